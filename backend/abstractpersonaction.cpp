@@ -1,0 +1,10 @@
+#include "abstractpersonaction.h"
+
+using namespace Sorevan;
+
+AbstractPersonAction::AbstractPersonAction(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AbstractPersonAction::~AbstractPersonAction() = default;

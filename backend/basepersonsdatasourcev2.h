@@ -1,0 +1,28 @@
+#ifndef SOREVAN_BASEPERSONSDATASOURCEV2_H
+#define SOREVAN_BASEPERSONSDATASOURCEV2_H
+
+#include "basepersonsdatasource.h"
+
+#include <QVariantMap>
+
+namespace Sorevan
+{
+/**
+ * A data source that can also add and delete contacts. Results of either
+ * reach consumers through the all-contacts monitor's signals.
+ */
+class LX6PEOPLEBACKEND_EXPORT BasePersonsDataSourceV2 : public BasePersonsDataSource
+{
+    Q_OBJECT
+public:
+    BasePersonsDataSourceV2(QObject *parent = nullptr, const QVariantList &args = QVariantList());
+    ~BasePersonsDataSourceV2() override;
+
+    /// Creates a contact from property keys and values; true when it was created.
+    virtual bool addContact(const QVariantMap &properties) = 0;
+    /// Deletes the contact @p uri; false, doing nothing, for a URI that is not this source's.
+    virtual bool deleteContact(const QString &uri) = 0;
+};
+}
+
+#endif

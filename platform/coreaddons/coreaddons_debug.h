@@ -1,0 +1,8 @@
+#ifndef LX6COREADDONS_DEBUG_H
+#define LX6COREADDONS_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(LX6_COREADDONS)
+
+#endif

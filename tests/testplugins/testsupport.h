@@ -1,0 +1,66 @@
+#ifndef SOREVAN_TESTSUPPORT_H
+#define SOREVAN_TESTSUPPORT_H
+
+// Helpers shared by tests: driving the in-memory test source and pointing
+// plugin discovery at the test plugins.
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QVariantMap>
+
+namespace TestSupport
+{
+/// Makes plugin discovery see only the test plugins of the build tree.
+inline void useTestPlugins()
+{
+    QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_TEST_PLUGIN_ROOT)});
+}
+
+/// Makes plugin discovery see only the plugins the build tree installs for programs.
+inline void useBuildPlugins()
+{
+    QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR)});
+}
+
+inline void addContact(QObject *source, const QString &uri, const QVariantMap &properties)
+{
+    QMetaObject::invokeMethod(source, "addTestContact", Q_ARG(QString, uri), Q_ARG(QVariantMap, properties));
+}
+
+inline void changeContact(QObject *source, const QString &uri, const QVariantMap &properties)
+{
+    QMetaObject::invokeMethod(source, "changeTestContact", Q_ARG(QString, uri), Q_ARG(QVariantMap, properties));
+}
+
+inline void removeContact(QObject *source, const QString &uri)
+{
+    QMetaObject::invokeMethod(source, "removeTestContact", Q_ARG(QString, uri));
+}
+
+inline void completeFetch(QObject *source, bool success)
+{
+    QMetaObject::invokeMethod(source, "completeFetch", Q_ARG(bool, success));
+}
+
+inline void setCompleteOnCreation(QObject *source, bool complete, bool success = true)
+{
+    QMetaObject::invokeMethod(source, "setCompleteOnCreation", Q_ARG(bool, complete), Q_ARG(bool, success));
+}
+
+inline int intCall(QObject *source, const char *method)
+{
+    int result = -1;
+    QMetaObject::invokeMethod(source, method, Q_RETURN_ARG(int, result));
+    return result;
+}
+
+inline QVariantMap named(const QString &name, const QVariantMap &more = {})
+{
+    QVariantMap map = more;
+    map.insert(QStringLiteral("name"), name);
+    return map;
+}
+}
+
+#endif
