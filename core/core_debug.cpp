@@ -1,0 +1,3 @@
+#include "core_debug.h"
+
+Q_LOGGING_CATEGORY(SOREVAN_CORE, "lx.people.core", QtInfoMsg)

@@ -1,0 +1,8 @@
+#ifndef SOREVAN_CORE_DEBUG_H
+#define SOREVAN_CORE_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(SOREVAN_CORE)
+
+#endif
