@@ -1,0 +1,13 @@
+# Person aggregation: meta contacts, the persons model and its roles, the
+# presence mapping and the placeholder photo resource.
+list(APPEND core_HEADERS
+    presence.h
+)
+list(APPEND core_SOURCES
+    metacontact.cpp
+    metacontact_p.h
+    presence.cpp
+)
+list(APPEND core_RESOURCES
+    resources/lx6people_resources.qrc
+)
