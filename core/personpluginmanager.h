@@ -1,0 +1,46 @@
+#ifndef SOREVAN_PERSONPLUGINMANAGER_H
+#define SOREVAN_PERSONPLUGINMANAGER_H
+
+#include "lx6people_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace Sorevan
+{
+class BasePersonsDataSource;
+
+/**
+ * The data sources of the process, keyed by data-source id; the registry
+ * owns them. Unless switched off, the first dataSourcePlugins() or
+ * dataSource() call loads every plugin of "sorevan/datasource" once, keeping
+ * the first source of each id and any source added by hand before.
+ */
+namespace PersonPluginManager
+{
+/// Whether the first query loads the data-source plugins (default: true).
+LX6PEOPLE_EXPORT void setAutoloadDataSourcePlugins(bool autoload);
+
+/// Stores @p source under @p sourceId; a source already there is deleted later.
+LX6PEOPLE_EXPORT void addDataSource(const QString &sourceId, Sorevan::BasePersonsDataSource *source);
+
+/// Deletes every source now and takes over @p dataSources; no plugin load follows.
+LX6PEOPLE_EXPORT void setDataSourcePlugins(const QHash<QString, Sorevan::BasePersonsDataSource *> &dataSources);
+
+/// Every source, in no particular order (loads the plugins first if due).
+LX6PEOPLE_EXPORT QList<Sorevan::BasePersonsDataSource *> dataSourcePlugins();
+
+/// The source registered under @p sourceId, or null (loads the plugins first if due).
+LX6PEOPLE_EXPORT Sorevan::BasePersonsDataSource *dataSource(const QString &sourceId);
+
+/// Asks every editable source registered so far; true when one created the contact.
+LX6PEOPLE_EXPORT bool addContact(const QVariantMap &properties);
+
+/// Offers @p uri to every editable source registered so far; true when one deleted it.
+LX6PEOPLE_EXPORT bool deleteContact(const QString &uri);
+}
+}
+
+#endif
