@@ -1,0 +1,708 @@
+#include "vydirwatch.h"
+#include "vydirwatch_p.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(LX6_DIRWATCH, "lx.coreaddons.dirwatch", QtInfoMsg)
+
+namespace
+{
+// How long a file may be written to without a completed write before it is
+// reported anyway.
+constexpr int ModifiedWithoutCloseDelayMs = 500;
+
+int s_forcedMethod = -1;
+
+bool isHiddenName(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+VyDirWatch::Method defaultMethod()
+{
+    if (s_forcedMethod >= 0) {
+        return static_cast<VyDirWatch::Method>(s_forcedMethod);
+    }
+#ifdef Q_OS_LINUX
+    return VyDirWatch::INotify;
+#else
+    return VyDirWatch::QFSWatch;
+#endif
+}
+
+void splitPath(const QString &path, QString *dir, QString *name)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    *dir = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    *name = path.mid(slash + 1);
+}
+} // namespace
+
+void vyDirWatchSetMethodForTesting(VyDirWatch::Method method)
+{
+    s_forcedMethod = method;
+}
+
+void vyDirWatchResetMethodForTesting()
+{
+    s_forcedMethod = -1;
+}
+
+bool VyDirWatchEntry::reportsFile(const QString &name) const
+{
+    return watchedFiles.contains(name) || ((mode & VyDirWatch::WatchFiles) && !isHiddenName(name));
+}
+
+QString VyDirWatchEntry::childPath(const QString &name) const
+{
+    return path == QLatin1String("/") ? path + name : path + QLatin1Char('/') + name;
+}
+
+VyDirWatchPrivate::VyDirWatchPrivate(VyDirWatch *qq)
+    : q(qq)
+{
+    modifyTimer = new QTimer(q);
+    modifyTimer->setSingleShot(true);
+    modifyTimer->setInterval(ModifiedWithoutCloseDelayMs);
+    QObject::connect(modifyTimer, &QTimer::timeout, q, [this] {
+        reportModifiedWithoutClose();
+    });
+
+    if (defaultMethod() == VyDirWatch::INotify) {
+        backend = vyCreateInotifyBackend(this);
+    }
+    if (!backend) {
+        backend = vyCreateQfswBackend(this);
+    }
+}
+
+VyDirWatchPrivate::~VyDirWatchPrivate()
+{
+    // The backend goes first: it may still refer to entries.
+    backend.reset();
+    qDeleteAll(entries);
+}
+
+QString VyDirWatchPrivate::cleanPath(const QString &path)
+{
+    if (path.isEmpty()) {
+        return QString();
+    }
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void VyDirWatchPrivate::list(VyDirWatchEntry *e, QSet<QString> *files, QSet<QString> *subdirs) const
+{
+    QDirIterator it(e->path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        // Links to directories count as entries, not as directories to descend
+        // into: that way a link loop cannot make the watcher follow forever.
+        if (info.isDir() && !info.isSymLink()) {
+            subdirs->insert(info.fileName());
+        } else {
+            files->insert(info.fileName());
+        }
+    }
+}
+
+VyDirWatchEntry *VyDirWatchPrivate::createEntry(const QString &path, bool announce)
+{
+    auto *e = new VyDirWatchEntry;
+    e->path = path;
+    // The watch goes first and the listing second, so an entry made in
+    // between is seen by at least one of them.
+    if (!backend->watchDir(e)) {
+        delete e;
+        return nullptr;
+    }
+    entries.insert(path, e);
+    list(e, &e->files, &e->subdirs);
+    if (e->files.isEmpty() && e->subdirs.isEmpty() && !QFileInfo(path).isReadable()) {
+        qCWarning(LX6_DIRWATCH) << "cannot list directory" << path;
+    }
+    if (announce) {
+        e->announced = e->files;
+        e->announced.unite(e->subdirs);
+    }
+    return e;
+}
+
+bool VyDirWatchPrivate::parentFollows(const VyDirWatchEntry *e) const
+{
+    if (e->path == QLatin1String("/")) {
+        return false;
+    }
+    QString dir;
+    QString name;
+    splitPath(e->path, &dir, &name);
+    const VyDirWatchEntry *parent = entries.value(dir);
+    return parent && (parent->mode & VyDirWatch::WatchSubDirs) && !isHiddenName(name) && parent->subdirs.contains(name);
+}
+
+void VyDirWatchPrivate::updateEntry(VyDirWatchEntry *e, bool announce, bool force)
+{
+    VyDirWatch::WatchModes mode = e->explicitMode;
+    e->inherited = parentFollows(e);
+    if (e->inherited) {
+        QString dir;
+        QString name;
+        splitPath(e->path, &dir, &name);
+        mode |= entries.value(dir)->mode;
+    }
+    if (mode == e->mode && !force) {
+        return;
+    }
+    const VyDirWatch::WatchModes oldMode = e->mode;
+    e->mode = mode;
+
+    if (backend->needsFileWatches() && (oldMode & VyDirWatch::WatchFiles) != (mode & VyDirWatch::WatchFiles)) {
+        for (const QString &name : std::as_const(e->files)) {
+            if (e->watchedFiles.contains(name) || isHiddenName(name)) {
+                continue;
+            }
+            if (mode & VyDirWatch::WatchFiles) {
+                backend->watchFile(e->childPath(name));
+            } else {
+                backend->unwatchFile(e->childPath(name));
+            }
+        }
+    }
+
+    if (announce) {
+        // A directory that has just appeared: what it already holds was made
+        // before its watch existed, so nobody has heard of it yet.
+        for (const QString &name : std::as_const(e->files)) {
+            if (e->reportsFile(name)) {
+                recordFile(e->childPath(name), VyDirWatchEvent::Appeared, false);
+            }
+        }
+    }
+
+    const QStringList subdirs(e->subdirs.cbegin(), e->subdirs.cend());
+    for (const QString &name : subdirs) {
+        if (isHiddenName(name)) {
+            continue;
+        }
+        const QString childPath = e->childPath(name);
+        VyDirWatchEntry *child = entries.value(childPath);
+        if (mode & VyDirWatch::WatchSubDirs) {
+            const bool isNew = !child;
+            if (isNew) {
+                if (announce) {
+                    recordDir(childPath, DirChange::Appeared);
+                }
+                child = createEntry(childPath, announce);
+                if (!child) {
+                    continue;
+                }
+            }
+            updateEntry(child, announce && isNew, isNew);
+        } else if (child) {
+            updateEntry(child, false, false);
+            if (!child->needed()) {
+                dropEntry(child, false);
+            }
+        }
+    }
+}
+
+void VyDirWatchPrivate::dropEntry(VyDirWatchEntry *e, bool report)
+{
+    entries.remove(e->path);
+    backend->unwatchDir(e);
+
+    for (const QString &name : std::as_const(e->subdirs)) {
+        VyDirWatchEntry *child = entries.value(e->childPath(name));
+        if (!child) {
+            continue;
+        }
+        if (report) {
+            dropEntry(child, true);
+        } else {
+            updateEntry(child, false, false);
+            if (!child->needed()) {
+                dropEntry(child, false);
+            }
+        }
+    }
+
+    for (const QString &name : std::as_const(e->files)) {
+        if (!e->reportsFile(name)) {
+            continue;
+        }
+        const QString path = e->childPath(name);
+        if (backend->needsFileWatches()) {
+            backend->unwatchFile(path);
+        }
+        if (report) {
+            recordFile(path, VyDirWatchEvent::Vanished, true);
+        }
+    }
+    if (report && e->watchedAsDir()) {
+        recordDir(e->path, DirChange::Vanished);
+    }
+    delete e;
+}
+
+void VyDirWatchPrivate::addDir(const QString &rawPath, VyDirWatch::WatchModes mode)
+{
+    const QString path = cleanPath(rawPath);
+    if (path.isEmpty()) {
+        qCWarning(LX6_DIRWATCH) << "addDir: empty path";
+        return;
+    }
+    VyDirWatchEntry *e = entries.value(path);
+    bool isNew = false;
+    if (!e) {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            qCInfo(LX6_DIRWATCH) << "addDir: no such directory" << path;
+            return;
+        }
+        if (!info.isDir()) {
+            qCWarning(LX6_DIRWATCH) << "addDir: not a directory" << path;
+            return;
+        }
+        e = createEntry(path, false);
+        if (!e) {
+            return;
+        }
+        isNew = true;
+    }
+    const VyDirWatch::WatchModes oldMode = e->explicitMode;
+    e->explicitDir = true;
+    e->explicitMode |= mode;
+    updateEntry(e, false, isNew || oldMode != e->explicitMode);
+}
+
+void VyDirWatchPrivate::addFile(const QString &rawPath)
+{
+    const QString path = cleanPath(rawPath);
+    if (path.isEmpty() || path == QLatin1String("/")) {
+        qCWarning(LX6_DIRWATCH) << "addFile: not a file path" << rawPath;
+        return;
+    }
+    QString dir;
+    QString name;
+    splitPath(path, &dir, &name);
+    VyDirWatchEntry *e = entries.value(dir);
+    if (!e) {
+        if (!QFileInfo(dir).isDir()) {
+            qCInfo(LX6_DIRWATCH) << "addFile: no such directory" << dir << "for" << path;
+            return;
+        }
+        e = createEntry(dir, false);
+        if (!e) {
+            return;
+        }
+        updateEntry(e, false, true);
+    }
+    if (e->watchedFiles.contains(name)) {
+        return;
+    }
+    const bool wasReported = e->reportsFile(name);
+    e->watchedFiles.insert(name);
+    if (backend->needsFileWatches() && !wasReported && e->files.contains(name)) {
+        backend->watchFile(path);
+    }
+}
+
+void VyDirWatchPrivate::removeDir(const QString &rawPath)
+{
+    VyDirWatchEntry *e = entries.value(cleanPath(rawPath));
+    if (!e || !e->explicitDir) {
+        return;
+    }
+    e->explicitDir = false;
+    e->explicitMode = {};
+    updateEntry(e, false, true);
+    if (!e->needed()) {
+        dropEntry(e, false);
+    }
+}
+
+void VyDirWatchPrivate::removeFile(const QString &rawPath)
+{
+    const QString path = cleanPath(rawPath);
+    QString dir;
+    QString name;
+    splitPath(path, &dir, &name);
+    VyDirWatchEntry *e = entries.value(dir);
+    if (!e || !e->watchedFiles.remove(name)) {
+        return;
+    }
+    if (backend->needsFileWatches() && !e->reportsFile(name)) {
+        backend->unwatchFile(path);
+    }
+    if (!e->needed()) {
+        dropEntry(e, false);
+    }
+}
+
+bool VyDirWatchPrivate::contains(const QString &rawPath) const
+{
+    const QString path = cleanPath(rawPath);
+    if (const VyDirWatchEntry *e = entries.value(path); e && e->watchedAsDir()) {
+        return true;
+    }
+    QString dir;
+    QString name;
+    splitPath(path, &dir, &name);
+    const VyDirWatchEntry *e = entries.value(dir);
+    return e && e->reportsFile(name);
+}
+
+void VyDirWatchPrivate::nameEvent(VyDirWatchEntry *e, const QString &name, VyDirWatchEvent event, bool isDir)
+{
+    const QString path = e->childPath(name);
+    const bool appears = event == VyDirWatchEvent::Appeared || event == VyDirWatchEvent::MovedIn;
+    const bool vanishes = event == VyDirWatchEvent::Vanished;
+
+    if (isDir) {
+        if (appears) {
+            e->subdirs.insert(name);
+            if (e->announced.remove(name) || isHiddenName(name)) {
+                return;
+            }
+            if (e->mode & VyDirWatch::WatchSubDirs) {
+                if (VyDirWatchEntry *stale = entries.value(path)) {
+                    // Renamed over an old directory of the same name.
+                    dropEntry(stale, true);
+                }
+                recordDir(path, DirChange::Appeared);
+                if (VyDirWatchEntry *child = createEntry(path, true)) {
+                    updateEntry(child, true, true);
+                }
+            } else if (e->watchedAsDir()) {
+                recordDir(e->path, DirChange::Changed);
+            }
+        } else if (vanishes) {
+            e->subdirs.remove(name);
+            e->announced.remove(name);
+            if (VyDirWatchEntry *child = entries.value(path)) {
+                dropEntry(child, true);
+            }
+            if (isHiddenName(name)) {
+                return;
+            }
+            if (e->mode & VyDirWatch::WatchSubDirs) {
+                recordDir(path, DirChange::Vanished);
+            } else if (e->watchedAsDir()) {
+                recordDir(e->path, DirChange::Changed);
+            }
+        }
+        return;
+    }
+
+    if (event == VyDirWatchEvent::Appeared && e->announced.remove(name)) {
+        // Already reported by the scan of this new directory.
+        e->files.insert(name);
+        return;
+    }
+    const bool hadIt = e->files.contains(name);
+    if (appears) {
+        e->files.insert(name);
+    } else if (vanishes) {
+        e->files.remove(name);
+        e->announced.remove(name);
+    }
+
+    if (e->reportsFile(name)) {
+        if (backend->needsFileWatches()) {
+            if (appears) {
+                backend->watchFile(path);
+            } else if (vanishes) {
+                backend->unwatchFile(path);
+            }
+        }
+        recordFile(path, event, hadIt);
+    } else if ((appears || vanishes) && e->watchedAsDir() && !isHiddenName(name)) {
+        recordDir(e->path, DirChange::Changed);
+    }
+}
+
+void VyDirWatchPrivate::dirGone(VyDirWatchEntry *e)
+{
+    if (entries.value(e->path) == e) {
+        dropEntry(e, true);
+    }
+}
+
+void VyDirWatchPrivate::resync(VyDirWatchEntry *e, bool filesMayHaveChanged)
+{
+    if (!QFileInfo(e->path).isDir()) {
+        dropEntry(e, true);
+        return;
+    }
+    QSet<QString> files;
+    QSet<QString> subdirs;
+    list(e, &files, &subdirs);
+    const QString path = e->path;
+
+    // Each event may drop entries (this one included), so look it up again.
+    auto stillThere = [&] {
+        return entries.value(path) == e;
+    };
+    const QSet<QString> oldFiles = e->files;
+    const QSet<QString> oldSubdirs = e->subdirs;
+    for (const QString &name : oldFiles) {
+        if (!files.contains(name) && stillThere()) {
+            nameEvent(e, name, VyDirWatchEvent::Vanished, false);
+        }
+    }
+    for (const QString &name : oldSubdirs) {
+        if (!subdirs.contains(name) && stillThere()) {
+            nameEvent(e, name, VyDirWatchEvent::Vanished, true);
+        }
+    }
+    for (const QString &name : std::as_const(files)) {
+        if (!stillThere()) {
+            return;
+        }
+        if (!oldFiles.contains(name)) {
+            e->announced.remove(name);
+            nameEvent(e, name, VyDirWatchEvent::Appeared, false);
+        } else if (filesMayHaveChanged) {
+            nameEvent(e, name, VyDirWatchEvent::Written, false);
+        }
+    }
+    for (const QString &name : std::as_const(subdirs)) {
+        if (!stillThere()) {
+            return;
+        }
+        if (!oldSubdirs.contains(name)) {
+            e->announced.remove(name);
+            nameEvent(e, name, VyDirWatchEvent::Appeared, true);
+        }
+    }
+    if (filesMayHaveChanged && stillThere() && e->watchedAsDir() && !(e->mode & VyDirWatch::WatchFiles)) {
+        recordDir(e->path, DirChange::Changed);
+    }
+}
+
+void VyDirWatchPrivate::resyncAll(bool filesMayHaveChanged)
+{
+    QStringList paths = entries.keys();
+    // Parents first, so a vanished parent takes its children along.
+    std::sort(paths.begin(), paths.end());
+    for (const QString &path : std::as_const(paths)) {
+        if (VyDirWatchEntry *e = entries.value(path)) {
+            resync(e, filesMayHaveChanged);
+        }
+    }
+}
+
+VyDirWatchPrivate::Change &VyDirWatchPrivate::change(const QString &path, bool before)
+{
+    auto it = changeIndex.constFind(path);
+    if (it != changeIndex.cend()) {
+        return changes[*it];
+    }
+    changeIndex.insert(path, changes.size());
+    Change c;
+    c.path = path;
+    c.before = before;
+    c.now = before;
+    changes.append(c);
+    return changes.last();
+}
+
+void VyDirWatchPrivate::recordFile(const QString &path, VyDirWatchEvent event, bool hadIt)
+{
+    bool before = true;
+    if (event == VyDirWatchEvent::Appeared) {
+        before = false;
+    } else if (event == VyDirWatchEvent::MovedIn) {
+        before = hadIt;
+    }
+    Change &c = change(path, before);
+    switch (event) {
+    case VyDirWatchEvent::Appeared:
+    case VyDirWatchEvent::MovedIn:
+        if (c.now || c.before) {
+            // Renamed over the old file, or removed and made anew.
+            c.changed = true;
+        }
+        c.now = true;
+        break;
+    case VyDirWatchEvent::Vanished:
+        c.now = false;
+        c.changed = false;
+        c.openWrite = false;
+        break;
+    case VyDirWatchEvent::Written:
+        if (c.now) {
+            c.changed = true;
+            c.openWrite = false;
+        }
+        break;
+    case VyDirWatchEvent::Modified:
+        if (c.now) {
+            c.openWrite = true;
+        }
+        break;
+    }
+}
+
+void VyDirWatchPrivate::recordDir(const QString &path, DirChange what)
+{
+    switch (what) {
+    case DirChange::Appeared:
+        recordFile(path, VyDirWatchEvent::Appeared, false);
+        break;
+    case DirChange::Vanished:
+        recordFile(path, VyDirWatchEvent::Vanished, true);
+        break;
+    case DirChange::Changed:
+        change(path, true).changed = true;
+        break;
+    }
+}
+
+void VyDirWatchPrivate::reportModifiedWithoutClose()
+{
+    if (stopped) {
+        return;
+    }
+    const QSet<QString> paths = std::exchange(modifiedWithoutClose, {});
+    for (const QString &path : paths) {
+        change(path, true).changed = true;
+    }
+    flush();
+}
+
+void VyDirWatchPrivate::discardPending()
+{
+    changes.clear();
+    changeIndex.clear();
+    modifiedWithoutClose.clear();
+    modifyTimer->stop();
+}
+
+bool VyDirWatchPrivate::flush()
+{
+    if (stopped || changes.isEmpty()) {
+        return true;
+    }
+    enum Kind { Created, Dirty, Deleted };
+    QVector<QPair<Kind, QString>> out;
+    out.reserve(changes.size());
+    for (const Change &c : std::as_const(changes)) {
+        if (c.before && !c.now) {
+            modifiedWithoutClose.remove(c.path);
+            out.append({Deleted, c.path});
+        } else if (!c.before && c.now) {
+            out.append({Created, c.path});
+        } else if (c.before && c.now) {
+            if (c.changed) {
+                modifiedWithoutClose.remove(c.path);
+                out.append({Dirty, c.path});
+            } else if (c.openWrite) {
+                modifiedWithoutClose.insert(c.path);
+            }
+        }
+    }
+    changes.clear();
+    changeIndex.clear();
+    if (!modifiedWithoutClose.isEmpty() && !modifyTimer->isActive()) {
+        modifyTimer->start();
+    } else if (modifiedWithoutClose.isEmpty()) {
+        modifyTimer->stop();
+    }
+
+    // Receivers may add or remove paths, or even delete the watcher.
+    QPointer<VyDirWatch> guard(q);
+    for (const auto &[kind, path] : std::as_const(out)) {
+        qCDebug(LX6_DIRWATCH) << (kind == Created ? "created" : kind == Dirty ? "dirty" : "deleted") << path;
+        switch (kind) {
+        case Created:
+            Q_EMIT q->created(path);
+            break;
+        case Dirty:
+            Q_EMIT q->dirty(path);
+            break;
+        case Deleted:
+            Q_EMIT q->deleted(path);
+            break;
+        }
+        if (!guard) {
+            return false;
+        }
+    }
+    return true;
+}
+
+VyDirWatch::VyDirWatch(QObject *parent)
+    : QObject(parent)
+    , d(new VyDirWatchPrivate(this))
+{
+}
+
+VyDirWatch::~VyDirWatch() = default;
+
+void VyDirWatch::addDir(const QString &path, WatchModes mode)
+{
+    d->addDir(path, mode);
+}
+
+void VyDirWatch::addFile(const QString &path)
+{
+    d->addFile(path);
+}
+
+void VyDirWatch::removeDir(const QString &path)
+{
+    d->removeDir(path);
+}
+
+void VyDirWatch::removeFile(const QString &path)
+{
+    d->removeFile(path);
+}
+
+bool VyDirWatch::contains(const QString &path) const
+{
+    return d->contains(path);
+}
+
+void VyDirWatch::stopScan()
+{
+    if (d->stopped) {
+        return;
+    }
+    d->stopped = true;
+    d->backend->setEnabled(false);
+}
+
+void VyDirWatch::startScan(bool notify)
+{
+    if (!d->stopped) {
+        return;
+    }
+    d->backend->drain();
+    d->stopped = false;
+    d->backend->setEnabled(true);
+    if (notify) {
+        d->flush();
+    } else {
+        d->discardPending();
+    }
+}
+
+bool VyDirWatch::isStopped() const
+{
+    return d->stopped;
+}
+
+VyDirWatch::Method VyDirWatch::internalMethod() const
+{
+    return d->backend->method();
+}
