@@ -1,0 +1,8 @@
+#ifndef LX6CONTACTS_DEBUG_H
+#define LX6CONTACTS_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(LX6_CONTACTS)
+
+#endif

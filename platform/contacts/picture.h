@@ -1,0 +1,71 @@
+#ifndef VYCONTACTS_PICTURE_H
+#define VYCONTACTS_PICTURE_H
+
+#include "lx6contacts_export.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSharedDataPointer>
+#include <QString>
+
+namespace VyContacts {
+
+class PicturePrivate;
+
+/**
+ * The photo of a contact: either image bytes carried in the card (intern)
+ * or a URL naming an image elsewhere. A URL is only kept; it is never
+ * fetched or opened, so data() of such a picture is a null image.
+ *
+ * The image bytes are decoded on the first call of data(), not while the
+ * card is read.
+ */
+class LX6CONTACTS_EXPORT Picture
+{
+public:
+    Picture();
+    /// An intern picture holding @p image, stored as PNG bytes.
+    explicit Picture(const QImage &image);
+    /// An extern picture naming @p url.
+    explicit Picture(const QString &url);
+    Picture(const Picture &other);
+    Picture(Picture &&other) noexcept;
+    Picture &operator=(const Picture &other);
+    Picture &operator=(Picture &&other) noexcept;
+    ~Picture();
+
+    /// Same kind, same bytes or URL, same type.
+    bool operator==(const Picture &other) const;
+    bool operator!=(const Picture &other) const { return !(*this == other); }
+
+    /// Neither image bytes nor a URL.
+    bool isEmpty() const;
+    /// True when the image bytes are in the card, false for a URL.
+    bool isIntern() const;
+
+    /// The decoded image; null for a URL, no data, or bytes that are no image.
+    QImage data() const;
+    /// Stores @p image as PNG bytes (type "png").
+    void setData(const QImage &image);
+
+    /// The encoded image bytes as the card carries them.
+    QByteArray rawData() const;
+    /// Stores encoded image bytes; @p type like "jpeg" or "png" (guessed from the bytes when empty).
+    void setRawData(const QByteArray &rawData, const QString &type = QString());
+
+    QString url() const;
+    void setUrl(const QString &url, const QString &type = QString());
+
+    /// Lower-case image format name ("jpeg", "png", "gif", ...), empty when unknown.
+    QString type() const;
+    void setType(const QString &type);
+
+private:
+    QSharedDataPointer<PicturePrivate> d;
+};
+
+} // namespace VyContacts
+
+Q_DECLARE_TYPEINFO(VyContacts::Picture, Q_RELOCATABLE_TYPE);
+
+#endif

@@ -1,0 +1,277 @@
+#include "textcodec_p.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+
+namespace VyContacts {
+namespace TextCodec {
+
+namespace {
+
+// Windows-1252 0x80..0x9F; the five holes map to the C1 code points, as
+// Windows itself does, so that no byte is lost.
+const char16_t cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Normalised charset name: upper case without '-', '_', ' ' and '.'.
+QByteArray normalisedName(const char *name, qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = name[i];
+        if (c == '-' || c == '_' || c == ' ' || c == '.' || c == '"')
+            continue;
+        out.append(toUpperAscii(c));
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+Charset charsetForName(const char *name, qsizetype size)
+{
+    const QByteArray n = normalisedName(name, size);
+    if (n.isEmpty() || n == "UTF8" || n == "USASCII" || n == "ASCII" || n == "ANSIX341968" || n == "UNICODE11UTF8")
+        return Charset::Auto;
+    if (n == "ISO88591" || n == "LATIN1" || n == "L1" || n == "ISOLATIN1" || n == "IBM819" || n == "CP819"
+        || n == "WINDOWS1252" || n == "CP1252" || n == "XCP1252" || n == "MSANSI" || n == "ANSI")
+        return Charset::Windows1252;
+    if (n == "ISO885915" || n == "LATIN9" || n == "LATIN0" || n == "L9")
+        return Charset::Latin9;
+    return Charset::Other;
+}
+
+bool isAscii(const char *data, qsizetype size)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 chunk;
+        std::memcpy(&chunk, data + i, 8);
+        if (chunk & Q_UINT64_C(0x8080808080808080))
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isValidUtf8(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = p + size;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        unsigned int cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+QString decodeWindows1252(const char *data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        dst[i] = (c >= 0x80 && c < 0xA0) ? cp1252High[c - 0x80] : char16_t(c);
+    }
+    return out;
+}
+
+QString decodeLatin9(const char *data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        char16_t u = c;
+        switch (c) {
+        case 0xA4: u = 0x20AC; break;
+        case 0xA6: u = 0x0160; break;
+        case 0xA8: u = 0x0161; break;
+        case 0xB4: u = 0x017D; break;
+        case 0xB8: u = 0x017E; break;
+        case 0xBC: u = 0x0152; break;
+        case 0xBD: u = 0x0153; break;
+        case 0xBE: u = 0x0178; break;
+        default: break;
+        }
+        dst[i] = u;
+    }
+    return out;
+}
+
+QString decode(const char *data, qsizetype size, Charset charset, const QByteArray &charsetName)
+{
+    if (size == 0)
+        return QString();
+    if (isAscii(data, size))
+        return QString::fromLatin1(data, size);
+    switch (charset) {
+    case Charset::Auto:
+    case Charset::Utf8:
+        if (isValidUtf8(data, size))
+            return QString::fromUtf8(data, size);
+        return decodeWindows1252(data, size);
+    case Charset::Windows1252:
+        return decodeWindows1252(data, size);
+    case Charset::Latin9:
+        return decodeLatin9(data, size);
+    case Charset::Other: {
+        QStringDecoder decoder(charsetName.constData(), QStringDecoder::Flag::Stateless);
+        if (decoder.isValid()) {
+            QString text = decoder.decode(QByteArrayView(data, size));
+            if (!decoder.hasError())
+                return text;
+        }
+        if (isValidUtf8(data, size))
+            return QString::fromUtf8(data, size);
+        return decodeWindows1252(data, size);
+    }
+    }
+    return QString();
+}
+
+QByteArray decodeQuotedPrintable(const char *data, qsizetype size)
+{
+    QByteArray out;
+    out.resize(size);
+    char *dst = out.data();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '=') {
+            // A soft line break left at the very end of the value.
+            qsizetype rest = i + 1;
+            while (rest < size && (data[rest] == ' ' || data[rest] == '\t'))
+                ++rest;
+            if (rest == size)
+                break;
+        }
+        if (c == '=' && i + 2 < size) {
+            const int hi = hexValue(data[i + 1]);
+            const int lo = hexValue(data[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                dst[n++] = char((hi << 4) | lo);
+                i += 2;
+                continue;
+            }
+        }
+        dst[n++] = c;
+    }
+    out.truncate(n);
+    return out;
+}
+
+QByteArray encodeQuotedPrintable(const QByteArray &data, qsizetype firstLineUsed)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(data.size() * 3 + data.size() / 24 + 8);
+    qsizetype lineLength = firstLineUsed;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(data.at(i));
+        char piece[3];
+        int pieceLength;
+        // Space and tab are safe except at the end of the value, where a
+        // reader might strip them.
+        const bool plain = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && i + 1 < data.size());
+        if (plain) {
+            piece[0] = char(c);
+            pieceLength = 1;
+        } else {
+            piece[0] = '=';
+            piece[1] = hex[c >> 4];
+            piece[2] = hex[c & 0x0F];
+            pieceLength = 3;
+        }
+        // Keep room for the '=' of a soft line break.
+        if (lineLength + pieceLength > 75) {
+            out.append("=\r\n", 3);
+            lineLength = 0;
+        }
+        out.append(piece, pieceLength);
+        lineLength += pieceLength;
+    }
+    return out;
+}
+
+bool equalsUpper(const char *data, qsizetype size, const char *upperLiteral)
+{
+    const qsizetype n = qsizetype(std::strlen(upperLiteral));
+    if (n != size)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (toUpperAscii(data[i]) != upperLiteral[i])
+            return false;
+    }
+    return true;
+}
+
+QString toLowerAscii(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+QString toUpperAscii(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            c = QChar(c.unicode() - 32);
+    }
+    return out;
+}
+
+} // namespace TextCodec
+} // namespace VyContacts

@@ -1,0 +1,61 @@
+#include "vcardconverter.h"
+#include "contacts_debug.h"
+#include "vcardparser_p.h"
+#include "vcardwriter_p.h"
+
+#include <QSharedData>
+
+namespace VyContacts {
+
+class VCardConverterPrivate : public QSharedData
+{
+};
+
+VCardConverter::VCardConverter()
+    : d(new VCardConverterPrivate)
+{
+}
+
+VCardConverter::VCardConverter(const VCardConverter &other) = default;
+VCardConverter &VCardConverter::operator=(const VCardConverter &other) = default;
+VCardConverter::~VCardConverter() = default;
+
+Addressee VCardConverter::parseVCard(const QByteArray &vcard) const
+{
+    VCardParser parser(vcard);
+    Addressee card;
+    if (!parser.next(card))
+        qCDebug(LX6_CONTACTS) << "no vCard in" << vcard.size() << "bytes of input";
+    return card;
+}
+
+Addressee::List VCardConverter::parseVCards(const QByteArray &vcard) const
+{
+    VCardParser parser(vcard);
+    Addressee::List list;
+    Addressee card;
+    while (parser.next(card))
+        list.append(card);
+    if (list.isEmpty() && !vcard.isEmpty())
+        qCDebug(LX6_CONTACTS) << "no vCard in" << vcard.size() << "bytes of input";
+    return list;
+}
+
+QByteArray VCardConverter::createVCard(const Addressee &addressee, Version version) const
+{
+    QByteArray out;
+    out.reserve(256);
+    VCardWriter::write(out, addressee, version);
+    return out;
+}
+
+QByteArray VCardConverter::createVCards(const Addressee::List &list, Version version) const
+{
+    QByteArray out;
+    out.reserve(256 * list.size());
+    for (const Addressee &a : list)
+        VCardWriter::write(out, a, version);
+    return out;
+}
+
+} // namespace VyContacts

@@ -1,0 +1,54 @@
+#ifndef VYCONTACTS_VCARDCONVERTER_H
+#define VYCONTACTS_VCARDCONVERTER_H
+
+#include "addressee.h"
+#include "lx6contacts_export.h"
+
+#include <QByteArray>
+#include <QSharedDataPointer>
+
+namespace VyContacts {
+
+class VCardConverterPrivate;
+
+/**
+ * Reads and writes vCard text.
+ *
+ * Reading accepts vCard 2.1, 3.0 and 4.0 as phones, webmail exports and
+ * address-book programs write them: CRLF, LF or CR line ends, a byte-order
+ * mark (UTF-8, or UTF-16 for the whole text), folded lines, quoted-printable
+ * values with soft line breaks, charsets (UTF-8, ISO-8859-1/-15,
+ * Windows-1252 and whatever else Qt can decode; text without a charset is
+ * taken as UTF-8 and, when it is not valid UTF-8, as Windows-1252), names in
+ * any case, groups, parameters with or without "TYPE=", and inline photos
+ * (base64 or data: URIs). Input that holds no vCard gives an empty record;
+ * broken lines are skipped.
+ *
+ * Writing produces CRLF line ends and lines folded at 75 octets, never
+ * inside a UTF-8 sequence.
+ */
+class LX6CONTACTS_EXPORT VCardConverter
+{
+public:
+    enum Version { v2_1, v3_0, v4_0 };
+
+    VCardConverter();
+    VCardConverter(const VCardConverter &other);
+    VCardConverter &operator=(const VCardConverter &other);
+    ~VCardConverter();
+
+    /// The first card of @p vcard; an empty record when there is none.
+    Addressee parseVCard(const QByteArray &vcard) const;
+    /// Every card of @p vcard, in order.
+    Addressee::List parseVCards(const QByteArray &vcard) const;
+
+    QByteArray createVCard(const Addressee &addressee, Version version = v3_0) const;
+    QByteArray createVCards(const Addressee::List &list, Version version = v3_0) const;
+
+private:
+    QSharedDataPointer<VCardConverterPrivate> d;
+};
+
+} // namespace VyContacts
+
+#endif

@@ -1,0 +1,738 @@
+#include "vcardparser_p.h"
+#include "addressee_p.h"
+#include "contacts_debug.h"
+#include "textcodec_p.h"
+#include "vcardproperty_p.h"
+
+#include <cstring>
+
+namespace VyContacts {
+
+using namespace TextCodec;
+
+namespace {
+
+enum Encoding { NoEncoding = 0, QuotedPrintable = 1, Base64 = 2, HeadIncomplete = -1 };
+
+struct ParamView {
+    const char *name;
+    qsizetype nameSize;
+    const char *value;
+    qsizetype valueSize;
+    bool hasValue;
+};
+
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+void trim(const char *&b, qsizetype &n)
+{
+    while (n > 0 && isSpace(*b)) {
+        ++b;
+        --n;
+    }
+    while (n > 0 && isSpace(b[n - 1]))
+        --n;
+}
+
+inline bool isNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool isValidName(const char *b, qsizetype n, bool allowDots)
+{
+    if (n == 0)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!isNameChar(b[i]) && !(allowDots && b[i] == '.'))
+            return false;
+    }
+    return true;
+}
+
+bool isBase64Line(const char *b, const char *e)
+{
+    if (b == e)
+        return false;
+    for (; b < e; ++b) {
+        const char c = *b;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='
+              || isSpace(c)))
+            return false;
+    }
+    return true;
+}
+
+bool equalsUpperTrimmed(const char *b, qsizetype n, const char *upperLiteral)
+{
+    trim(b, n);
+    return equalsUpper(b, n, upperLiteral);
+}
+
+// Names seen in nearly every card share one static copy instead of an
+// allocation per line.
+QByteArray canonicalName(const char *b, qsizetype n)
+{
+    static const QByteArray known[] = {
+        QByteArrayLiteral("FN"),       QByteArrayLiteral("N"),        QByteArrayLiteral("EMAIL"),
+        QByteArrayLiteral("TEL"),      QByteArrayLiteral("ADR"),      QByteArrayLiteral("ORG"),
+        QByteArrayLiteral("NOTE"),     QByteArrayLiteral("UID"),      QByteArrayLiteral("PHOTO"),
+        QByteArrayLiteral("BDAY"),     QByteArrayLiteral("TITLE"),    QByteArrayLiteral("URL"),
+        QByteArrayLiteral("REV"),      QByteArrayLiteral("ROLE"),     QByteArrayLiteral("NICKNAME"),
+        QByteArrayLiteral("CATEGORIES"), QByteArrayLiteral("LABEL"),  QByteArrayLiteral("BEGIN"),
+        QByteArrayLiteral("END"),      QByteArrayLiteral("VERSION"),  QByteArrayLiteral("PRODID"),
+        QByteArrayLiteral("GEO"),      QByteArrayLiteral("TZ"),       QByteArrayLiteral("IMPP"),
+        QByteArrayLiteral("AGENT"),    QByteArrayLiteral("LOGO"),     QByteArrayLiteral("KIND"),
+        QByteArrayLiteral("X-ABLABEL"), QByteArrayLiteral("X-ABUID"),
+    };
+    char upper[32];
+    if (n <= qsizetype(sizeof upper)) {
+        for (qsizetype i = 0; i < n; ++i)
+            upper[i] = toUpperAscii(b[i]);
+        for (const QByteArray &k : known) {
+            if (k.size() == n && std::memcmp(k.constData(), upper, size_t(n)) == 0)
+                return k;
+        }
+        return QByteArray(upper, n);
+    }
+    QByteArray out(b, n);
+    for (char &c : out)
+        c = toUpperAscii(c);
+    return out;
+}
+
+QByteArray canonicalParameterName(const char *b, qsizetype n)
+{
+    static const QByteArray known[] = {
+        QByteArrayLiteral("TYPE"),  QByteArrayLiteral("PREF"),     QByteArrayLiteral("VALUE"),
+        QByteArrayLiteral("LANGUAGE"), QByteArrayLiteral("MEDIATYPE"), QByteArrayLiteral("PID"),
+        QByteArrayLiteral("ALTID"), QByteArrayLiteral("LABEL"),
+    };
+    char upper[16];
+    if (n <= qsizetype(sizeof upper)) {
+        for (qsizetype i = 0; i < n; ++i)
+            upper[i] = toUpperAscii(b[i]);
+        for (const QByteArray &k : known) {
+            if (k.size() == n && std::memcmp(k.constData(), upper, size_t(n)) == 0)
+                return k;
+        }
+        return QByteArray(upper, n);
+    }
+    QByteArray out(b, n);
+    for (char &c : out)
+        c = toUpperAscii(c);
+    return out;
+}
+
+// The TYPE values that fill most cards, shared rather than allocated.
+QString typeValue(const char *b, qsizetype n)
+{
+    static const QString known[] = {
+        QStringLiteral("HOME"),  QStringLiteral("WORK"),  QStringLiteral("CELL"),  QStringLiteral("VOICE"),
+        QStringLiteral("FAX"),   QStringLiteral("PREF"),  QStringLiteral("INTERNET"), QStringLiteral("MSG"),
+        QStringLiteral("PAGER"), QStringLiteral("OTHER"), QStringLiteral("JPEG"),  QStringLiteral("PNG"),
+        QStringLiteral("home"),  QStringLiteral("work"),  QStringLiteral("cell"),  QStringLiteral("voice"),
+        QStringLiteral("fax"),   QStringLiteral("pref"),  QStringLiteral("internet"), QStringLiteral("other"),
+        QStringLiteral("text"),  QStringLiteral("x400"),
+    };
+    if (n <= 8) {
+        for (const QString &k : known) {
+            if (k.size() != n)
+                continue;
+            qsizetype i = 0;
+            while (i < n && k.at(i).unicode() == static_cast<unsigned char>(b[i]))
+                ++i;
+            if (i == n)
+                return k;
+        }
+    }
+    return decode(b, n, Charset::Auto);
+}
+
+// Resolves quotes and the ^-escapes of parameter values ("^n", "^^", "^'").
+QString parameterValue(const char *b, qsizetype n, bool isType)
+{
+    trim(b, n);
+    if (n >= 2 && b[0] == '"' && b[n - 1] == '"') {
+        ++b;
+        n -= 2;
+    }
+    if (!std::memchr(b, '^', size_t(n)) && !std::memchr(b, '"', size_t(n)))
+        return isType ? typeValue(b, n) : decode(b, n, Charset::Auto);
+    QByteArray out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = b[i];
+        if (c == '"')
+            continue;
+        if (c == '^' && i + 1 < n) {
+            const char next = b[i + 1];
+            if (next == 'n' || next == 'N') {
+                out.append('\n');
+                ++i;
+                continue;
+            }
+            if (next == '^') {
+                out.append('^');
+                ++i;
+                continue;
+            }
+            if (next == '\'') {
+                out.append('"');
+                ++i;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return decode(out.constData(), out.size(), Charset::Auto);
+}
+
+// Calls f(begin, size) for every comma separated item of a TYPE value. A
+// quoted list ("voice,home") is a list too, as 4.0 writes them.
+template<typename F>
+void forEachListItem(const char *b, qsizetype n, F f)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || b[i] == ',') {
+            const char *ib = b + start;
+            qsizetype in = i - start;
+            trim(ib, in);
+            while (in > 0 && *ib == '"') {
+                ++ib;
+                --in;
+            }
+            while (in > 0 && ib[in - 1] == '"')
+                --in;
+            trim(ib, in);
+            if (in > 0)
+                f(ib, in);
+            start = i + 1;
+        }
+    }
+}
+
+Encoding encodingOfParam(const ParamView &p)
+{
+    const char *b = p.hasValue ? p.value : p.name;
+    qsizetype n = p.hasValue ? p.valueSize : p.nameSize;
+    if (p.hasValue) {
+        const char *nb = p.name;
+        qsizetype nn = p.nameSize;
+        trim(nb, nn);
+        if (!equalsUpper(nb, nn, "ENCODING"))
+            return NoEncoding;
+    }
+    trim(b, n);
+    if (n >= 2 && b[0] == '"' && b[n - 1] == '"') {
+        ++b;
+        n -= 2;
+    }
+    if (equalsUpper(b, n, "QUOTED-PRINTABLE") || (p.hasValue && equalsUpper(b, n, "QP")))
+        return QuotedPrintable;
+    if (equalsUpper(b, n, "BASE64") || (p.hasValue && equalsUpper(b, n, "B")))
+        return Base64;
+    return NoEncoding;
+}
+
+bool isPlainEncodingToken(const char *b, qsizetype n)
+{
+    return equalsUpper(b, n, "8BIT") || equalsUpper(b, n, "7BIT");
+}
+
+} // namespace
+
+struct VCardParser::Head {
+    const char *group;
+    qsizetype groupSize;
+    const char *name;
+    qsizetype nameSize;
+    ParamView params[maxParameters];
+    int paramCount;
+    const char *value;
+    qsizetype valueSize;
+};
+
+namespace {
+
+// Splits "group.NAME;params:value". False when the line has no value colon
+// (a head folded over more lines than read so far, or a broken line).
+template<typename Head>
+bool splitHead(const char *s, qsizetype n, Head &h, bool honourQuotes)
+{
+    qsizetype i = 0;
+    while (i < n && s[i] != ';' && s[i] != ':')
+        ++i;
+    if (i == n)
+        return false;
+    const char *tok = s;
+    qsizetype tokSize = i;
+    trim(tok, tokSize);
+    h.group = nullptr;
+    h.groupSize = 0;
+    h.name = tok;
+    h.nameSize = tokSize;
+    for (qsizetype k = tokSize - 1; k >= 0; --k) {
+        if (tok[k] == '.') {
+            h.group = tok;
+            h.groupSize = k;
+            h.name = tok + k + 1;
+            h.nameSize = tokSize - k - 1;
+            break;
+        }
+    }
+    h.paramCount = 0;
+    while (i < n && s[i] == ';') {
+        ++i;
+        const qsizetype start = i;
+        qsizetype eq = -1;
+        bool quoted = false;
+        while (i < n) {
+            const char c = s[i];
+            if (c == '"' && honourQuotes) {
+                quoted = !quoted;
+            } else if (!quoted) {
+                if (c == ';' || c == ':')
+                    break;
+                if (c == '=' && eq < 0)
+                    eq = i;
+            }
+            ++i;
+        }
+        if (i == n)
+            return false;
+        if (h.paramCount < int(sizeof h.params / sizeof h.params[0])) {
+            ParamView &p = h.params[h.paramCount];
+            if (eq >= 0) {
+                p.name = s + start;
+                p.nameSize = eq - start;
+                p.value = s + eq + 1;
+                p.valueSize = i - eq - 1;
+                p.hasValue = true;
+            } else {
+                p.name = s + start;
+                p.nameSize = i - start;
+                p.value = nullptr;
+                p.valueSize = 0;
+                p.hasValue = false;
+            }
+            ++h.paramCount;
+        }
+    }
+    h.value = s + i + 1;
+    h.valueSize = n - i - 1;
+    return true;
+}
+
+template<typename Head>
+bool parseHead(const char *s, qsizetype n, Head &h)
+{
+    return splitHead(s, n, h, true) || splitHead(s, n, h, false);
+}
+
+template<typename Head>
+Encoding encodingOf(const Head &h)
+{
+    Encoding e = NoEncoding;
+    for (int k = 0; k < h.paramCount; ++k) {
+        const Encoding pe = encodingOfParam(h.params[k]);
+        if (pe != NoEncoding)
+            e = pe;
+    }
+    return e;
+}
+
+// Turns the line breaks of a decoded quoted-printable text into the "\n"
+// escape of the stored form.
+QString escapeLineBreaks(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out.append(QLatin1String("\\n"));
+        } else if (c == QLatin1Char('\n')) {
+            out.append(QLatin1String("\\n"));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// vCard 2.1 escapes only ';': any other backslash is literal text, and is
+// doubled so that the stored (3.0) form means the same.
+QString backslashesOf21(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < n && text.at(i + 1) == QLatin1Char(';')) {
+            out.append(c);
+            out.append(text.at(++i));
+        } else if (c == QLatin1Char('\\')) {
+            out.append(QLatin1String("\\\\"));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+bool decodeDataUri(const QString &uri, QByteArray &bytes, QString &mediaType)
+{
+    // data:[<mediatype>][;base64],<data>
+    const qsizetype comma = uri.indexOf(QLatin1Char(','));
+    if (comma < 5)
+        return false;
+    const QStringList header = uri.mid(5, comma - 5).split(QLatin1Char(';'));
+    bool base64 = false;
+    for (qsizetype k = 1; k < header.size(); ++k) {
+        if (header.at(k).trimmed().compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0)
+            base64 = true;
+    }
+    mediaType = header.value(0).trimmed();
+    const QByteArray payload = uri.mid(comma + 1).toUtf8();
+    bytes = base64 ? QByteArray::fromBase64(payload) : QByteArray::fromPercentEncoding(payload);
+    return !bytes.isEmpty();
+}
+
+} // namespace
+
+VCardParser::VCardParser(const QByteArray &data)
+    : m_data(data)
+{
+    // A UTF-16 text (Windows programs write them) is read as its UTF-8
+    // equivalent; a UTF-8 byte-order mark is skipped.
+    const qsizetype n = m_data.size();
+    const auto *u = reinterpret_cast<const unsigned char *>(m_data.constData());
+    if (n >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF) || (n >= 4 && u[0] == 0 && u[1] != 0 && u[2] == 0)
+                   || (n >= 4 && u[0] != 0 && u[1] == 0 && u[3] == 0))) {
+        bool bigEndian = (u[0] == 0xFE && u[1] == 0xFF) || (u[0] == 0 && u[1] != 0);
+        qsizetype start = (u[0] == 0xFF || u[0] == 0xFE) ? 2 : 0;
+        QString text((n - start) / 2, Qt::Uninitialized);
+        char16_t *dst = reinterpret_cast<char16_t *>(text.data());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const unsigned char a = u[start + 2 * i];
+            const unsigned char b = u[start + 2 * i + 1];
+            dst[i] = bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
+        }
+        m_data = text.toUtf8();
+    } else if (n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+        m_data = m_data.mid(3);
+    }
+    m_pos = m_data.constData();
+    m_end = m_pos + m_data.size();
+}
+
+VCardParser::Physical VCardParser::physicalAt(const char *pos)
+{
+    if (m_peek.begin == pos)
+        return m_peek;
+    const char *p = pos;
+    while (p < m_end && *p != '\n' && *p != '\r')
+        ++p;
+    Physical line{pos, p, p};
+    if (p < m_end) {
+        line.next = p + 1;
+        if (*p == '\r' && line.next < m_end && *line.next == '\n')
+            ++line.next;
+    }
+    m_peek = line;
+    return line;
+}
+
+bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
+{
+    if (m_pos >= m_end)
+        return false;
+    const Physical first = physicalAt(m_pos);
+    m_pos = first.next;
+    bool inScratch = false;
+    bool tooLong = first.end - first.begin > maxLineSize;
+    int encoding = -2; // not looked at yet
+    const auto lineEncoding = [&](const char *d, qsizetype n) {
+        if (encoding == -2 || encoding == HeadIncomplete) {
+            Head h;
+            encoding = parseHead(d, n, h) ? encodingOf(h) : HeadIncomplete;
+        }
+        return encoding;
+    };
+    while (m_pos < m_end) {
+        const Physical next = physicalAt(m_pos);
+        const char *cd = inScratch ? m_scratch.constData() : first.begin;
+        const qsizetype cs = inScratch ? m_scratch.size() : first.end - first.begin;
+        int kind = 0; // 1: soft line break, 2: folded line, 3: unindented base64
+        qsizetype t = cs;
+        while (t > 0 && isSpace(cd[t - 1]))
+            --t;
+        if (t > 0 && cd[t - 1] == '=' && !tooLong && lineEncoding(cd, cs) == QuotedPrintable
+            && !equalsUpperTrimmed(next.begin, next.end - next.begin, "END:VCARD"))
+            kind = 1;
+        else if (next.begin < next.end && isSpace(*next.begin))
+            kind = 2;
+        else if (!tooLong && isBase64Line(next.begin, next.end) && lineEncoding(cd, cs) == Base64)
+            kind = 3;
+        if (kind == 0)
+            break;
+        m_pos = next.next;
+        if (tooLong)
+            continue;
+        if (!inScratch) {
+            m_scratch.clear();
+            m_scratch.append(first.begin, first.end - first.begin);
+            inScratch = true;
+        }
+        if (kind == 1)
+            m_scratch.truncate(t - 1);
+        const char *ab = kind == 2 ? next.begin + 1 : next.begin;
+        const qsizetype an = next.end - ab;
+        if (m_scratch.size() + an > maxLineSize) {
+            tooLong = true;
+            m_scratch.clear();
+            continue;
+        }
+        m_scratch.append(ab, an);
+    }
+    if (tooLong) {
+        qCWarning(LX6_CONTACTS) << "skipping a vCard line longer than" << maxLineSize << "bytes";
+        data = nullptr;
+        size = 0;
+        return true;
+    }
+    if (inScratch) {
+        data = m_scratch.constData();
+        size = m_scratch.size();
+    } else {
+        data = first.begin;
+        size = first.end - first.begin;
+    }
+    return true;
+}
+
+bool VCardParser::next(Addressee &card)
+{
+    const char *line;
+    qsizetype size;
+    Head head;
+    if (!m_pendingBegin) {
+        bool found = false;
+        while (readLogicalLine(line, size)) {
+            if (size == 0 || !parseHead(line, size, head))
+                continue;
+            if (equalsUpper(head.name, head.nameSize, "BEGIN") && equalsUpperTrimmed(head.value, head.valueSize, "VCARD")) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    m_pendingBegin = false;
+    m_version21 = false;
+    m_photoTaken = false;
+
+    Addressee result;
+    AddresseePrivate &d = *result.d;
+    int depth = 0;
+    int count = 0;
+    bool lastWasEmptyAgent = false;
+    while (readLogicalLine(line, size)) {
+        if (size == 0 || !parseHead(line, size, head))
+            continue;
+        if (!isValidName(head.name, head.nameSize, false) || (head.groupSize > 0 && !isValidName(head.group, head.groupSize, true))) {
+            qCDebug(LX6_CONTACTS) << "skipping a vCard line with a malformed name:" << QByteArray(line, qMin<qsizetype>(size, 60));
+            continue;
+        }
+        if (equalsUpper(head.name, head.nameSize, "BEGIN") && equalsUpperTrimmed(head.value, head.valueSize, "VCARD")) {
+            // An embedded card follows an empty AGENT; any other BEGIN means
+            // the card before lacked its END.
+            if (depth > 0 || lastWasEmptyAgent) {
+                ++depth;
+                lastWasEmptyAgent = false;
+                continue;
+            }
+            m_pendingBegin = true;
+            break;
+        }
+        if (equalsUpper(head.name, head.nameSize, "END") && equalsUpperTrimmed(head.value, head.valueSize, "VCARD")) {
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            break;
+        }
+        if (depth > 0)
+            continue;
+        if (equalsUpper(head.name, head.nameSize, "VERSION")) {
+            m_version21 = equalsUpperTrimmed(head.value, head.valueSize, "2.1") || equalsUpperTrimmed(head.value, head.valueSize, "2.0");
+            continue;
+        }
+        const char *vb = head.value;
+        qsizetype vn = head.valueSize;
+        trim(vb, vn);
+        lastWasEmptyAgent = vn == 0 && equalsUpper(head.name, head.nameSize, "AGENT");
+        if (count >= maxPropertiesPerCard || m_totalProperties >= maxPropertiesTotal) {
+            if (count == maxPropertiesPerCard || m_totalProperties == maxPropertiesTotal)
+                qCWarning(LX6_CONTACTS) << "too many vCard properties; ignoring the rest of the card";
+            ++count;
+            continue;
+        }
+        addProperty(d, head);
+        ++count;
+        ++m_totalProperties;
+    }
+    card = result;
+    return true;
+}
+
+void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
+{
+    auto *p = new VCardPropertyPrivate;
+    VCardProperty property(p);
+    p->name = canonicalName(head.name, head.nameSize);
+    if (head.groupSize > 0)
+        p->group = QByteArray(head.group, head.groupSize);
+
+    Encoding encoding = NoEncoding;
+    Charset charset = Charset::Auto;
+    QByteArray charsetName;
+    for (int k = 0; k < head.paramCount; ++k) {
+        const ParamView &pv = head.params[k];
+        const char *nb = pv.name;
+        qsizetype nn = pv.nameSize;
+        trim(nb, nn);
+        if (!pv.hasValue) {
+            // vCard 2.1: a bare value is a TYPE or an encoding.
+            if (nn == 0)
+                continue;
+            const Encoding e = encodingOfParam(pv);
+            if (e != NoEncoding) {
+                encoding = e;
+                continue;
+            }
+            if (isPlainEncodingToken(nb, nn))
+                continue;
+            forEachListItem(nb, nn, [&](const char *ib, qsizetype in) {
+                p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), parameterValue(ib, in, true)});
+            });
+            continue;
+        }
+        if (!isValidName(nb, nn, false))
+            continue;
+        if (equalsUpper(nb, nn, "ENCODING")) {
+            const Encoding e = encodingOfParam(pv);
+            const char *vb = pv.value;
+            qsizetype vn = pv.valueSize;
+            trim(vb, vn);
+            if (e != NoEncoding) {
+                encoding = e;
+                continue;
+            }
+            if (isPlainEncodingToken(vb, vn))
+                continue;
+        } else if (equalsUpper(nb, nn, "CHARSET")) {
+            const char *vb = pv.value;
+            qsizetype vn = pv.valueSize;
+            trim(vb, vn);
+            if (vn >= 2 && vb[0] == '"' && vb[vn - 1] == '"') {
+                ++vb;
+                vn -= 2;
+            }
+            charset = charsetForName(vb, vn);
+            charsetName = QByteArray(vb, vn);
+            continue;
+        } else if (equalsUpper(nb, nn, "TYPE")) {
+            forEachListItem(pv.value, pv.valueSize, [&](const char *ib, qsizetype in) {
+                p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), parameterValue(ib, in, true)});
+            });
+            continue;
+        }
+        p->parameters.append(VCardProperty::Parameter{canonicalParameterName(nb, nn), parameterValue(pv.value, pv.valueSize, false)});
+    }
+
+    if (encoding == Base64) {
+        p->isBinary = true;
+        p->binary = QByteArray::fromBase64(QByteArray::fromRawData(head.value, head.valueSize));
+    } else if (encoding == QuotedPrintable) {
+        const QByteArray bytes = decodeQuotedPrintable(head.value, head.valueSize);
+        QString text = decode(bytes.constData(), bytes.size(), charset, charsetName);
+        if (m_version21)
+            text = backslashesOf21(text);
+        p->value = escapeLineBreaks(text);
+    } else {
+        p->value = decode(head.value, head.valueSize, charset, charsetName);
+        if (m_version21)
+            p->value = backslashesOf21(p->value);
+    }
+
+    if (p->name == "PHOTO" && !m_photoTaken) {
+        QString type;
+        VCardProperty::ParameterList extra;
+        for (const VCardProperty::Parameter &param : p->parameters) {
+            if (param.name == "MEDIATYPE")
+                type = param.value;
+            else if (param.name == "TYPE") {
+                if (type.isEmpty())
+                    type = param.value;
+            } else if (param.name != "VALUE") {
+                extra.append(param);
+            }
+        }
+        Picture picture;
+        if (p->isBinary) {
+            if (!p->binary.isEmpty())
+                picture.setRawData(p->binary, type);
+        } else {
+            const QString value = p->value.trimmed();
+            QByteArray bytes;
+            QString mediaType;
+            if (value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) && decodeDataUri(value, bytes, mediaType))
+                picture.setRawData(bytes, mediaType.isEmpty() ? type : mediaType);
+            else if (!value.isEmpty())
+                picture.setUrl(value, type);
+        }
+        if (!picture.isEmpty()) {
+            m_photoTaken = true;
+            card.photo = picture;
+            card.photoIndex = card.properties.size();
+            card.photoGroup = p->group;
+            card.photoParameters = extra;
+            return;
+        }
+    }
+
+    // An empty FN or N says nothing; writers add them only because 3.0 wants them.
+    if (p->parameters.isEmpty() && p->group.isEmpty() && !p->isBinary) {
+        if (p->name == "FN" && p->value.trimmed().isEmpty())
+            return;
+        if (p->name == "N") {
+            bool blank = true;
+            for (QChar c : std::as_const(p->value)) {
+                if (c != QLatin1Char(';') && !c.isSpace()) {
+                    blank = false;
+                    break;
+                }
+            }
+            if (blank)
+                return;
+        }
+    }
+    card.properties.append(property);
+}
+
+} // namespace VyContacts

@@ -1,0 +1,56 @@
+#ifndef VYCONTACTS_VCARDPARSER_P_H
+#define VYCONTACTS_VCARDPARSER_P_H
+
+#include "addressee.h"
+
+#include <QByteArray>
+
+namespace VyContacts {
+
+class AddresseePrivate;
+
+/**
+ * Reads the cards of one text, one after the other. Works on the bytes:
+ * lines are views into the input (or into one scratch buffer when they are
+ * folded), and only values are turned into QStrings.
+ */
+class VCardParser
+{
+public:
+    explicit VCardParser(const QByteArray &data);
+
+    /// Reads the next card into @p card; false when there is none left.
+    bool next(Addressee &card);
+
+    // Limits that keep hostile input from taking unbounded memory.
+    static constexpr qsizetype maxLineSize = 32 * 1024 * 1024;
+    static constexpr int maxParameters = 64;
+    static constexpr int maxPropertiesPerCard = 10000;
+    static constexpr qsizetype maxPropertiesTotal = 1000000;
+
+private:
+    struct Physical {
+        const char *begin;
+        const char *end;
+        const char *next;
+    };
+    struct Head;
+
+    Physical physicalAt(const char *pos);
+    bool readLogicalLine(const char *&data, qsizetype &size);
+    void addProperty(AddresseePrivate &card, const Head &head);
+
+    QByteArray m_data;
+    const char *m_pos = nullptr;
+    const char *m_end = nullptr;
+    Physical m_peek = {nullptr, nullptr, nullptr};
+    QByteArray m_scratch;
+    bool m_pendingBegin = false;
+    bool m_version21 = false;
+    bool m_photoTaken = false;
+    qsizetype m_totalProperties = 0;
+};
+
+} // namespace VyContacts
+
+#endif

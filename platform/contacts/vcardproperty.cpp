@@ -1,0 +1,275 @@
+#include "vcardproperty.h"
+#include "textcodec_p.h"
+#include "vcardproperty_p.h"
+
+namespace VyContacts {
+
+namespace {
+
+QByteArray upperName(const QByteArray &name)
+{
+    QByteArray out = name;
+    for (char &c : out)
+        c = TextCodec::toUpperAscii(c);
+    return out;
+}
+
+} // namespace
+
+QStringList splitRawComponents(const QString &raw)
+{
+    QStringList parts;
+    const QChar *s = raw.constData();
+    const qsizetype n = raw.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == '\\') {
+            ++i;
+        } else if (c == ';') {
+            parts.append(raw.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(raw.mid(start));
+    return parts;
+}
+
+VCardProperty::VCardProperty()
+    : d(new VCardPropertyPrivate)
+{
+}
+
+VCardProperty::VCardProperty(const QByteArray &name, const QString &text)
+    : d(new VCardPropertyPrivate)
+{
+    d->name = upperName(name);
+    d->value = escape(text);
+}
+
+VCardProperty::VCardProperty(VCardPropertyPrivate *dd)
+    : d(dd)
+{
+}
+
+VCardProperty::VCardProperty(const VCardProperty &other) = default;
+VCardProperty::VCardProperty(VCardProperty &&other) noexcept = default;
+VCardProperty &VCardProperty::operator=(const VCardProperty &other) = default;
+VCardProperty &VCardProperty::operator=(VCardProperty &&other) noexcept = default;
+VCardProperty::~VCardProperty() = default;
+
+bool VCardProperty::operator==(const VCardProperty &other) const
+{
+    if (d == other.d)
+        return true;
+    return d->name == other.d->name && d->group == other.d->group && d->isBinary == other.d->isBinary
+        && d->value == other.d->value && d->binary == other.d->binary && d->parameters == other.d->parameters;
+}
+
+bool VCardProperty::isNull() const
+{
+    return d->name.isEmpty();
+}
+
+QByteArray VCardProperty::group() const
+{
+    return d->group;
+}
+
+void VCardProperty::setGroup(const QByteArray &group)
+{
+    d->group = group;
+}
+
+QByteArray VCardProperty::name() const
+{
+    return d->name;
+}
+
+void VCardProperty::setName(const QByteArray &name)
+{
+    d->name = upperName(name);
+}
+
+VCardProperty::ParameterList VCardProperty::parameters() const
+{
+    return d->parameters;
+}
+
+void VCardProperty::setParameters(const ParameterList &parameters)
+{
+    ParameterList list = parameters;
+    for (Parameter &p : list)
+        p.name = upperName(p.name);
+    d->parameters = list;
+}
+
+QStringList VCardProperty::parameterValues(const QByteArray &name) const
+{
+    QStringList values;
+    for (const Parameter &p : d->parameters) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            values.append(p.value);
+    }
+    return values;
+}
+
+bool VCardProperty::hasParameter(const QByteArray &name) const
+{
+    for (const Parameter &p : d->parameters) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void VCardProperty::addParameter(const QByteArray &name, const QString &value)
+{
+    d->parameters.append(Parameter{upperName(name), value});
+}
+
+void VCardProperty::removeParameter(const QByteArray &name)
+{
+    if (!hasParameter(name))
+        return;
+    d->parameters.removeIf([&name](const Parameter &p) {
+        return p.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool VCardProperty::hasType(const QString &type) const
+{
+    for (const Parameter &p : d->parameters) {
+        if (p.name == "TYPE" && p.value.compare(type, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QStringList VCardProperty::types() const
+{
+    return parameterValues("TYPE");
+}
+
+QString VCardProperty::rawValue() const
+{
+    return d->value;
+}
+
+void VCardProperty::setRawValue(const QString &value)
+{
+    d->value = value;
+    d->isBinary = false;
+    d->binary.clear();
+}
+
+QString VCardProperty::text() const
+{
+    return unescape(d->value);
+}
+
+void VCardProperty::setText(const QString &text)
+{
+    setRawValue(escape(text));
+}
+
+QStringList VCardProperty::components() const
+{
+    QStringList parts = splitRawComponents(d->value);
+    for (QString &part : parts)
+        part = unescape(part);
+    return parts;
+}
+
+void VCardProperty::setComponents(const QStringList &components)
+{
+    QStringList escaped;
+    escaped.reserve(components.size());
+    for (const QString &part : components)
+        escaped.append(escape(part));
+    setRawValue(escaped.join(QLatin1Char(';')));
+}
+
+bool VCardProperty::isBinary() const
+{
+    return d->isBinary;
+}
+
+QByteArray VCardProperty::binaryValue() const
+{
+    return d->binary;
+}
+
+void VCardProperty::setBinaryValue(const QByteArray &data)
+{
+    d->binary = data;
+    d->isBinary = true;
+    d->value.clear();
+}
+
+QString VCardProperty::escape(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r')
+            break;
+    }
+    if (i == n)
+        return text;
+    QString out;
+    out.reserve(n + 8);
+    out.append(QStringView(text).left(i));
+    for (; i < n; ++i) {
+        const QChar ch = text.at(i);
+        switch (ch.unicode()) {
+        case '\\': out.append(QLatin1String("\\\\")); break;
+        case ',': out.append(QLatin1String("\\,")); break;
+        case ';': out.append(QLatin1String("\\;")); break;
+        case '\r':
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out.append(QLatin1String("\\n"));
+            break;
+        case '\n': out.append(QLatin1String("\\n")); break;
+        default: out.append(ch); break;
+        }
+    }
+    return out;
+}
+
+QString VCardProperty::unescape(const QString &text)
+{
+    const qsizetype first = text.indexOf(QLatin1Char('\\'));
+    if (first < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out.append(QStringView(text).left(first));
+    const qsizetype n = text.size();
+    for (qsizetype i = first; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (ch != QLatin1Char('\\') || i + 1 == n) {
+            out.append(ch);
+            continue;
+        }
+        const QChar next = text.at(++i);
+        switch (next.unicode()) {
+        case 'n':
+        case 'N': out.append(QLatin1Char('\n')); break;
+        case '\\':
+        case ',':
+        case ';':
+        case ':': out.append(next); break;
+        default:
+            // Not an escape we know: keep it as written.
+            out.append(ch);
+            out.append(next);
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace VyContacts

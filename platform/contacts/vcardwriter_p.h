@@ -1,0 +1,23 @@
+#ifndef VYCONTACTS_VCARDWRITER_P_H
+#define VYCONTACTS_VCARDWRITER_P_H
+
+#include "vcardconverter.h"
+
+namespace VyContacts {
+
+class AddresseePrivate;
+
+/// Writes records as vCard text (CRLF, folded at 75 octets).
+class VCardWriter
+{
+public:
+    static void write(QByteArray &out, const Addressee &addressee, VCardConverter::Version version);
+
+private:
+    static void writeProperty(QByteArray &out, const VCardProperty &property, VCardConverter::Version version);
+    static void writePhoto(QByteArray &out, const AddresseePrivate &d, VCardConverter::Version version);
+};
+
+} // namespace VyContacts
+
+#endif

@@ -1,0 +1,641 @@
+#include "addressee.h"
+#include "phonenumber.h"
+#include "picture.h"
+#include "vcardconverter.h"
+#include "vcardproperty.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QStringDecoder>
+#include <QUrl>
+#include <QTest>
+
+using namespace VyContacts;
+
+Q_DECLARE_METATYPE(VyContacts::PhoneNumber::Type)
+
+namespace {
+
+// Cards in the tables are written with '|' for line ends, so that a row shows
+// its layout; crlf() and lf() turn them into real text.
+QByteArray crlf(const char *text)
+{
+    return QByteArray(text).replace('|', "\r\n");
+}
+
+QByteArray lf(const char *text)
+{
+    return QByteArray(text).replace('|', "\n");
+}
+
+QByteArray imageBytes(const char *format, const QSize &size = QSize(4, 3), QColor color = Qt::red)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QStringList numbers(const PhoneNumber::List &list)
+{
+    QStringList out;
+    for (const PhoneNumber &n : list)
+        out.append(n.number());
+    return out;
+}
+
+QString propertyText(const Addressee &a, const QByteArray &name)
+{
+    return a.property(name).text();
+}
+
+// Every physical line of written vCard text: CRLF ends, at most 75 octets,
+// each line valid UTF-8 on its own (a fold never splits a character).
+void checkWrittenLines(const QByteArray &text)
+{
+    QVERIFY2(text.endsWith("\r\n"), text.right(20).constData());
+    const QList<QByteArray> lines = text.left(text.size() - 2).split('\n');
+    for (const QByteArray &l : lines) {
+        QVERIFY2(l.endsWith('\r') || &l == &lines.last(), l.constData());
+        QByteArray line = l;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QVERIFY2(!line.contains('\r'), line.constData());
+        QVERIFY2(line.size() <= 75, line.constData());
+        QVERIFY2(QString::fromUtf8(line).toUtf8() == line, line.constData());
+    }
+}
+
+} // namespace
+
+class TestVCardConverter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readNames_data();
+    void readNames();
+    void readEmailsAndPhones_data();
+    void readEmailsAndPhones();
+    void phoneTypes_data();
+    void phoneTypes();
+    void textValues_data();
+    void textValues();
+    void severalCards();
+    void notAVCard_data();
+    void notAVCard();
+    void brokenInput_data();
+    void brokenInput();
+    void limits();
+    void photos_data();
+    void photos();
+    void photoUrlIsNotFetched();
+    void roundTrip_data();
+    void roundTrip();
+    void writtenText();
+    void writeOtherVersions_data();
+    void writeOtherVersions();
+    void editing();
+};
+
+void TestVCardConverter::readNames_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QString>("realName");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("family");
+
+    QTest::newRow("3.0 crlf") << crlf("BEGIN:VCARD|VERSION:3.0|N:Doe;John;Q;Dr.;Jr.|FN:John Doe|END:VCARD|")
+                              << "John Doe" << "John" << "Doe";
+    QTest::newRow("2.1") << crlf("BEGIN:VCARD|VERSION:2.1|N:Doe;John|FN:John Doe|END:VCARD|") << "John Doe" << "John" << "Doe";
+    QTest::newRow("4.0") << crlf("BEGIN:VCARD|VERSION:4.0|FN:John Doe|N:Doe;John;;;|END:VCARD|") << "John Doe" << "John" << "Doe";
+    QTest::newRow("lf") << lf("BEGIN:VCARD|VERSION:3.0|FN:Ann Lee|N:Lee;Ann|END:VCARD|") << "Ann Lee" << "Ann" << "Lee";
+    QTest::newRow("cr only") << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:Ann Lee\rN:Lee;Ann\rEND:VCARD\r") << "Ann Lee" << "Ann" << "Lee";
+    QTest::newRow("no final line end") << QByteArray("BEGIN:VCARD\nFN:Ann\nEND:VCARD") << "Ann" << "" << "";
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + crlf("BEGIN:VCARD|VERSION:3.0|FN:J\xC3\xBCrgen|END:VCARD|")
+                               << QString::fromUtf8("J\xC3\xBCrgen") << "" << "";
+    {
+        const QString text = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\u00FCrgen \u20AC\r\nEND:VCARD\r\n");
+        QByteArray le("\xFF\xFE");
+        le.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        QTest::newRow("utf-16le bom") << le << QStringLiteral("J\u00FCrgen \u20AC") << "" << "";
+    }
+    QTest::newRow("lower-case names") << lf("begin:vcard|version:3.0|fn:Ann Lee|n:Lee;Ann|end:vcard|") << "Ann Lee" << "Ann" << "Lee";
+    QTest::newRow("mixed-case names") << lf("Begin:VCard|Version:3.0|Fn:Ann Lee|N:Lee;Ann|End:VCard|") << "Ann Lee" << "Ann" << "Lee";
+    QTest::newRow("grouped") << lf("BEGIN:VCARD|VERSION:3.0|item1.FN:Ann Lee|a.b.N:Lee;Ann|END:VCARD|") << "Ann Lee" << "Ann" << "Lee";
+    QTest::newRow("folded with space") << crlf("BEGIN:VCARD|VERSION:3.0|FN:Jo|  hn Doe|N:Do| e;John|END:VCARD|")
+                                       << "Jo hn Doe" << "John" << "Doe";
+    QTest::newRow("folded with tab") << crlf("BEGIN:VCARD|VERSION:3.0|FN:John|\t Doe|END:VCARD|") << "John Doe" << "" << "";
+    QTest::newRow("folded inside utf-8 sequence") << crlf("BEGIN:VCARD|VERSION:3.0|FN:J\xC3| \xBCrgen|END:VCARD|")
+                                                  << QString::fromUtf8("J\xC3\xBCrgen") << "" << "";
+    QTest::newRow("folded head") << crlf("BEGIN:VCARD|VERSION:3.0|N;LANGUA| GE=en:Lee;Ann|END:VCARD|") << "" << "Ann" << "Lee";
+    QTest::newRow("escaped separators") << crlf("BEGIN:VCARD|VERSION:3.0|FN:Doe\\, John\\; Jr.|N:O\\;Neil;Mary\\, Ann|END:VCARD|")
+                                        << "Doe, John; Jr." << "Mary, Ann" << "O;Neil";
+    QTest::newRow("qp soft line breaks") << crlf("BEGIN:VCARD|VERSION:2.1|N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=|=C3=B6rg|"
+                                                 "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=B6rg M=|=C3=BCller|END:VCARD|")
+                                         << QString::fromUtf8("J\xC3\xB6rg M\xC3\xBCller") << QString::fromUtf8("J\xC3\xB6rg")
+                                         << QString::fromUtf8("M\xC3\xBCller");
+    QTest::newRow("qp bare 2.1 parameters") << crlf("BEGIN:VCARD|VERSION:2.1|FN;QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Ren=E9e=|"
+                                                    " Dupont|END:VCARD|")
+                                            << QStringLiteral("Ren\u00E9e Dupont") << "" << "";
+    QTest::newRow("qp soft break before END") << crlf("BEGIN:VCARD|VERSION:2.1|FN;ENCODING=QUOTED-PRINTABLE:Ann=|END:VCARD|"
+                                                      "BEGIN:VCARD|FN:Second|END:VCARD|")
+                                              << "Ann" << "" << "";
+    QTest::newRow("latin-1 charset") << crlf("BEGIN:VCARD|VERSION:2.1|FN;CHARSET=ISO-8859-1:Ren\xE9" "e|END:VCARD|")
+                                     << QStringLiteral("Ren\u00E9e") << "" << "";
+    QTest::newRow("windows-1252 charset") << crlf("BEGIN:VCARD|VERSION:2.1|FN;CHARSET=windows-1252:\x93" "Bob\x94 \x80 \x9C|END:VCARD|")
+                                          << QStringLiteral("\u201CBob\u201D \u20AC \u0153") << "" << "";
+    QTest::newRow("iso-8859-15 charset") << crlf("BEGIN:VCARD|VERSION:3.0|FN;CHARSET=\"ISO-8859-15\":\xA4 \xBD|END:VCARD|")
+                                         << QStringLiteral("\u20AC \u0153") << "" << "";
+    QTest::newRow("no charset, not utf-8") << crlf("BEGIN:VCARD|VERSION:2.1|FN:Ren\xE9" "e \x80|END:VCARD|")
+                                           << QStringLiteral("Ren\u00E9e \u20AC") << "" << "";
+    QTest::newRow("utf-8 label on latin-1 bytes") << crlf("BEGIN:VCARD|VERSION:3.0|FN;CHARSET=UTF-8:Ren\xE9" "e|END:VCARD|")
+                                                  << QStringLiteral("Ren\u00E9e") << "" << "";
+    QTest::newRow("koi8-r through qt") << crlf("BEGIN:VCARD|VERSION:2.1|FN;CHARSET=KOI8-R:\xE9\xD7\xC1\xCE|END:VCARD|")
+                                       << QStringLiteral("\u0418\u0432\u0430\u043D") << "" << "";
+    QTest::newRow("leading junk") << lf("From: someone|Subject: card||BEGIN:VCARD|VERSION:3.0|FN:Ann|END:VCARD|") << "Ann" << "" << "";
+    QTest::newRow("blank lines inside") << lf("BEGIN:VCARD||VERSION:3.0|  |FN:Ann||END:VCARD|") << "Ann" << "" << "";
+    QTest::newRow("missing END") << lf("BEGIN:VCARD|VERSION:3.0|FN:Ann|N:Lee;Ann") << "Ann" << "Ann" << "Lee";
+    QTest::newRow("garbage lines skipped") << lf("BEGIN:VCARD|VERSION:3.0|this is no property|:no name|bad name:x|FN:Ann|"
+                                                 "N;TYPE=\"unclosed:Lee;Ann|END:VCARD|")
+                                           << "Ann" << "Ann" << "Lee";
+    QTest::newRow("agent card skipped") << lf("BEGIN:VCARD|VERSION:2.1|FN:Boss|AGENT:|BEGIN:VCARD|VERSION:2.1|FN:Assistant|"
+                                              "N:Asst;Al|END:VCARD|N:Boss;Big|END:VCARD|")
+                                        << "Boss" << "Big" << "Boss";
+}
+
+void TestVCardConverter::readNames()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QString, realName);
+    QFETCH(QString, given);
+    QFETCH(QString, family);
+    if (QByteArray(QTest::currentDataTag()) == "koi8-r through qt" && !QStringDecoder("KOI8-R").isValid())
+        QSKIP("this Qt has no KOI8-R decoder");
+
+    const Addressee a = VCardConverter().parseVCard(card);
+    QVERIFY(!a.isEmpty());
+    QCOMPARE(a.realName(), realName);
+    QCOMPARE(a.givenName(), given);
+    QCOMPARE(a.familyName(), family);
+}
+
+void TestVCardConverter::readEmailsAndPhones_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QStringList>("emails");
+    QTest::addColumn<QString>("preferred");
+    QTest::addColumn<QStringList>("phones");
+
+    QTest::newRow("none") << lf("BEGIN:VCARD|VERSION:3.0|FN:Ann|END:VCARD|") << QStringList() << QString() << QStringList();
+    QTest::newRow("first is default") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL:a@x.org|EMAIL;TYPE=WORK:b@x.org|END:VCARD|")
+                                      << QStringList{"a@x.org", "b@x.org"} << "a@x.org" << QStringList();
+    QTest::newRow("3.0 TYPE=pref") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL;TYPE=INTERNET:a@x.org|EMAIL;TYPE=INTERNET,PREF:b@x.org|END:VCARD|")
+                                   << QStringList{"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
+    QTest::newRow("3.0 repeated TYPE") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL;TYPE=INTERNET:a@x.org|EMAIL;TYPE=INTERNET;TYPE=pref:b@x.org|END:VCARD|")
+                                       << QStringList{"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
+    QTest::newRow("quoted type list") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL:a@x.org|EMAIL;TYPE=\"work,pref\":b@x.org|END:VCARD|")
+                                      << QStringList{"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
+    QTest::newRow("2.1 bare PREF") << crlf("BEGIN:VCARD|VERSION:2.1|EMAIL;INTERNET:a@x.org|EMAIL;PREF;INTERNET:b@x.org|"
+                                           "TEL;CELL;PREF:+49 170 1|TEL;HOME;VOICE:030 2|END:VCARD|")
+                                   << QStringList{"a@x.org", "b@x.org"} << "b@x.org" << QStringList{"+49 170 1", "030 2"};
+    QTest::newRow("4.0 PREF numbers") << lf("BEGIN:VCARD|VERSION:4.0|EMAIL;PREF=3:a@x.org|EMAIL:b@x.org|EMAIL;PREF=1:c@x.org|"
+                                            "TEL;VALUE=uri;TYPE=\"voice,cell\":tel:+1-555-0100|END:VCARD|")
+                                      << QStringList{"a@x.org", "b@x.org", "c@x.org"} << "c@x.org" << QStringList{"+1-555-0100"};
+    QTest::newRow("grouped with labels") << lf("BEGIN:VCARD|VERSION:3.0|item1.EMAIL;type=INTERNET:a@x.org|item1.X-ABLabel:_$!<Other>!$_|"
+                                               "item2.TEL:555|item2.X-ABLabel:Pager|END:VCARD|")
+                                         << QStringList{"a@x.org"} << "a@x.org" << QStringList{"555"};
+    QTest::newRow("spaces around values") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL:  a@x.org |EMAIL:|TEL: 555 |END:VCARD|")
+                                          << QStringList{"a@x.org"} << "a@x.org" << QStringList{"555"};
+    QTest::newRow("folded email") << crlf("BEGIN:VCARD|VERSION:3.0|EMAIL;TYPE=INTERNET;TYPE=HOME;TYPE=PR| EF:someone.with.a.long|"
+                                          " .address@example.org|END:VCARD|")
+                                  << QStringList{"someone.with.a.long.address@example.org"} << "someone.with.a.long.address@example.org"
+                                  << QStringList();
+}
+
+void TestVCardConverter::readEmailsAndPhones()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QStringList, emails);
+    QFETCH(QString, preferred);
+    QFETCH(QStringList, phones);
+
+    const Addressee a = VCardConverter().parseVCard(card);
+    QCOMPARE(a.emails(), emails);
+    QCOMPARE(a.preferredEmail(), preferred);
+    QCOMPARE(numbers(a.phoneNumbers()), phones);
+}
+
+void TestVCardConverter::phoneTypes_data()
+{
+    QTest::addColumn<QByteArray>("telLine");
+    QTest::addColumn<PhoneNumber::Type>("type");
+
+    QTest::newRow("none") << QByteArray("TEL:1") << PhoneNumber::Type();
+    QTest::newRow("2.1 bare") << QByteArray("TEL;CELL;PREF:1") << PhoneNumber::Type(PhoneNumber::Cell | PhoneNumber::Pref);
+    QTest::newRow("3.0 list") << QByteArray("TEL;TYPE=WORK,FAX:1") << PhoneNumber::Type(PhoneNumber::Work | PhoneNumber::Fax);
+    QTest::newRow("3.0 repeated lower") << QByteArray("tel;type=home;type=voice:1") << PhoneNumber::Type(PhoneNumber::Home | PhoneNumber::Voice);
+    QTest::newRow("4.0 quoted and PREF") << QByteArray("TEL;VALUE=uri;PREF=1;TYPE=\"text,cell\":tel:1")
+                                         << PhoneNumber::Type(PhoneNumber::Text | PhoneNumber::Cell | PhoneNumber::Pref);
+    QTest::newRow("unknown kept out") << QByteArray("TEL;TYPE=X-CUSTOM;TYPE=PAGER:1") << PhoneNumber::Type(PhoneNumber::Pager);
+    QTest::newRow("mobile spelling") << QByteArray("TEL;TYPE=mobile:1") << PhoneNumber::Type(PhoneNumber::Cell);
+}
+
+void TestVCardConverter::phoneTypes()
+{
+    QFETCH(QByteArray, telLine);
+    QFETCH(PhoneNumber::Type, type);
+
+    const Addressee a = VCardConverter().parseVCard("BEGIN:VCARD\nVERSION:3.0\n" + telLine + "\nEND:VCARD\n");
+    QCOMPARE(a.phoneNumbers().size(), 1);
+    QCOMPARE(a.phoneNumbers().first().number(), QStringLiteral("1"));
+    QCOMPARE(a.phoneNumbers().first().type(), type);
+}
+
+void TestVCardConverter::textValues_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("escapes") << lf("BEGIN:VCARD|VERSION:3.0|NOTE:a\\nb\\Nc\\\\d\\,e\\;f|END:VCARD|") << QByteArray("NOTE")
+                             << "a\nb\nc\\d,e;f";
+    QTest::newRow("unknown escape kept") << lf("BEGIN:VCARD|VERSION:3.0|NOTE:C:\\temp|END:VCARD|") << QByteArray("NOTE")
+                                         << "C:\\temp";
+    QTest::newRow("2.1 backslash is text") << lf("BEGIN:VCARD|VERSION:2.1|NOTE:C:\\new\\;x|END:VCARD|") << QByteArray("NOTE")
+                                           << "C:\\new;x";
+    QTest::newRow("qp line breaks") << crlf("BEGIN:VCARD|VERSION:2.1|NOTE;ENCODING=QUOTED-PRINTABLE:line one=0D=0Aline =|two=0Athree|END:VCARD|")
+                                    << QByteArray("NOTE") << "line one\nline two\nthree";
+    QTest::newRow("qp lower-case hex, stray =") << crlf("BEGIN:VCARD|VERSION:2.1|NOTE;ENCODING=QUOTED-PRINTABLE:a=3db =zz=|END:VCARD|")
+                                                << QByteArray("NOTE") << "a=b =zz";
+    QTest::newRow("3.0 qp") << crlf("BEGIN:VCARD|VERSION:3.0|ORG;ENCODING=QUOTED-PRINTABLE;CHARSET=utf-8:Caf=C3=A9|END:VCARD|")
+                            << QByteArray("ORG") << QStringLiteral("Caf\u00E9");
+    QTest::newRow("unknown x- property") << lf("BEGIN:VCARD|VERSION:3.0|X-Custom-Thing;X-P=1:value|END:VCARD|")
+                                         << QByteArray("X-CUSTOM-THING") << "value";
+    QTest::newRow("colon in value") << lf("BEGIN:VCARD|VERSION:3.0|URL:http://example.org:8080/a;b|END:VCARD|") << QByteArray("URL")
+                                    << "http://example.org:8080/a;b";
+    QTest::newRow("quoted parameter with colon") << lf("BEGIN:VCARD|VERSION:4.0|ADR;LABEL=\"1 Main St.:Town\":;;1 Main St.;Town|END:VCARD|")
+                                                 << QByteArray("ADR") << ";;1 Main St.;Town";
+}
+
+void TestVCardConverter::textValues()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+
+    const Addressee a = VCardConverter().parseVCard(card);
+    QVERIFY2(!a.property(name).isNull(), name.constData());
+    QCOMPARE(propertyText(a, name), text);
+}
+
+void TestVCardConverter::severalCards()
+{
+    const QByteArray text = lf("BEGIN:VCARD|VERSION:3.0|FN:One|END:VCARD|"
+                               "BEGIN:VCARD|VERSION:2.1|FN:Two|END:VCARD|"
+                               "BEGIN:VCARD|VERSION:4.0|FN:Three|"
+                               "BEGIN:VCARD|VERSION:3.0|FN:Four|END:VCARD|");
+    const VCardConverter converter;
+    QCOMPARE(converter.parseVCard(text).realName(), QStringLiteral("One"));
+    const Addressee::List all = converter.parseVCards(text);
+    QCOMPARE(all.size(), 4);
+    QCOMPARE(all.at(1).realName(), QStringLiteral("Two"));
+    // The third card lacks its END: it stops where the next begins.
+    QCOMPARE(all.at(2).realName(), QStringLiteral("Three"));
+    QCOMPARE(all.at(3).realName(), QStringLiteral("Four"));
+    QCOMPARE(converter.parseVCards(converter.createVCards(all)), all);
+}
+
+void TestVCardConverter::notAVCard_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("just some notes\nFN:not inside a card\n");
+    QTest::newRow("vcalendar") << lf("BEGIN:VCALENDAR|VERSION:2.0|BEGIN:VEVENT|SUMMARY:x|END:VEVENT|END:VCALENDAR|");
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    QTest::newRow("bom only") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("empty card") << lf("BEGIN:VCARD|VERSION:3.0|END:VCARD|");
+    QTest::newRow("only blank name fields") << lf("BEGIN:VCARD|VERSION:3.0|FN:|N:;;;;|END:VCARD|");
+}
+
+void TestVCardConverter::notAVCard()
+{
+    QFETCH(QByteArray, data);
+    const Addressee a = VCardConverter().parseVCard(data);
+    QVERIFY(a.isEmpty());
+    QVERIFY(a.realName().isEmpty());
+    QVERIFY(a.emails().isEmpty());
+    QVERIFY(a.photo().isEmpty());
+}
+
+void TestVCardConverter::brokenInput_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("begin only") << QByteArray("BEGIN:VCARD");
+    QTest::newRow("fold at start") << QByteArray(" \n\t\n BEGIN:VCARD\n END:VCARD");
+    QTest::newRow("separators only") << lf("BEGIN:VCARD|;;;:|:|;|=|\"|END:VCARD|");
+    QTest::newRow("unterminated quotes") << lf("BEGIN:VCARD|TEL;TYPE=\"a;b:1|EMAIL;X=\"\"\":a@b|END:VCARD|");
+    QTest::newRow("qp at end") << QByteArray("BEGIN:VCARD\nNOTE;QUOTED-PRINTABLE:a=\n=\n=");
+    QTest::newRow("qp truncated escape") << QByteArray("BEGIN:VCARD\nNOTE;QUOTED-PRINTABLE:=4");
+    QTest::newRow("base64 garbage") << lf("BEGIN:VCARD|PHOTO;ENCODING=b;TYPE=JPEG:!!!!****|LOGO;BASE64:====|END:VCARD|");
+    QTest::newRow("photo not an image") << lf("BEGIN:VCARD|PHOTO;ENCODING=b;TYPE=PNG:aGVsbG8gd29ybGQ=|END:VCARD|");
+    QTest::newRow("data uri garbage") << lf("BEGIN:VCARD|PHOTO:data:|PHOTO:data:image/png;base64|PHOTO:data:,|END:VCARD|");
+    QTest::newRow("deep agents") << QByteArray("BEGIN:VCARD\n") + QByteArray("AGENT:\nBEGIN:VCARD\n").repeated(200);
+    QTest::newRow("nul bytes") << QByteArray("BEGIN:VCARD\0\nFN:a\0b\nEND:VCARD\0", 30);
+    QTest::newRow("utf-16 odd length") << QByteArray("\xFF\xFE" "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n", 27);
+    QTest::newRow("caret escapes") << lf("BEGIN:VCARD|X-A;P=^^^n^'^:x|END:VCARD|");
+    QTest::newRow("many parameters") << QByteArray("BEGIN:VCARD\nTEL") + QByteArray(";CELL").repeated(500) + ":1\nEND:VCARD\n";
+}
+
+void TestVCardConverter::brokenInput()
+{
+    QFETCH(QByteArray, data);
+    const VCardConverter converter;
+    const Addressee a = converter.parseVCard(data);
+    // Whatever was read must survive writing and reading again.
+    const Addressee again = converter.parseVCard(converter.createVCard(a));
+    QCOMPARE(again, a);
+    (void)a.photo().data();
+    (void)converter.parseVCards(data);
+}
+
+void TestVCardConverter::limits()
+{
+    const VCardConverter converter;
+    // A card with absurdly many properties is cut, not grown without end.
+    const QByteArray many = "BEGIN:VCARD\n" + QByteArray("X-A:1\n").repeated(20000) + "FN:Late\nEND:VCARD\n";
+    const Addressee a = converter.parseVCard(many);
+    QCOMPARE(a.properties().size(), 10000);
+    QVERIFY(a.realName().isEmpty());
+
+    // Parameters beyond the limit are dropped.
+    const Addressee b = converter.parseVCard("BEGIN:VCARD\nTEL" + QByteArray(";TYPE=X").repeated(500) + ":1\nEND:VCARD\n");
+    QCOMPARE(b.phoneNumbers().size(), 1);
+    QCOMPARE(b.property("TEL").parameters().size(), 64);
+}
+
+void TestVCardConverter::photos_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QSize>("size");
+
+    const QByteArray png = imageBytes("PNG").toBase64();
+    const QByteArray jpeg = imageBytes("JPEG", QSize(16, 8)).toBase64();
+    const auto fold = [](const QByteArray &b64, const char *indent, int width) {
+        QByteArray out;
+        for (int i = 0; i < b64.size(); i += width)
+            out += indent + b64.mid(i, width) + "\r\n";
+        return out;
+    };
+
+    QTest::newRow("2.1 base64 indented") << "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n"
+            + fold(jpeg, "  ", 40) + "\r\nTEL:1\r\nEND:VCARD\r\n" << "jpeg" << QSize(16, 8);
+    QTest::newRow("2.1 base64 unindented") << "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nPHOTO;JPEG;ENCODING=BASE64:"
+            + fold(jpeg, "", 60) + "\r\nTEL:1\r\nEND:VCARD\r\n" << "jpeg" << QSize(16, 8);
+    QTest::newRow("2.1 bare BASE64") << "BEGIN:VCARD\nVERSION:2.1\nPHOTO;PNG;BASE64:" + png + "\nEND:VCARD\n" << "png" << QSize(4, 3);
+    QTest::newRow("3.0 ENCODING=b folded") << "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b;TYPE=image/png:" + png.left(10) + "\r\n"
+            + fold(png.mid(10), " ", 74) + "TEL:1\r\nEND:VCARD\r\n" << "png" << QSize(4, 3);
+    QTest::newRow("3.0 no type given") << "BEGIN:VCARD\nVERSION:3.0\nphoto;encoding=B:" + jpeg + "\nEND:VCARD\n" << "jpeg" << QSize(16, 8);
+    QTest::newRow("4.0 data uri") << "BEGIN:VCARD\nVERSION:4.0\nPHOTO:data:image/png;base64," + png + "\nEND:VCARD\n" << "png" << QSize(4, 3);
+    QTest::newRow("4.0 data uri, grouped") << "BEGIN:VCARD\nVERSION:4.0\nitem3.PHOTO;PREF=1:DATA:image/jpeg;BASE64," + jpeg + "\nEND:VCARD\n"
+                                           << "jpeg" << QSize(16, 8);
+    QTest::newRow("first usable wins") << "BEGIN:VCARD\nVERSION:3.0\nPHOTO;ENCODING=b:\nPHOTO;ENCODING=b;TYPE=PNG:" + png
+            + "\nPHOTO;ENCODING=b;TYPE=JPEG:" + jpeg + "\nEND:VCARD\n" << "png" << QSize(4, 3);
+}
+
+void TestVCardConverter::photos()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QString, type);
+    QFETCH(QSize, size);
+
+    const VCardConverter converter;
+    const Addressee a = converter.parseVCard(card);
+    const Picture photo = a.photo();
+    QVERIFY(photo.isIntern());
+    QCOMPARE(photo.type(), type);
+    const QImage image = photo.data();
+    QCOMPARE(image.size(), size);
+    QCOMPARE(QColor(image.pixel(0, 0)).red() > 200, true);
+    // Properties after the photo are still read.
+    if (card.contains("TEL:1"))
+        QCOMPARE(numbers(a.phoneNumbers()), QStringList{"1"});
+
+    // The photo goes out as base64 with ENCODING=b and comes back the same.
+    const QByteArray written = converter.createVCard(a);
+    QVERIFY(written.contains("PHOTO;") && written.contains(";ENCODING=b"));
+    const Addressee b = converter.parseVCard(written);
+    QCOMPARE(b, a);
+    QCOMPARE(b.photo().rawData(), photo.rawData());
+    QCOMPARE(b.photo().data(), image);
+}
+
+void TestVCardConverter::photoUrlIsNotFetched()
+{
+    // A file that exists must not be read through a URL either.
+    const QByteArray localFile = QUrl::fromLocalFile(QFINDTESTDATA("test_vcardconverter.cpp")).toEncoded();
+    const VCardConverter converter;
+    const QList<QByteArray> cards = {
+        "BEGIN:VCARD\nVERSION:3.0\nPHOTO;VALUE=uri:" + localFile + "\nEND:VCARD\n",
+        "BEGIN:VCARD\nVERSION:2.1\nPHOTO;VALUE=URL;TYPE=JPEG:http://127.0.0.1:9/p.jpg\nEND:VCARD\n",
+        "BEGIN:VCARD\nVERSION:4.0\nPHOTO;MEDIATYPE=image/png:https://127.0.0.1:9/p.png\nEND:VCARD\n",
+    };
+    for (const QByteArray &card : cards) {
+        const Addressee a = converter.parseVCard(card);
+        QVERIFY(!a.photo().isEmpty());
+        QVERIFY(!a.photo().isIntern());
+        QVERIFY(a.photo().url().contains(QLatin1String("://")));
+        QVERIFY(a.photo().data().isNull());
+        QVERIFY(a.photo().rawData().isEmpty());
+        const Addressee b = converter.parseVCard(converter.createVCard(a));
+        QCOMPARE(b.photo().url(), a.photo().url());
+        QCOMPARE(b, a);
+    }
+}
+
+void TestVCardConverter::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("card");
+
+    QTest::newRow("3.0 full") << crlf(
+        "BEGIN:VCARD|VERSION:3.0|PRODID:-//Some Program//EN|N:Doe;John;Quincy;Dr.;Jr.|FN:Dr. John Q. Doe Jr.|"
+        "NICKNAME:Johnny,JD|ORG:Example\\, Inc.;Research;Lab 3|TITLE:Chief\\; Tester|BDAY:1970-01-31|"
+        "ADR;TYPE=WORK,POSTAL:;Suite 5;1 Main St.;Springfield;IL;62701;USA|"
+        "LABEL;TYPE=WORK:1 Main St.\\nSpringfield|NOTE:Line one\\nLine two\\, with comma\\\\backslash|"
+        "EMAIL;TYPE=INTERNET;TYPE=PREF:john@example.org|EMAIL;TYPE=INTERNET:jd@example.net|"
+        "TEL;TYPE=CELL:+1 555 0100|TEL;TYPE=WORK,FAX:+1 555 0101|URL:https://example.org/~john|"
+        "CATEGORIES:friends,work|UID:urn:uuid:1234|REV:2024-01-01T00:00:00Z|"
+        "item1.X-ABLabel:_$!<Anniversary>!$_|item1.X-ABDATE;type=pref:2000-05-05|"
+        "X-EVOLUTION-FILE-AS:Doe\\, John|X-CUSTOM;X-PARAM=\"a,b;c:d\";X-OTHER=plain:custom value|"
+        "GEO:37.386013;-122.082932|TZ:-05:00|END:VCARD|");
+    QTest::newRow("2.1 phone export") << crlf(
+        "BEGIN:VCARD|VERSION:2.1|N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg;;;|"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg M=C3=BCller|TEL;CELL;PREF:+491701234|TEL;HOME:0301234|"
+        "EMAIL;INTERNET:j@example.de|ADR;HOME;CHARSET=ISO-8859-1:;;Stra\xDF" "e 1;Berlin;;10115;DE|"
+        "NOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond=|line|X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;JM;1;;;;;;;;;;;;;|"
+        "END:VCARD|");
+    QTest::newRow("4.0") << crlf(
+        "BEGIN:VCARD|VERSION:4.0|KIND:individual|FN:Jane Roe|N:Roe;Jane;;;|GENDER:F|LANG;PREF=1:en|"
+        "EMAIL;TYPE=work;PREF=1:jane@example.com|TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555-555-5555;ext=5555|"
+        "IMPP;PREF=1:xmpp:jane@example.com|ANNIVERSARY:19960415|CLIENTPIDMAP:1;urn:uuid:3df403f4-5924-4bb7-b077-3c711d9eb34b|"
+        "ADR;LABEL=\"Mr. John Q. Public, Esq.\\nMail Drop: TNE QB\\n123 Main Street\";TYPE=home:;;123 Main Street;Any Town;CA;91921-1234;U.S.A.|"
+        "END:VCARD|");
+    QTest::newRow("photo in the middle") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:P\r\nitem9.PHOTO;X-CROP=1;ENCODING=b;TYPE=PNG:"
+            + imageBytes("PNG").toBase64() + "\r\nNOTE:after\r\nEND:VCARD\r\n";
+    QTest::newRow("binary and uri") << lf("BEGIN:VCARD|VERSION:3.0|FN:K|KEY;ENCODING=b:AAECAwQ=|SOUND;VALUE=uri:http://x/s.wav|"
+                                          "PHOTO;VALUE=uri:http://x/p.jpg|LOGO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=|END:VCARD|");
+    QTest::newRow("odd but kept") << lf("BEGIN:VCARD|VERSION:3.0|FN:  spaced  |EMAIL;TYPE=:a@b|X-EMPTY:|X-P;Q=:v|"
+                                        "X-CARET;P=a^^b^nc^'d:v|X-LONG:" "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+                                        "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+                                        "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+                                        "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+                                        "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC|N:;;;;|END:AGENDA|BEGIN:FOO|END:VCARD|");
+}
+
+void TestVCardConverter::roundTrip()
+{
+    QFETCH(QByteArray, card);
+    const VCardConverter converter;
+    const Addressee a = converter.parseVCard(card);
+    QVERIFY(!a.isEmpty());
+    const QByteArray written = converter.createVCard(a);
+    checkWrittenLines(written);
+    const Addressee b = converter.parseVCard(written);
+    QCOMPARE(b.properties().size(), a.properties().size());
+    for (int i = 0; i < a.properties().size(); ++i) {
+        const VCardProperty pa = a.properties().at(i);
+        const VCardProperty pb = b.properties().at(i);
+        QCOMPARE(pb.group(), pa.group());
+        QCOMPARE(pb.name(), pa.name());
+        QCOMPARE(pb.rawValue(), pa.rawValue());
+        QCOMPARE(pb.binaryValue(), pa.binaryValue());
+        QCOMPARE(pb.parameters().size(), pa.parameters().size());
+    }
+    QCOMPARE(b, a);
+    QCOMPARE(converter.createVCard(b), written);
+}
+
+void TestVCardConverter::writtenText()
+{
+    const VCardConverter converter;
+    // The 3.0 parts that keep a record of what the card held.
+    const Addressee full = converter.parseVCard(crlf(
+        "BEGIN:VCARD|VERSION:2.1|N:Doe;John|FN:John Doe|ADR;HOME:;;1 Main St.;Town|ORG:ACME|BDAY:19700131|"
+        "NOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab|item1.X-FOO;X-Bar=Baz:qux|TEL;CELL:1|END:VCARD|"));
+    const QByteArray text = converter.createVCard(full);
+    QVERIFY(text.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+    QVERIFY(text.endsWith("END:VCARD\r\n"));
+    for (const char *line : {"N:Doe;John\r\n", "FN:John Doe\r\n", "ADR;TYPE=HOME:;;1 Main St.;Town\r\n", "ORG:ACME\r\n",
+                             "BDAY:19700131\r\n", "NOTE:a\\nb\r\n", "item1.X-FOO;X-BAR=Baz:qux\r\n", "TEL;TYPE=CELL:1\r\n"})
+        QVERIFY2(text.contains(line), line);
+    QVERIFY(!text.contains("QUOTED-PRINTABLE"));
+
+    // An empty record still makes a valid 3.0 card, and reads back empty.
+    const QByteArray empty = converter.createVCard(Addressee());
+    QCOMPARE(empty, QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n"));
+    QVERIFY(converter.parseVCard(empty).isEmpty());
+
+    // Escaping of text set through the API, and folding of long values.
+    Addressee a;
+    a.setRealName(QStringLiteral("Doe, John; \\ Jr."));
+    VCardProperty note("NOTE");
+    note.setText(QStringLiteral("first line\nsecond line, ") + QString(60, QChar(0x00E9)) + QString(40, QLatin1Char('x')));
+    a.insertProperty(note);
+    a.setPhoto(Picture(QImage(QSize(40, 40), QImage::Format_ARGB32)));
+    const QByteArray out = converter.createVCard(a);
+    checkWrittenLines(out);
+    QVERIFY(out.contains("FN:Doe\\, John\\; \\\\ Jr.\r\n"));
+    QVERIFY(out.contains("PHOTO;ENCODING=b;TYPE=PNG:"));
+    const Addressee b = converter.parseVCard(out);
+    QCOMPARE(b.realName(), a.realName());
+    QCOMPARE(b.property("NOTE").text(), note.text());
+    QCOMPARE(b.photo().data().size(), QSize(40, 40));
+}
+
+void TestVCardConverter::writeOtherVersions_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("2.1") << int(VCardConverter::v2_1);
+    QTest::newRow("4.0") << int(VCardConverter::v4_0);
+}
+
+void TestVCardConverter::writeOtherVersions()
+{
+    QFETCH(int, version);
+    const VCardConverter converter;
+    const Addressee a = converter.parseVCard("BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xC3\xBCller;J\xC3\xB6rg\r\nFN:J\xC3\xB6rg M\xC3\xBCller\r\n"
+                                             "EMAIL:a@x.org\r\nEMAIL;TYPE=PREF:b@x.org\r\nTEL;TYPE=CELL:+49 1\r\n"
+                                             "NOTE:two\\nlines\\, comma\r\nPHOTO;ENCODING=b;TYPE=PNG:"
+                                             + imageBytes("PNG").toBase64() + "\r\nEND:VCARD\r\n");
+    const QByteArray text = converter.createVCard(a, VCardConverter::Version(version));
+    QVERIFY(text.contains(version == VCardConverter::v2_1 ? "VERSION:2.1\r\n" : "VERSION:4.0\r\n"));
+    const Addressee b = converter.parseVCard(text);
+    QCOMPARE(b.realName(), a.realName());
+    QCOMPARE(b.familyName(), a.familyName());
+    QCOMPARE(b.givenName(), a.givenName());
+    QCOMPARE(b.emails(), a.emails());
+    QCOMPARE(b.preferredEmail(), QStringLiteral("b@x.org"));
+    QCOMPARE(b.phoneNumbers(), a.phoneNumbers());
+    QCOMPARE(b.property("NOTE").text(), QStringLiteral("two\nlines, comma"));
+    QCOMPARE(b.photo().data(), a.photo().data());
+}
+
+void TestVCardConverter::editing()
+{
+    const VCardConverter converter;
+    Addressee a = converter.parseVCard(lf("BEGIN:VCARD|VERSION:3.0|N:Doe;John;;Dr.;|EMAIL;TYPE=PREF:a@x.org|EMAIL:b@x.org|"
+                                          "TEL;TYPE=HOME;TYPE=X-LABEL:1|END:VCARD|"));
+    a.setGivenName(QStringLiteral("Jo; Ann"));
+    QCOMPARE(a.givenName(), QStringLiteral("Jo; Ann"));
+    QCOMPARE(a.familyName(), QStringLiteral("Doe"));
+    QCOMPARE(a.prefix(), QStringLiteral("Dr."));
+    a.setSuffix(QStringLiteral("III"));
+    QCOMPARE(a.suffix(), QStringLiteral("III"));
+    QCOMPARE(a.property("N").rawValue(), QStringLiteral("Doe;Jo\\; Ann;;Dr.;III"));
+
+    a.setRealName(QStringLiteral("Jo Doe"));
+    QCOMPARE(a.realName(), QStringLiteral("Jo Doe"));
+    a.setUid(QStringLiteral("u-1"));
+    QCOMPARE(a.uid(), QStringLiteral("u-1"));
+
+    a.insertEmail(QStringLiteral("c@x.org"), true);
+    QCOMPARE(a.emails(), (QStringList{"a@x.org", "b@x.org", "c@x.org"}));
+    QCOMPARE(a.preferredEmail(), QStringLiteral("c@x.org"));
+    a.insertEmail(QStringLiteral("B@x.org"), true);
+    QCOMPARE(a.emails().size(), 3);
+    QCOMPARE(a.preferredEmail(), QStringLiteral("b@x.org"));
+    a.removeEmail(QStringLiteral("b@x.org"));
+    QCOMPARE(a.preferredEmail(), QStringLiteral("a@x.org"));
+
+    a.insertPhoneNumber(PhoneNumber(QStringLiteral("1"), PhoneNumber::Work | PhoneNumber::Pref));
+    a.insertPhoneNumber(PhoneNumber(QStringLiteral("2"), PhoneNumber::Cell));
+    QCOMPARE(a.phoneNumbers().size(), 2);
+    QCOMPARE(a.phoneNumbers().at(0).type(), PhoneNumber::Type(PhoneNumber::Work | PhoneNumber::Pref));
+    QVERIFY(a.properties("TEL").at(0).hasType(QStringLiteral("x-label")));
+    a.removePhoneNumber(PhoneNumber(QStringLiteral("1")));
+    QCOMPARE(numbers(a.phoneNumbers()), QStringList{"2"});
+
+    Addressee copy = a;
+    copy.setRealName(QString());
+    QVERIFY(copy.realName().isEmpty());
+    QCOMPARE(a.realName(), QStringLiteral("Jo Doe"));
+    QVERIFY(copy != a);
+
+    Addressee fresh;
+    QVERIFY(fresh.isEmpty());
+    fresh.setFamilyName(QStringLiteral("Lee"));
+    QCOMPARE(fresh.familyName(), QStringLiteral("Lee"));
+    QVERIFY(fresh.givenName().isEmpty());
+    fresh.setPhoto(Picture(QStringLiteral("http://example.org/a.png")));
+    QVERIFY(!fresh.isEmpty());
+
+    const Addressee reread = converter.parseVCard(converter.createVCard(a));
+    QCOMPARE(reread, a);
+}
+
+QTEST_GUILESS_MAIN(TestVCardConverter)
+#include "test_vcardconverter.moc"
