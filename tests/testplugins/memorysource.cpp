@@ -108,6 +108,28 @@ void MemorySource::removeTestContact(const QString &uri)
     }
 }
 
+void MemorySource::addTestContactQuietly(const QString &uri, const QVariantMap &properties)
+{
+    m_contacts.insert(uri, AbstractContact::Ptr(new MemoryContact(this, uri, properties)));
+}
+
+void MemorySource::addTestContacts(int count, const QString &prefix)
+{
+    const QString uriPrefix = dataSourceId() + QStringLiteral(":/") + prefix;
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'));
+        const QString uri = uriPrefix + number;
+        QVariantMap properties;
+        properties.insert(QStringLiteral("name"), prefix + number);
+        m_contacts.insert(uri, AbstractContact::Ptr(new MemoryContact(this, uri, properties)));
+    }
+}
+
+void MemorySource::clearTestContacts()
+{
+    m_contacts.clear();
+}
+
 bool MemorySource::addContact(const QVariantMap &properties)
 {
     ++m_addContactCalls;

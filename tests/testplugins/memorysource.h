@@ -61,6 +61,15 @@ public:
     /// Replaces the properties of a held contact in place and reports the same handle.
     Q_INVOKABLE void changeTestContact(const QString &uri, const QVariantMap &properties);
     Q_INVOKABLE void removeTestContact(const QString &uri);
+    /// Holds a contact without reporting it, as if the source had lost the report.
+    Q_INVOKABLE void addTestContactQuietly(const QString &uri, const QVariantMap &properties);
+    /**
+     * Adds @p count contacts without reporting them, for filling a source fast:
+     * URIs "<id>:/<prefix><n>" with n zero-padded to 7 digits, each with the name "<prefix><n>".
+     */
+    Q_INVOKABLE void addTestContacts(int count, const QString &prefix);
+    /// Forgets every contact without reporting it.
+    Q_INVOKABLE void clearTestContacts();
     Q_INVOKABLE int monitorsCreated() const { return m_monitorsCreated; }
     Q_INVOKABLE int addContactCalls() const { return m_addContactCalls; }
     Q_INVOKABLE int deleteContactCalls() const { return m_deleteContactCalls; }

@@ -38,6 +38,24 @@ inline void removeContact(QObject *source, const QString &uri)
     QMetaObject::invokeMethod(source, "removeTestContact", Q_ARG(QString, uri));
 }
 
+/// Makes the source hold a contact without reporting it.
+inline void addContactQuietly(QObject *source, const QString &uri, const QVariantMap &properties)
+{
+    QMetaObject::invokeMethod(source, "addTestContactQuietly", Q_ARG(QString, uri), Q_ARG(QVariantMap, properties));
+}
+
+/// Fills the source with @p count generated contacts ("<id>:/<prefix><7-digit n>") without reporting them.
+inline void addContacts(QObject *source, int count, const QString &prefix)
+{
+    QMetaObject::invokeMethod(source, "addTestContacts", Q_ARG(int, count), Q_ARG(QString, prefix));
+}
+
+/// Makes the source forget every contact without reporting it.
+inline void clearContacts(QObject *source)
+{
+    QMetaObject::invokeMethod(source, "clearTestContacts");
+}
+
 inline void completeFetch(QObject *source, bool success)
 {
     QMetaObject::invokeMethod(source, "completeFetch", Q_ARG(bool, success));

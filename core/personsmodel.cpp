@@ -1,0 +1,466 @@
+#include "personsmodel.h"
+#include "personsmodel_p.h"
+
+#include "core_debug.h"
+#include "personmanager.h"
+#include "personpluginmanager.h"
+
+#include <backend_metatypes_p.h>
+#include <basepersonsdatasource.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QUrl>
+
+// Registering again is harmless: Qt ignores a resource tree it already knows.
+static void initAvatarResource()
+{
+    Q_INIT_RESOURCE(lx6people_resources);
+}
+
+namespace Sorevan
+{
+namespace
+{
+const quintptr personRowId = quintptr(-1);
+
+QVariant placeholderPhoto()
+{
+    return QPixmap(QStringLiteral(":/org.xol.sorevan/pixmaps/dummy_avatar.png"));
+}
+
+QVariant photoFromPicture(const QVariant &picture)
+{
+    if (picture.canConvert<QImage>()) {
+        const QImage image = picture.value<QImage>();
+        return image.isNull() ? placeholderPhoto() : QVariant(image);
+    }
+    if (picture.canConvert<QPixmap>()) {
+        const QPixmap pixmap = picture.value<QPixmap>();
+        return pixmap.isNull() ? placeholderPhoto() : QVariant(pixmap);
+    }
+    if (picture.canConvert<QUrl>()) {
+        const QUrl url = picture.toUrl();
+        if (url.isLocalFile()) {
+            const QPixmap pixmap(url.toLocalFile());
+            if (!pixmap.isNull()) {
+                return pixmap;
+            }
+        }
+    }
+    return placeholderPhoto();
+}
+
+QString photoImageProviderUri(const QString &personUri)
+{
+    return QLatin1String("image://sorevan-avatar/") + QString::fromLatin1(personUri.toUtf8().toBase64()) + QLatin1Char('#')
+        + QString::number(QRandomGenerator::system()->generate());
+}
+
+// What a row answers for one role, for a person row with its combined contact
+// or a contact row with its own contact; u is the person URI in both cases.
+QVariant dataFor(const QString &personUri, const AbstractContact::Ptr &contact, int role)
+{
+    if (!contact) {
+        return QVariant();
+    }
+    switch (role) {
+    case PersonsModel::FormattedNameRole:
+        return contact->customProperty(AbstractContact::NameProperty);
+    case PersonsModel::PhotoRole:
+        return photoFromPicture(contact->customProperty(AbstractContact::PictureProperty));
+    case PersonsModel::PersonUriRole:
+        return personUri;
+    case PersonsModel::PersonVCardRole:
+        return QVariant::fromValue(contact);
+    case PersonsModel::GroupsRole:
+        return contact->customProperty(AbstractContact::GroupsProperty);
+    case PersonsModel::PhoneNumberRole:
+        return contact->customProperty(AbstractContact::PhoneNumberProperty);
+    case PersonsModel::PhotoImageProviderUri:
+        return photoImageProviderUri(personUri);
+    default:
+        return QVariant();
+    }
+}
+}
+
+PersonsModelPrivate::PersonsModelPrivate(PersonsModel *model)
+    : model(model)
+{
+}
+
+PersonsModelPrivate::~PersonsModelPrivate() = default;
+
+void PersonsModelPrivate::populate()
+{
+    QMap<QString, AbstractContact::Ptr> contacts;
+    for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(monitors)) {
+        if (contacts.isEmpty()) {
+            contacts = monitor->contacts();
+        } else {
+            // Later monitors win for a URI that two of them hold.
+            contacts.insert(monitor->contacts());
+        }
+    }
+
+    const QMultiHash<QString, QString> assignment = PersonManager::instance()->allPersons();
+    personForContact.reserve(assignment.size());
+    personRowIndexes.reserve(contacts.size());
+
+    // A multi-hash keeps the values of one key together, so each person is one run.
+    for (auto it = assignment.constBegin(); it != assignment.constEnd();) {
+        const QString personUri = it.key();
+        QMap<QString, AbstractContact::Ptr> personContacts;
+        for (; it != assignment.constEnd() && it.key() == personUri; ++it) {
+            const QString &contactUri = it.value();
+            personForContact.insert(contactUri, personUri);
+            const AbstractContact::Ptr contact = contacts.take(contactUri);
+            if (contact) {
+                personContacts.insert(contactUri, contact);
+            }
+        }
+        if (!personContacts.isEmpty()) {
+            appendPerson(MetaContact(personUri, personContacts));
+        }
+    }
+
+    for (auto it = contacts.constBegin(); it != contacts.constEnd(); ++it) {
+        if (it.value()) {
+            appendPerson(MetaContact(it.key(), it.value()));
+        }
+    }
+
+    for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(monitors)) {
+        connect(monitor.data(), &AllContactsMonitor::contactAdded, this, &PersonsModelPrivate::onMonitorContactAdded);
+        connect(monitor.data(), &AllContactsMonitor::contactChanged, this, &PersonsModelPrivate::onMonitorContactChanged);
+        connect(monitor.data(), &AllContactsMonitor::contactRemoved, this, &PersonsModelPrivate::onMonitorContactRemoved);
+    }
+}
+
+QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
+{
+    return personForContact.value(contactUri, contactUri);
+}
+
+int PersonsModelPrivate::rowOf(const QString &personUri) const
+{
+    const auto it = personRowIndexes.constFind(personUri);
+    if (it == personRowIndexes.constEnd() || !it->isValid()) {
+        return -1;
+    }
+    const int row = it->row();
+    return row < persons.size() ? row : -1;
+}
+
+void PersonsModelPrivate::appendPerson(const MetaContact &person)
+{
+    const int row = persons.size();
+    model->beginInsertRows(QModelIndex(), row, row);
+    persons.append(person);
+    personRowIndexes.insert(person.personUri(), QPersistentModelIndex(model->index(row, 0)));
+    model->endInsertRows();
+}
+
+void PersonsModelPrivate::removePersonRow(const QString &personUri)
+{
+    const QPersistentModelIndex index = personRowIndexes.value(personUri);
+    if (!index.isValid()) {
+        return;
+    }
+    const int row = index.row();
+    model->beginRemoveRows(QModelIndex(), row, row);
+    personRowIndexes.remove(personUri);
+    persons.removeAt(row);
+    model->endRemoveRows();
+}
+
+void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
+{
+    const int row = rowOf(personUri);
+    if (row >= 0) {
+        const QModelIndex index = model->index(row, 0);
+        Q_EMIT model->dataChanged(index, index);
+    }
+}
+
+void PersonsModelPrivate::addContactToPerson(const QString &personUri, const QString &contactUri, const AbstractContact::Ptr &contact)
+{
+    const int row = rowOf(personUri);
+    if (row < 0) {
+        QMap<QString, AbstractContact::Ptr> contacts;
+        contacts.insert(contactUri, contact);
+        appendPerson(MetaContact(personUri, contacts));
+        return;
+    }
+    if (persons.at(row).contactUris().contains(contactUri)) {
+        // Already there; inserting would announce a row that never appears.
+        return;
+    }
+    const int position = persons.at(row).contacts().size();
+    model->beginInsertRows(model->index(row, 0), position, position);
+    persons[row].insertContact(contactUri, contact);
+    model->endInsertRows();
+    notifyPersonChanged(personUri);
+}
+
+void PersonsModelPrivate::removeContactRow(const QString &personUri, int row, const QString &contactUri, int contactIndex)
+{
+    model->beginRemoveRows(model->index(row, 0), contactIndex, contactIndex);
+    persons[row].removeContact(contactUri);
+    model->endRemoveRows();
+    if (persons.at(row).isValid()) {
+        notifyPersonChanged(personUri);
+    } else {
+        removePersonRow(personUri);
+    }
+}
+
+void PersonsModelPrivate::onMonitorInitialFetchComplete(bool success)
+{
+    ++completedFetches;
+    if (!success) {
+        fetchFailed = true;
+    }
+    if (completedFetches == monitors.size()) {
+        isInitialized = true;
+        Q_EMIT model->modelInitialized(!fetchFailed);
+    }
+}
+
+void PersonsModelPrivate::onMonitorContactAdded(const QString &contactUri, const AbstractContact::Ptr &contact)
+{
+    if (!contact) {
+        qCWarning(SOREVAN_CORE) << "Source emitted contactAdded without a contact" << contactUri;
+        return;
+    }
+    const QString personUri = personUriOf(contactUri);
+    const int row = rowOf(personUri);
+    if (row >= 0 && persons.at(row).contactUris().contains(contactUri)) {
+        qCWarning(SOREVAN_CORE) << "Source emitted contactAdded for a contact we already know about " << contactUri;
+        onMonitorContactChanged(contactUri, contact);
+        return;
+    }
+    addContactToPerson(personUri, contactUri, contact);
+}
+
+void PersonsModelPrivate::onMonitorContactChanged(const QString &contactUri, const AbstractContact::Ptr &contact)
+{
+    const QString personUri = personUriOf(contactUri);
+    const int row = rowOf(personUri);
+    if (row < 0) {
+        return;
+    }
+    const int contactIndex = persons[row].updateContact(contactUri, contact);
+    if (contactIndex < 0) {
+        return;
+    }
+    const QModelIndex index = model->index(contactIndex, 0, model->index(row, 0));
+    Q_EMIT model->dataChanged(index, index);
+    notifyPersonChanged(personUri);
+}
+
+void PersonsModelPrivate::onMonitorContactRemoved(const QString &contactUri)
+{
+    // personForContact keeps the entry: a contact that comes back joins its stored person again.
+    const QString personUri = personUriOf(contactUri);
+    const int row = rowOf(personUri);
+    if (row < 0) {
+        return;
+    }
+    const int contactIndex = persons.at(row).contactUris().indexOf(contactUri);
+    if (contactIndex < 0) {
+        return;
+    }
+    removeContactRow(personUri, row, contactUri, contactIndex);
+}
+
+void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri)
+{
+    const QString oldPersonUri = personUriOf(contactUri);
+    personForContact.insert(contactUri, newPersonUri);
+
+    const int row = rowOf(oldPersonUri);
+    if (row < 0) {
+        return;
+    }
+    const int contactIndex = persons.at(row).contactUris().indexOf(contactUri);
+    if (contactIndex < 0) {
+        return;
+    }
+    const AbstractContact::Ptr contact = persons.at(row).contacts().at(contactIndex);
+    removeContactRow(oldPersonUri, row, contactUri, contactIndex);
+    // Looked up only now: removing the old row may have moved the target's row.
+    addContactToPerson(newPersonUri, contactUri, contact);
+}
+
+void PersonsModelPrivate::onContactRemovedFromPerson(const QString &contactUri)
+{
+    const QString personUri = personUriOf(contactUri);
+    personForContact.remove(contactUri);
+
+    const int row = rowOf(personUri);
+    if (row < 0) {
+        return;
+    }
+    const int contactIndex = persons.at(row).contactUris().indexOf(contactUri);
+    if (contactIndex < 0) {
+        return;
+    }
+    const AbstractContact::Ptr contact = persons.at(row).contacts().at(contactIndex);
+    removeContactRow(personUri, row, contactUri, contactIndex);
+    // The contact is a person of its own now, named by its URI, as the last row.
+    addContactToPerson(contactUri, contactUri, contact);
+}
+
+PersonsModel::PersonsModel(QObject *parent)
+    : QAbstractItemModel(parent)
+    , d(new PersonsModelPrivate(this))
+{
+    registerContactMetaTypes();
+
+    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+    for (BasePersonsDataSource *source : sources) {
+        if (!source) {
+            continue;
+        }
+        const QSharedPointer<AllContactsMonitor> monitor = source->allContactsMonitor();
+        if (!monitor) {
+            qCWarning(SOREVAN_CORE) << "Data source gave no contacts monitor" << source->dataSourceId();
+            continue;
+        }
+        if (monitor->isInitialFetchComplete()) {
+            // Queued, so that modelInitialized never fires inside this constructor.
+            const bool success = monitor->initialFetchSuccess();
+            PersonsModelPrivate *const priv = d;
+            QMetaObject::invokeMethod(
+                priv,
+                [priv, success] {
+                    priv->onMonitorInitialFetchComplete(success);
+                },
+                Qt::QueuedConnection);
+        } else {
+            connect(monitor.data(), &AllContactsMonitor::initialFetchComplete, d, &PersonsModelPrivate::onMonitorInitialFetchComplete);
+        }
+        d->monitors.append(monitor);
+    }
+
+    d->populate();
+
+    PersonManager *const manager = PersonManager::instance();
+    connect(manager, &PersonManager::contactAddedToPerson, d, &PersonsModelPrivate::onContactAddedToPerson);
+    connect(manager, &PersonManager::contactRemovedFromPerson, d, &PersonsModelPrivate::onContactRemovedFromPerson);
+
+    initAvatarResource();
+}
+
+PersonsModel::~PersonsModel()
+{
+    delete d;
+}
+
+QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || row >= rowCount(parent)) {
+        return QModelIndex();
+    }
+    return createIndex(row, column, parent.isValid() ? quintptr(parent.row()) : personRowId);
+}
+
+QModelIndex PersonsModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == personRowId) {
+        return QModelIndex();
+    }
+    return createIndex(int(child.internalId()), 0, personRowId);
+}
+
+int PersonsModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid()) {
+        return d->persons.size();
+    }
+    if (parent.parent().isValid()) {
+        return 0;
+    }
+    const int row = parent.row();
+    if (row < 0 || row >= d->persons.size()) {
+        return 0;
+    }
+    return d->persons.at(row).contacts().size();
+}
+
+int PersonsModel::columnCount(const QModelIndex &parent) const
+{
+    Q_UNUSED(parent)
+    return 1;
+}
+
+QVariant PersonsModel::data(const QModelIndex &index, int role) const
+{
+    if (role < 0 || (role > PhotoRole && role < PersonUriRole)) {
+        return QVariant();
+    }
+    const QModelIndex parent = index.parent();
+    if (index.row() < 0 || index.row() >= rowCount(parent)) {
+        return QVariant();
+    }
+    if (parent.isValid()) {
+        if (role == ContactsVCardRole) {
+            return QVariant::fromValue(AbstractContact::List());
+        }
+        const MetaContact &person = d->persons.at(parent.row());
+        return dataFor(person.personUri(), person.contacts().at(index.row()), role);
+    }
+    const MetaContact &person = d->persons.at(index.row());
+    if (role == ContactsVCardRole) {
+        return QVariant::fromValue(person.contacts());
+    }
+    return dataFor(person.personUri(), person.combinedContact(), role);
+}
+
+QHash<int, QByteArray> PersonsModel::roleNames() const
+{
+    QHash<int, QByteArray> roles = QAbstractItemModel::roleNames();
+    roles.insert(PersonUriRole, QByteArrayLiteral("personUri"));
+    roles.insert(PersonVCardRole, QByteArrayLiteral("personVCard"));
+    roles.insert(ContactsVCardRole, QByteArrayLiteral("contactsVCard"));
+    roles.insert(PhoneNumberRole, QByteArrayLiteral("phoneNumber"));
+    roles.insert(PhotoImageProviderUri, QByteArrayLiteral("photoImageProviderUri"));
+    return roles;
+}
+
+QModelIndex PersonsModel::indexForPersonUri(const QString &personUri) const
+{
+    return d->personRowIndexes.value(personUri);
+}
+
+QVariant PersonsModel::get(int row, int role)
+{
+    const QModelIndex idx = index(row, 0);
+    return idx.isValid() ? idx.data(role) : QVariant();
+}
+
+QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QString &key) const
+{
+    if (!index.isValid() || index.model() != this) {
+        return QVariant();
+    }
+    const QModelIndex parent = index.parent();
+    if (index.row() >= rowCount(parent)) {
+        return QVariant();
+    }
+    if (parent.isValid()) {
+        const AbstractContact::Ptr contact = d->persons.at(parent.row()).contacts().at(index.row());
+        return contact ? contact->customProperty(key) : QVariant();
+    }
+    const AbstractContact::Ptr &contact = d->persons.at(index.row()).combinedContact();
+    return contact ? contact->customProperty(key) : QVariant();
+}
+
+bool PersonsModel::isInitialized() const
+{
+    return d->isInitialized;
+}
+}
