@@ -18,6 +18,7 @@ namespace
 constexpr int ModifiedWithoutCloseDelayMs = 500;
 
 int s_forcedMethod = -1;
+int s_modifiedDelayMs = ModifiedWithoutCloseDelayMs;
 
 bool isHiddenName(const QString &name)
 {
@@ -49,9 +50,15 @@ void vyDirWatchSetMethodForTesting(VyDirWatch::Method method)
     s_forcedMethod = method;
 }
 
+void vyDirWatchSetModifiedDelayForTesting(int ms)
+{
+    s_modifiedDelayMs = ms;
+}
+
 void vyDirWatchResetMethodForTesting()
 {
     s_forcedMethod = -1;
+    s_modifiedDelayMs = ModifiedWithoutCloseDelayMs;
 }
 
 bool VyDirWatchEntry::reportsFile(const QString &name) const
@@ -69,7 +76,7 @@ VyDirWatchPrivate::VyDirWatchPrivate(VyDirWatch *qq)
 {
     modifyTimer = new QTimer(q);
     modifyTimer->setSingleShot(true);
-    modifyTimer->setInterval(ModifiedWithoutCloseDelayMs);
+    modifyTimer->setInterval(s_modifiedDelayMs);
     QObject::connect(modifyTimer, &QTimer::timeout, q, [this] {
         reportModifiedWithoutClose();
     });

@@ -20,6 +20,10 @@ Q_DECLARE_LOGGING_CATEGORY(LX6_DIRWATCH)
  * portable one where inotify exists. Not part of the public API.
  */
 LX6COREADDONS_EXPORT void vyDirWatchSetMethodForTesting(VyDirWatch::Method method);
+/// How long a file may be written to without a completed write before
+/// watchers created afterwards report it anyway (500 ms by default).
+LX6COREADDONS_EXPORT void vyDirWatchSetModifiedDelayForTesting(int ms);
+/// Back to the defaults.
 LX6COREADDONS_EXPORT void vyDirWatchResetMethodForTesting();
 
 /// One watched directory, whether added itself, followed from its parent or

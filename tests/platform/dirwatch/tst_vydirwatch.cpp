@@ -151,6 +151,56 @@ private Q_SLOTS:
                               "created " + file}));
     }
 
+    // A write taken in half done is reported once, when it completes.
+    void writeSeenHalfDone()
+    {
+        QFETCH_GLOBAL(VyDirWatch::Method, method);
+        if (method != VyDirWatch::INotify) {
+            QSKIP("QFileSystemWatcher reports every modification");
+        }
+        vyDirWatchSetModifiedDelayForTesting(3600 * 1000); // never within the test
+        const QString file = path(QStringLiteral("tree/a.vcf"));
+        write(file, "old");
+        VyDirWatch watch;
+        Recorder rec(&watch);
+        watch.addDir(path(QStringLiteral("tree")), VyDirWatch::WatchFiles);
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("BEGIN:VCARD\n");
+        QVERIFY(f.flush());
+        fence(watch, rec);
+        QCOMPARE(rec.count(QStringLiteral("dirty"), file), 0);
+        f.write("END:VCARD\n");
+        f.close();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("dirty"), file), 1, Timeout);
+        fence(watch, rec);
+        QCOMPARE(rec.count(QStringLiteral("dirty"), file), 1);
+    }
+
+    // A writer that keeps its file open (a log, a memory map) is heard anyway.
+    void writerKeepsFileOpen()
+    {
+        QFETCH_GLOBAL(VyDirWatch::Method, method);
+        if (method != VyDirWatch::INotify) {
+            QSKIP("QFileSystemWatcher reports every modification");
+        }
+        vyDirWatchSetModifiedDelayForTesting(50);
+        const QString file = path(QStringLiteral("tree/a.log"));
+        write(file, "");
+        VyDirWatch watch;
+        Recorder rec(&watch);
+        watch.addFile(file);
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("line\n");
+        QVERIFY(f.flush());
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("dirty"), file), 1, Timeout);
+        f.close();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("dirty"), file), 2, Timeout);
+    }
+
     void replaceByRename_data()
     {
         QTest::addColumn<QString>("tempName");
