@@ -28,7 +28,7 @@ struct Round {
     int distinct = 0;
 };
 
-Round runRound(VyDirWatch &watch, const QStringList &files, int round)
+Round runRound(VyDirWatch &watch, const QStringList &files, int round, bool threaded)
 {
     Round r;
     QSet<QString> seen;
@@ -45,8 +45,7 @@ Round runRound(VyDirWatch &watch, const QStringList &files, int round)
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
 
     const QByteArray content = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Round " + QByteArray::number(round) + "\r\nEND:VCARD\r\n";
-    clock.start();
-    std::thread writer([&] {
+    auto writeAll = [&] {
         QElapsedTimer writing;
         writing.start();
         for (const QString &file : files) {
@@ -56,9 +55,19 @@ Round runRound(VyDirWatch &watch, const QStringList &files, int round)
             }
         }
         r.writerMs = writing.elapsed();
-    });
-    loop.exec();
-    writer.join();
+    };
+    if (threaded) {
+        // Writes and reports overlap, as with an outside program saving.
+        clock.start();
+        std::thread writer(writeAll);
+        loop.exec();
+        writer.join();
+    } else {
+        // Everything is queued before the watcher looks: its own throughput.
+        writeAll();
+        clock.start();
+        loop.exec();
+    }
     // Late duplicates would show up now.
     QElapsedTimer settle;
     settle.start();
@@ -112,25 +121,28 @@ int main(int argc, char **argv)
         const qint64 setupMs = setup.elapsed();
         const char *name = method == VyDirWatch::INotify ? "inotify" : "qfilesystemwatcher";
 
-        QList<qint64> times;
-        for (int round = 0; round < rounds; ++round) {
-            const Round r = runRound(watch, files, round);
-            std::printf("%-18s round %d: %d files, %d dirty (%d distinct) in %lld ms (writing took %lld ms)\n", name,
-                        round + 1, count, r.dirty, r.distinct, static_cast<long long>(r.ms),
-                        static_cast<long long>(r.writerMs));
-            if (r.ms < 0 || r.distinct != count) {
+        for (const bool threaded : {true, false}) {
+            const char *how = threaded ? "while writing" : "after writing";
+            QList<qint64> times;
+            for (int round = 0; round < rounds; ++round) {
+                const Round r = runRound(watch, files, round, threaded);
+                std::printf("%-18s %s, round %d: %d files, %d dirty (%d distinct) in %lld ms (writing took %lld ms)\n",
+                            name, how, round + 1, count, r.dirty, r.distinct, static_cast<long long>(r.ms),
+                            static_cast<long long>(r.writerMs));
+                if (r.ms < 0 || r.distinct != count) {
+                    met = false;
+                }
+                times << (r.ms < 0 ? 999999 : r.ms);
+            }
+            std::sort(times.begin(), times.end());
+            const qint64 median = times.at(times.size() / 2);
+            std::printf("%-18s %s: all %d reported in median %lld ms, worst %lld ms (target 2000 ms)\n", name, how,
+                        count, static_cast<long long>(median), static_cast<long long>(times.last()));
+            if (method == VyDirWatch::INotify && median > 2000) {
                 met = false;
             }
-            times << (r.ms < 0 ? 999999 : r.ms);
         }
-        std::sort(times.begin(), times.end());
-        const qint64 median = times.at(times.size() / 2);
-        std::printf("%-18s setup %lld ms; all %d reported: median %lld ms, worst %lld ms (target 2000 ms)\n\n", name,
-                    static_cast<long long>(setupMs), count, static_cast<long long>(median),
-                    static_cast<long long>(times.last()));
-        if (method == VyDirWatch::INotify && median > 2000) {
-            met = false;
-        }
+        std::printf("%-18s setup (adding the tree and every file): %lld ms\n\n", name, static_cast<long long>(setupMs));
     }
     std::printf("%s\n", met ? "target met" : "target MISSED");
     return met ? 0 : 1;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(LX6_DIRWATCH, "lx.coreaddons.dirwatch", QtInfoMsg)
 

@@ -93,7 +93,8 @@ public:
         }
     }
 
-    void drain() override { readEvents(-1); }
+    // Bounded too: a writer that never stops must not keep us here.
+    void drain() override { readEvents(16 * MaxReadsPerActivation); }
 
 private:
     bool isCurrent(int wd, VyDirWatchEntry *e) const
@@ -107,7 +108,7 @@ private:
     {
         alignas(struct inotify_event) char buffer[64 * 1024];
         bool overflow = false;
-        for (int reads = 0; maxReads < 0 || reads < maxReads; ++reads) {
+        for (int reads = 0; reads < maxReads; ++reads) {
             const ssize_t len = ::read(m_fd, buffer, sizeof buffer);
             if (len < 0) {
                 if (errno == EINTR) {
