@@ -1,0 +1,24 @@
+#ifndef VCARDDATASOURCE_H
+#define VCARDDATASOURCE_H
+
+#include <basepersonsdatasourcev2.h>
+
+/**
+ * The vCard data source: contacts are the vCard files below the contacts
+ * directory; new contacts are written to its "own" subdirectory.
+ */
+class VCardDataSource : public Sorevan::BasePersonsDataSourceV2
+{
+public:
+    explicit VCardDataSource(QObject *parent = nullptr);
+    ~VCardDataSource() override;
+
+    QString dataSourceId() const override;
+    bool addContact(const QVariantMap &properties) override;
+    bool deleteContact(const QString &uri) override;
+
+protected:
+    Sorevan::AllContactsMonitor *createAllContactsMonitor() override;
+};
+
+#endif

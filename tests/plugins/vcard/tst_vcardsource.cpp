@@ -1,0 +1,394 @@
+#include <abstracteditablecontact.h>
+#include <basepersonsdatasourcev2.h>
+#include <testsupport.h>
+#include <vypluginfactory.h>
+#include <vypluginmetadata.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Sorevan;
+
+namespace
+{
+const int watchTimeout = 10000;
+
+QByteArray card(const QByteArray &body)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    return f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString uriOf(const QString &path)
+{
+    return QStringLiteral("vcard:/") + path;
+}
+}
+
+class TestVCardSource : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tempData;
+    QString m_dataDir;
+    QString m_contactsDir;
+    BasePersonsDataSourceV2 *m_source = nullptr;
+
+    QString file(const QString &relative) const
+    {
+        return m_contactsDir + QLatin1Char('/') + relative;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // A data location of this process alone keeps user data untouched and
+        // lets several test programs run at once.
+        QVERIFY(m_tempData.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_tempData.path()));
+        m_dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QCOMPARE(m_dataDir, m_tempData.path());
+        m_contactsDir = m_dataDir + QStringLiteral("/sorevanvcard");
+        TestSupport::useBuildPlugins();
+    }
+
+    void init()
+    {
+        QDir(m_contactsDir).removeRecursively();
+        QDir(m_dataDir + QStringLiteral("/sorevanvcard-other")).removeRecursively();
+        QDir().mkpath(m_contactsDir);
+        const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+        QCOMPARE(plugins.size(), 1);
+        const auto result = VyPluginFactory::instantiatePlugin<BasePersonsDataSource>(plugins.first());
+        QVERIFY2(result.plugin, qPrintable(result.errorString));
+        m_source = qobject_cast<BasePersonsDataSourceV2 *>(result.plugin);
+        QVERIFY(m_source);
+    }
+
+    void cleanup()
+    {
+        delete m_source;
+        m_source = nullptr;
+    }
+
+    void metaDataWithoutLoading()
+    {
+        const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+        QCOMPARE(plugins.first().pluginId(), QStringLiteral("VCardProvider"));
+        QVERIFY(plugins.first().isEnabledByDefault());
+        QCOMPARE(plugins.first().className(), QStringLiteral("SorevanVCard_factory"));
+        QCOMPARE(QFileInfo(plugins.first().fileName()).completeBaseName(), QStringLiteral("SorevanVCard"));
+        QCOMPARE(m_source->dataSourceId(), QStringLiteral("vcard"));
+    }
+
+    void initialScan()
+    {
+        QVERIFY(writeFile(file(QStringLiteral("a.vcf")), card("FN:Ada\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("b.VCARD")), card("FN:Bob\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("c.txt")), card("FN:Carl\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("sub/d.vcf")), card("FN:Dora\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral(".hidden/e.vcf")), card("FN:Eve\r\n")));
+
+        auto monitor = m_source->allContactsMonitor();
+        QVERIFY(monitor->isInitialFetchComplete());
+        QVERIFY(monitor->initialFetchSuccess());
+        const auto contacts = monitor->contacts();
+        QCOMPARE(contacts.keys(),
+                 QStringList({uriOf(file(QStringLiteral("a.vcf"))), uriOf(file(QStringLiteral("b.VCARD"))),
+                              uriOf(file(QStringLiteral("sub/d.vcf")))}));
+        QVERIFY(contacts.firstKey().startsWith(QStringLiteral("vcard://")));
+        QCOMPARE(contacts.first()->customProperty(QStringLiteral("name")).toString(), QStringLiteral("Ada"));
+    }
+
+    void properties_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("expected");
+        const QVariant invalid;
+        QTest::newRow("full name wins") << QByteArray("FN:Ada L.\r\nN:Lovelace;Ada;;;\r\n") << "name" << QVariant(QStringLiteral("Ada L."));
+        QTest::newRow("given and family") << QByteArray("N:Lovelace;Ada;;;\r\n") << "name" << QVariant(QStringLiteral("Ada Lovelace"));
+        QTest::newRow("given only") << QByteArray("N:;Ada;;;\r\n") << "name" << QVariant(QStringLiteral("Ada"));
+        QTest::newRow("family only") << QByteArray("N:Lovelace;;;;\r\n") << "name" << QVariant(QStringLiteral("Lovelace"));
+        QTest::newRow("email for name") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "name" << QVariant(QStringLiteral("ada@example.org"));
+        QTest::newRow("phone for name") << QByteArray("TEL:+44 1\r\nTEL:+44 2\r\n") << "name" << QVariant(QStringLiteral("+44 1"));
+        QTest::newRow("no name at all") << QByteArray() << "name" << invalid;
+        QTest::newRow("preferred email") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "email" << QVariant(QStringLiteral("ada@example.org"));
+        QTest::newRow("no email is empty string") << QByteArray("FN:A\r\n") << "email" << QVariant(QString());
+        QTest::newRow("all emails in order") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "all-email"
+                                             << QVariant(QStringList({QStringLiteral("x@example.org"), QStringLiteral("ada@example.org")}));
+        QTest::newRow("first phone") << QByteArray("TEL:+44 1\r\nTEL:+44 2\r\n") << "phoneNumber" << QVariant(QStringLiteral("+44 1"));
+        QTest::newRow("no phone is invalid") << QByteArray("FN:A\r\n") << "phoneNumber" << invalid;
+        QTest::newRow("all phones") << QByteArray("TEL:+44 1\r\nTEL:+44 2\r\n") << "all-phoneNumber"
+                                    << QVariant(QVariantList({QStringLiteral("+44 1"), QStringLiteral("+44 2")}));
+        QTest::newRow("no phones is empty list") << QByteArray("FN:A\r\n") << "all-phoneNumber" << QVariant(QVariantList());
+        QTest::newRow("no presence") << QByteArray("FN:A\r\n") << "presence" << invalid;
+        QTest::newRow("no groups") << QByteArray("FN:A\r\nCATEGORIES:x\r\n") << "all-groups" << invalid;
+        QTest::newRow("unknown key") << QByteArray("FN:A\r\n") << "whatever" << invalid;
+    }
+    void properties()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, key);
+        QFETCH(QVariant, expected);
+        QVERIFY(writeFile(file(QStringLiteral("p.vcf")), card(body)));
+        auto monitor = m_source->allContactsMonitor();
+        const auto contact = monitor->contacts().value(uriOf(file(QStringLiteral("p.vcf"))));
+        QVERIFY(contact);
+        const QVariant value = contact->customProperty(key);
+        QCOMPARE(value.isValid(), expected.isValid());
+        if (expected.isValid()) {
+            QCOMPARE(value.metaType(), expected.metaType());
+            QCOMPARE(value, expected);
+        }
+    }
+
+    void pictureAndVCardText()
+    {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        QVERIFY(writeFile(file(QStringLiteral("photo.vcf")), card("FN:Pic\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("empty.vcf")), QByteArray("not a vcard at all")));
+        auto monitor = m_source->allContactsMonitor();
+        const auto withPhoto = monitor->contacts().value(uriOf(file(QStringLiteral("photo.vcf"))));
+        const QVariant picture = withPhoto->customProperty(QStringLiteral("picture"));
+        QCOMPARE(picture.metaType(), QMetaType::fromType<QImage>());
+        QCOMPARE(picture.value<QImage>().size(), QSize(4, 3));
+
+        const auto empty = monitor->contacts().value(uriOf(file(QStringLiteral("empty.vcf"))));
+        QVERIFY(empty); // not a vCard: still a contact, with an empty record
+        QVERIFY(empty->customProperty(QStringLiteral("picture")).value<QImage>().isNull());
+        const QByteArray text = empty->customProperty(QStringLiteral("vcard")).toByteArray();
+        QVERIFY(text.startsWith("BEGIN:VCARD"));
+        QVERIFY(text.contains("VERSION:3.0"));
+    }
+
+    void unreadableFileIsSkippedWithWarning()
+    {
+        // A directory matches the name patterns but cannot be read as a file (this
+        // holds for root too, unlike file permissions).
+        QVERIFY(QDir().mkpath(file(QStringLiteral("folder.vcf"))));
+        QVERIFY(writeFile(file(QStringLiteral("good.vcf")), card("FN:Good\r\n")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^error: couldn't open: .*folder\\.vcf")));
+        auto monitor = m_source->allContactsMonitor();
+        QCOMPARE(monitor->contacts().keys(), QStringList{uriOf(file(QStringLiteral("good.vcf")))});
+    }
+
+    void followsFilesOnDisk()
+    {
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+        QSignalSpy changed(monitor.data(), &AllContactsMonitor::contactChanged);
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        const QString path = file(QStringLiteral("live.vcf"));
+        const QString uri = uriOf(path);
+
+        QVERIFY(writeFile(path, card("FN:First\r\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, watchTimeout);
+        QCOMPARE(added.first().at(0).toString(), uri);
+        const auto handle = added.first().at(1).value<AbstractContact::Ptr>();
+
+        QVERIFY(writeFile(path, card("FN:Second\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, watchTimeout);
+        QVERIFY(writeFile(path, card("FN:Third\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(handle->customProperty(QStringLiteral("name")).toString() == QLatin1String("Third"), watchTimeout);
+        for (const auto &args : std::as_const(changed)) {
+            QCOMPARE(args.at(0).toString(), uri);
+            QCOMPARE(args.at(1).value<AbstractContact::Ptr>(), handle); // same object, new content
+        }
+        QCOMPARE(monitor->contacts().value(uri), handle);
+
+        QVERIFY(QFile::remove(path));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, watchTimeout);
+        QCOMPARE(removed.first().at(0).toString(), uri);
+        QVERIFY(!monitor->contacts().contains(uri));
+
+        // Any regular file reported inside the tree is read, whatever its name.
+        QVERIFY(writeFile(file(QStringLiteral("notes.txt")), QByteArray("just notes")));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->contacts().contains(uriOf(file(QStringLiteral("notes.txt")))), watchTimeout);
+    }
+
+    void renameOverExistingFileIsAChange()
+    {
+        const QString path = file(QStringLiteral("saved.vcf"));
+        QVERIFY(writeFile(path, card("FN:Before\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        const auto handle = monitor->contacts().value(uriOf(path));
+        QVERIFY(handle);
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+
+        // The way editors and sync tools save: a temporary file renamed over the old one.
+        const QString temp = file(QStringLiteral(".saved.vcf.tmp"));
+        QVERIFY(writeFile(temp, card("FN:After\r\n")));
+        QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(handle->customProperty(QStringLiteral("name")).toString(), QStringLiteral("After"), watchTimeout);
+        QTest::qWait(200);
+        for (const auto &args : std::as_const(removed)) {
+            QVERIFY(args.at(0).toString() != uriOf(path));
+        }
+        QCOMPARE(monitor->contacts().value(uriOf(path)), handle);
+    }
+
+    void newSubdirectoryWithFiles()
+    {
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+        QVERIFY(QDir().mkpath(file(QStringLiteral("new/deeper"))));
+        QVERIFY(writeFile(file(QStringLiteral("new/x.vcf")), card("FN:X\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("new/deeper/y.vcf")), card("FN:Y\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->contacts().contains(uriOf(file(QStringLiteral("new/x.vcf"))))
+                                     && monitor->contacts().contains(uriOf(file(QStringLiteral("new/deeper/y.vcf")))),
+                                 watchTimeout);
+    }
+
+    void setVCardRewritesFile()
+    {
+        const QString path = file(QStringLiteral("edit.vcf"));
+        QVERIFY(writeFile(path, card("FN:Old\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        const auto handle = monitor->contacts().value(uriOf(path));
+        auto *editable = dynamic_cast<AbstractEditableContact *>(handle.data());
+        QVERIFY(editable);
+
+        QVERIFY(!editable->setCustomProperty(QStringLiteral("name"), QStringLiteral("New")));
+        QCOMPARE(readFile(path), card("FN:Old\r\n"));
+
+        QSignalSpy changed(monitor.data(), &AllContactsMonitor::contactChanged);
+        const QByteArray replacement = card("FN:New\r\n");
+        QVERIFY(editable->setCustomProperty(QStringLiteral("vcard"), replacement));
+        QCOMPARE(readFile(path), replacement);
+        // The record follows once the watch has reported the file.
+        QVERIFY(handle->customProperty(QStringLiteral("vcard")).toByteArray().contains("FN:Old"));
+        QTRY_COMPARE_WITH_TIMEOUT(handle->customProperty(QStringLiteral("name")).toString(), QStringLiteral("New"), watchTimeout);
+        QVERIFY(changed.count() >= 1);
+        // The temporary file of the atomic write never showed up as a contact.
+        QCOMPARE(monitor->contacts().keys(), QStringList{uriOf(path)});
+
+        // A QString is written as UTF-8.
+        QVERIFY(editable->setCustomProperty(QStringLiteral("vcard"), QString::fromUtf8(card("FN:Jörg\r\n"))));
+        QCOMPARE(readFile(path), card("FN:J\xc3\xb6rg\r\n"));
+    }
+
+    void failedRewriteKeepsOldFile()
+    {
+        const QString path = file(QStringLiteral("keep/k.vcf"));
+        QVERIFY(writeFile(path, card("FN:Kept\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        const auto handle = monitor->contacts().value(uriOf(path));
+        auto *editable = dynamic_cast<AbstractEditableContact *>(handle.data());
+        QVERIFY(editable);
+        // The directory is replaced by a file: no new file can be written there.
+        QVERIFY(QDir(file(QStringLiteral("keep"))).removeRecursively());
+        QVERIFY(writeFile(m_contactsDir + QStringLiteral("/keep.blocker"), "x"));
+        QVERIFY(QFile::rename(m_contactsDir + QStringLiteral("/keep.blocker"), file(QStringLiteral("keep"))));
+        QVERIFY(!editable->setCustomProperty(QStringLiteral("vcard"), card("FN:Lost\r\n")));
+        QCOMPARE(readFile(file(QStringLiteral("keep"))), QByteArray("x"));
+    }
+
+    void addContactWritesNewFiles()
+    {
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+
+        QVERIFY(!m_source->addContact({{QStringLiteral("name"), QStringLiteral("No card")}}));
+        QVERIFY(!QDir(m_contactsDir + QStringLiteral("/own")).exists()
+                || QDir(m_contactsDir + QStringLiteral("/own")).isEmpty());
+
+        const QByteArray text = card("FN:Twin\r\n");
+        QVERIFY(m_source->addContact({{QStringLiteral("vcard"), text}}));
+        QVERIFY(m_source->addContact({{QStringLiteral("vcard"), text}}));
+        const QDir own(m_contactsDir + QStringLiteral("/own"));
+        const QStringList files = own.entryList(QDir::Files);
+        QCOMPARE(files.size(), 2);
+        for (const QString &name : files) {
+            QVERIFY2(name.endsWith(QLatin1String(".vcard")), qPrintable(name));
+            QVERIFY(name.startsWith(QLatin1String("contact")));
+            QCOMPARE(readFile(own.filePath(name)), text);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, watchTimeout);
+        QStringList uris;
+        for (const auto &args : std::as_const(added)) {
+            uris << args.at(0).toString();
+        }
+        uris.sort();
+        QCOMPARE(uris, QStringList({uriOf(own.filePath(files.at(0))), uriOf(own.filePath(files.at(1)))}));
+
+        QVERIFY(m_source->addContact({{QStringLiteral("vcard"), QString::fromUtf8(card("FN:Zoë\r\n"))}}));
+        QCOMPARE(own.entryList(QDir::Files).size(), 3);
+    }
+
+    void deleteContactConfinedToContactsDirectory_data()
+    {
+        QTest::addColumn<QString>("uriTemplate"); // %1: contacts directory, %2: data location
+        QTest::addColumn<QString>("victim");      // file that must survive, absolute
+        QTest::newRow("dot-dot out of the tree") << "vcard:/%1/../outside.vcf" << "%2/outside.vcf";
+        QTest::newRow("sibling with the same prefix") << "vcard:/%1-other/x.vcf" << "%2/sorevanvcard-other/x.vcf";
+        QTest::newRow("another scheme") << "sorevan://%1/x.vcf" << "%1/x.vcf";
+        QTest::newRow("no scheme") << "%1/x.vcf" << "%1/x.vcf";
+        QTest::newRow("upper-case scheme") << "VCARD:/%1/x.vcf" << "%1/x.vcf";
+        QTest::newRow("the directory itself") << "vcard:/%1" << "%1/x.vcf";
+        QTest::newRow("embedded prefix") << "vcard:/%1/vcard:/x.vcf" << "%1/x.vcf";
+    }
+    void deleteContactConfinedToContactsDirectory()
+    {
+        QFETCH(QString, uriTemplate);
+        QFETCH(QString, victim);
+        const QString victimPath = victim.arg(m_contactsDir, m_dataDir);
+        QVERIFY(writeFile(victimPath, card("FN:Victim\r\n")));
+        QVERIFY(!m_source->deleteContact(uriTemplate.arg(m_contactsDir, m_dataDir)));
+        QVERIFY(QFile::exists(victimPath));
+        QFile::remove(m_dataDir + QStringLiteral("/outside.vcf"));
+    }
+
+    void deleteContactRemovesItsFile()
+    {
+        const QString path = file(QStringLiteral("gone.vcf"));
+        QVERIFY(writeFile(path, card("FN:Gone\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QVERIFY(m_source->deleteContact(uriOf(path)));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!m_source->deleteContact(uriOf(path)));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, watchTimeout);
+        QCOMPARE(removed.first().at(0).toString(), uriOf(path));
+
+        // A nested path that itself contains the scheme text names its own file.
+        const QString nested = file(QStringLiteral("vcard:/n.vcf"));
+        QVERIFY(writeFile(nested, card("FN:Nested\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("n.vcf")), card("FN:Top\r\n")));
+        QVERIFY(m_source->deleteContact(uriOf(nested)));
+        QVERIFY(!QFile::exists(nested));
+        QVERIFY(QFile::exists(file(QStringLiteral("n.vcf"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVCardSource)
+#include "tst_vcardsource.moc"
