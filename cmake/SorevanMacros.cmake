@@ -8,7 +8,8 @@ function(sorevan_add_library target)
     set_target_properties(${target} PROPERTIES
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR}
-        EXPORT_NAME ${target})
+        EXPORT_NAME ${target}
+        INSTALL_RPATH "$ORIGIN")
     string(TOLOWER ${target} _lower)
     if(NOT ARG_EXPORT_HEADER)
         set(ARG_EXPORT_HEADER ${_lower}_export.h)
@@ -40,9 +41,14 @@ function(sorevan_add_plugin target)
         set(ARG_ROOT ${SOREVAN_BUILD_PLUGIN_DIR})
     endif()
     add_library(${target} MODULE ${ARG_SOURCES})
+    # Installed plugins find the framework's libraries relative to themselves.
+    file(RELATIVE_PATH _libdir_from_plugin
+        "${CMAKE_INSTALL_PREFIX}/${SOREVAN_INSTALL_PLUGINDIR}/${ARG_NAMESPACE}"
+        "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
     set_target_properties(${target} PROPERTIES
         PREFIX ""
-        LIBRARY_OUTPUT_DIRECTORY ${ARG_ROOT}/${ARG_NAMESPACE})
+        LIBRARY_OUTPUT_DIRECTORY ${ARG_ROOT}/${ARG_NAMESPACE}
+        INSTALL_RPATH "$ORIGIN/${_libdir_from_plugin}")
     if(NOT ARG_NO_INSTALL)
         install(TARGETS ${target} LIBRARY DESTINATION ${SOREVAN_INSTALL_PLUGINDIR}/${ARG_NAMESPACE})
     endif()
