@@ -204,24 +204,27 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
         qCDebug(SOREVAN_CORE) << "Reading all persons failed:" << query.lastError().text();
         return persons;
     }
-    // Most persons hold few contacts: build each person URI once and share it.
-    QHash<qlonglong, QString> uris;
+    // A person's rows tend to follow each other (they are stored together by
+    // a merge): reuse the person URI of the previous row when the id repeats.
+    persons.reserve(d->lastPersonsCount);
+    qlonglong lastId = 0;
+    bool haveLast = false;
+    QString personUri;
     while (query.next()) {
         const QVariant id = query.value(0);
         bool numeric = false;
         const qlonglong number = id.toLongLong(&numeric);
-        QString personUri;
-        if (numeric) {
-            QString &cached = uris[number];
-            if (cached.isNull()) {
-                cached = personUriPrefix + QString::number(number);
-            }
-            personUri = cached;
-        } else {
+        if (!numeric) {
             personUri = personUriPrefix + id.toString();
+            haveLast = false;
+        } else if (!haveLast || number != lastId) {
+            personUri = personUriPrefix + QString::number(number);
+            lastId = number;
+            haveLast = true;
         }
         persons.insert(personUri, query.value(1).toString());
     }
+    d->lastPersonsCount = persons.size();
     return persons;
 }
 

@@ -44,6 +44,8 @@ public:
     QSqlDatabase db;
     std::array<QSqlQuery, StatementCount> queries;
     std::array<bool, StatementCount> prepared{};
+    /// Size of the last allPersons() result, to size the next one.
+    qsizetype lastPersonsCount = 0;
 
 private:
     void open();

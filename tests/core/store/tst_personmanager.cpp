@@ -260,7 +260,8 @@ private Q_SLOTS:
         PersonManager manager(m_path);
         {
             RawDatabase raw(m_path);
-            QCOMPARE(raw.seed(rowList({"p=1", "q=1", "r=12"})), QString());
+            // Rows of one person need not follow each other.
+            QCOMPARE(raw.seed(rowList({"p=1", "r=12", "q=1"})), QString());
         }
         QMultiHash<QString, QString> expected;
         expected.insert(QStringLiteral("sorevan://1"), contact(QStringLiteral("p")));
