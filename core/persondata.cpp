@@ -1,0 +1,172 @@
+#include "persondata.h"
+
+#include "core_debug.h"
+#include "persondata_p.h"
+#include "personmanager.h"
+#include "personpluginmanager.h"
+#include "presence.h"
+
+#include <abstracteditablecontact.h>
+#include <basepersonsdatasource.h>
+
+#include <QImage>
+#include <QMap>
+
+using namespace Sorevan;
+
+namespace
+{
+const QLatin1String personUriPrefix("sorevan://");
+
+QStringList uniqueStrings(const QVariant &value)
+{
+    QStringList strings;
+    const QVariantList list = value.toList();
+    strings.reserve(list.size());
+    for (const QVariant &item : list) {
+        strings.append(item.toString());
+    }
+    strings.removeDuplicates();
+    return strings;
+}
+}
+
+PersonData::PersonData(const QString &id, QObject *parent)
+    : QObject(parent)
+    , d(new PersonDataPrivate)
+{
+    if (id.isEmpty()) {
+        return;
+    }
+
+    PersonManager *const manager = PersonManager::instance();
+    const QString personUri = id.startsWith(personUriPrefix) ? id : manager->personUriForContact(id);
+    d->requestedContactUris = personUri.isEmpty() ? QStringList{id} : manager->contactsForPersonUri(personUri);
+
+    QMap<QString, AbstractContact::Ptr> available;
+    for (const QString &contactUri : std::as_const(d->requestedContactUris)) {
+        const QString sourceId = QUrl(contactUri).scheme();
+        BasePersonsDataSource *const source = PersonPluginManager::dataSource(sourceId);
+        if (!source) {
+            qCWarning(SOREVAN_CORE) << "error: creating PersonData for unknown contact" << contactUri << id;
+            continue;
+        }
+        const QSharedPointer<ContactMonitor> monitor = source->contactMonitor(contactUri);
+        d->contactMonitors.append(monitor);
+        if (const AbstractContact::Ptr contact = monitor->contact()) {
+            available.insert(contactUri, contact);
+        }
+        connect(monitor.data(), &ContactMonitor::contactChanged, this, &PersonData::onContactChanged);
+    }
+
+    if (personUri.isEmpty() && available.size() == 1) {
+        d->metaContact = MetaContact(id, available.first());
+    } else {
+        d->metaContact = MetaContact(personUri, available);
+    }
+}
+
+PersonData::~PersonData() = default;
+
+QString PersonData::personUri() const
+{
+    return d->metaContact.personUri();
+}
+
+QStringList PersonData::contactUris() const
+{
+    return d->metaContact.contactUris();
+}
+
+bool PersonData::isValid() const
+{
+    return !personUri().isEmpty();
+}
+
+QString PersonData::name() const
+{
+    return contactCustomProperty(AbstractContact::NameProperty).toString();
+}
+
+QString PersonData::email() const
+{
+    return contactCustomProperty(AbstractContact::EmailProperty).toString();
+}
+
+QStringList PersonData::allEmails() const
+{
+    return uniqueStrings(contactCustomProperty(AbstractContact::AllEmailsProperty));
+}
+
+QStringList PersonData::groups() const
+{
+    return uniqueStrings(contactCustomProperty(AbstractContact::GroupsProperty));
+}
+
+QUrl PersonData::pictureUrl() const
+{
+    return contactCustomProperty(AbstractContact::PictureProperty).toUrl();
+}
+
+QString PersonData::presence() const
+{
+    return contactCustomProperty(AbstractContact::PresenceProperty).toString();
+}
+
+QString PersonData::presenceIconName() const
+{
+    return iconNameForPresenceString(contactCustomProperty(QStringLiteral("telepathy-presence")).toString());
+}
+
+QPixmap PersonData::photo() const
+{
+    QPixmap avatar;
+    const QVariant picture = contactCustomProperty(AbstractContact::PictureProperty);
+    if (picture.canConvert<QImage>()) {
+        avatar = QPixmap::fromImage(picture.value<QImage>());
+    } else if (picture.canConvert<QUrl>()) {
+        avatar.load(picture.toUrl().toLocalFile());
+    }
+    if (avatar.isNull()) {
+        static const QString placeholderPath = QStringLiteral(":/org.xol.sorevan/pixmaps/dummy_avatar.png");
+        avatar.load(placeholderPath);
+    }
+    return avatar;
+}
+
+QVariant PersonData::contactCustomProperty(const QString &key) const
+{
+    const AbstractContact::Ptr &contact = d->metaContact.combinedContact();
+    return contact ? contact->customProperty(key) : QVariant();
+}
+
+bool PersonData::setContactCustomProperty(const QString &key, const QVariant &value)
+{
+    auto *const contact = dynamic_cast<AbstractEditableContact *>(d->metaContact.combinedContact().data());
+    return contact && contact->setCustomProperty(key, value);
+}
+
+bool PersonData::isEditable() const
+{
+    return dynamic_cast<AbstractEditableContact *>(d->metaContact.combinedContact().data()) != nullptr;
+}
+
+void PersonData::onContactChanged()
+{
+    auto *const monitor = qobject_cast<ContactMonitor *>(sender());
+    if (!monitor) {
+        return;
+    }
+    const QString contactUri = monitor->contactUri();
+    const AbstractContact::Ptr contact = monitor->contact();
+    if (contact) {
+        if (d->metaContact.contactUris().contains(contactUri)) {
+            d->metaContact.updateContact(contactUri, contact);
+        } else {
+            d->metaContact.insertContact(contactUri, contact);
+        }
+    } else {
+        d->metaContact.removeContact(contactUri);
+    }
+    Q_EMIT dataChanged();
+}
