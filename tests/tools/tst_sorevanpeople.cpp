@@ -1,0 +1,260 @@
+// End-to-end tests of the sorevan-people program on a throw-away data directory.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject json() const
+    {
+        return QJsonDocument::fromJson(out).object();
+    }
+};
+
+QByteArray card(const QByteArray &fn, const QByteArray &email)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + fn + "\r\nEMAIL:" + email + "\r\nTEL;TYPE=CELL:+1 555 0100\r\nEND:VCARD\r\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QStringList names(const QJsonObject &list)
+{
+    QStringList out;
+    for (const QJsonValue &p : list.value(QLatin1String("persons")).toArray()) {
+        out << p.toObject().value(QLatin1String("name")).toString();
+    }
+    return out;
+}
+
+QJsonObject personNamed(const QJsonObject &list, const QString &name)
+{
+    for (const QJsonValue &p : list.value(QLatin1String("persons")).toArray()) {
+        if (p.toObject().value(QLatin1String("name")).toString() == name) {
+            return p.toObject();
+        }
+    }
+    return QJsonObject();
+}
+}
+
+class TestSorevanPeople : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QTemporaryDir m_cards;
+
+    QString dataDir() const
+    {
+        return m_dir.path() + QStringLiteral("/data");
+    }
+    QString contactsDir() const
+    {
+        return dataDir() + QStringLiteral("/sorevanvcard");
+    }
+
+    Run run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), QStringList{QStringLiteral("--data-dir"), dataDir()} + args);
+        Run r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    QString cardFile(const QString &name, const QByteArray &data)
+    {
+        const QString path = m_cards.filePath(name);
+        writeFile(path, data);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_cards.isValid());
+    }
+
+    // One scenario from a fresh data directory, in order: each step is a new process.
+    void addListMergeRestartUnmergeDelete()
+    {
+        for (const auto &[file, fn, email] : {std::tuple{"ada1.vcf", "Ada Lovelace", "ada@home.example"},
+                                              std::tuple{"ada2.vcf", "Ada Lovelace", "ada@work.example"},
+                                              std::tuple{"bob.vcf", "Bob Babbage", "bob@example.org"}}) {
+            const Run added = run({QStringLiteral("add"), cardFile(QLatin1String(file), card(fn, email))});
+            QCOMPARE(added.status, 0);
+            QVERIFY2(added.out.startsWith("vcard:/" + QFile::encodeName(contactsDir()) + "/own/"), added.out.constData());
+        }
+
+        Run list = run({QStringLiteral("list"), QStringLiteral("--json")});
+        QCOMPARE(list.status, 0);
+        QCOMPARE(names(list.json()), QStringList({QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace"),
+                                                  QStringLiteral("Bob Babbage")}));
+        const QJsonObject bob = personNamed(list.json(), QStringLiteral("Bob Babbage"));
+        QCOMPARE(bob.value(QLatin1String("emails")).toArray().first().toString(), QStringLiteral("bob@example.org"));
+        QCOMPARE(bob.value(QLatin1String("phoneNumber")).toString(), QStringLiteral("+1 555 0100"));
+        QCOMPARE(bob.value(QLatin1String("contacts")).toArray().size(), 1);
+        QCOMPARE(bob.value(QLatin1String("uri")).toString(), bob.value(QLatin1String("contacts")).toArray().first()[QLatin1String("uri")].toString());
+
+        const Run dups = run({QStringLiteral("duplicates"), QStringLiteral("--json")});
+        QCOMPARE(dups.status, 0);
+        const QJsonArray groups = dups.json().value(QLatin1String("groups")).toArray();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.first()[QLatin1String("persons")].toArray().size(), 2);
+
+        const Run merged = run({QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        QCOMPARE(merged.status, 0);
+        QVERIFY(merged.out.contains("merged into sorevan://1"));
+
+        // A new process: the merge was stored.
+        list = run({QStringLiteral("list"), QStringLiteral("--json")});
+        QCOMPARE(names(list.json()), QStringList({QStringLiteral("Ada Lovelace"), QStringLiteral("Bob Babbage")}));
+        const QJsonObject ada = personNamed(list.json(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(ada.value(QLatin1String("uri")).toString(), QStringLiteral("sorevan://1"));
+        QCOMPARE(ada.value(QLatin1String("contacts")).toArray().size(), 2);
+        QCOMPARE(ada.value(QLatin1String("emails")).toArray().size(), 2);
+
+        // Nothing left to merge.
+        const Run again = run({QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        QCOMPARE(again.status, 1);
+        QVERIFY(again.err.contains("nothing to merge"));
+
+        const Run shown = run({QStringLiteral("show"), QStringLiteral("sorevan://1"), QStringLiteral("--json")});
+        QCOMPARE(shown.status, 0);
+        QCOMPARE(shown.json().value(QLatin1String("contacts")).toArray().size(), 2);
+        // A contact URI of a stored person shows the whole person.
+        const QString adaContact = ada.value(QLatin1String("contacts")).toArray().first()[QLatin1String("uri")].toString();
+        QCOMPARE(run({QStringLiteral("show"), adaContact, QStringLiteral("--json")}).json().value(QLatin1String("uri")).toString(),
+                 QStringLiteral("sorevan://1"));
+
+        const Run unmerged = run({QStringLiteral("unmerge"), QStringLiteral("sorevan://1")});
+        QCOMPARE(unmerged.status, 0);
+        QCOMPARE(unmerged.out.trimmed().split('\n').size(), 2);
+        list = run({QStringLiteral("list"), QStringLiteral("--json")});
+        QCOMPARE(names(list.json()).size(), 3);
+
+        // Merge by hand, then delete one contact of the merged person.
+        const QString bobUri = bob.value(QLatin1String("uri")).toString();
+        const Run manual = run({QStringLiteral("merge"), adaContact, bobUri});
+        QCOMPARE(manual.status, 0);
+        const QString person = QString::fromUtf8(manual.out.trimmed());
+        QVERIFY(person.startsWith(QLatin1String("sorevan://")));
+        const Run deleted = run({QStringLiteral("delete"), bobUri});
+        QCOMPARE(deleted.status, 0);
+        QVERIFY(!QFile::exists(bobUri.mid(7)));
+        list = run({QStringLiteral("list"), QStringLiteral("--json")});
+        QCOMPARE(names(list.json()), QStringList({QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace")}));
+    }
+
+    void errorsChangeNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("unknown person") << QStringList{"show", "sorevan://999"} << 1 << QByteArray("no person or contact");
+        QTest::newRow("unknown contact") << QStringList{"show", "vcard://nowhere.vcf"} << 1 << QByteArray("no person or contact");
+        QTest::newRow("unreadable file") << QStringList{"add", "/nonexistent/card.vcf"} << 1 << QByteArray("cannot read");
+        QTest::newRow("merge one uri") << QStringList{"merge", "sorevan://1"} << 1 << QByteArray("two or more");
+        QTest::newRow("merge unknown uri") << QStringList{"merge", "vcard://nowhere-a.vcf", "vcard://nowhere-b.vcf"} << 1
+                                           << QByteArray("no person or contact");
+        QTest::newRow("unmerge a lone contact") << QStringList{"unmerge", "vcard://nowhere.vcf"} << 1 << QByteArray("nothing to unmerge");
+        QTest::newRow("delete unknown") << QStringList{"delete", "vcard://nowhere.vcf"} << 1 << QByteArray("could delete");
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << QByteArray("unknown command");
+        QTest::newRow("unknown option") << QStringList{"list", "--frob"} << 2 << QByteArray("unknown option");
+    }
+    void errorsChangeNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QByteArray, message);
+        const QByteArray before = run({QStringLiteral("list"), QStringLiteral("--json")}).out;
+        const Run r = run(args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).out, before);
+    }
+
+    void notACardIsRefused()
+    {
+        const Run r = run({QStringLiteral("add"), cardFile(QStringLiteral("junk.vcf"), "hello")});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.err.contains("not a vCard"));
+    }
+
+    void watchFollowsFilesEditedElsewhere()
+    {
+        const QString path = contactsDir() + QStringLiteral("/watched.vcf");
+        QVERIFY(writeFile(path, card("Wanda Watched", "wanda@example.org")));
+        QProcess watch;
+        watch.start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), dataDir(), QStringLiteral("watch")});
+        QVERIFY(watch.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += watch.readAllStandardError()).contains("Watching"), 30000);
+
+        QByteArray out;
+        const auto waitFor = [&](const QByteArray &needle) {
+            QElapsedTimer t;
+            t.start();
+            while (!out.contains(needle) && t.elapsed() < 15000) {
+                watch.waitForReadyRead(200);
+                out += watch.readAllStandardOutput();
+            }
+            return out.contains(needle);
+        };
+        QVERIFY(writeFile(path, card("Wanda Changed", "wanda@example.org")));
+        QVERIFY2(waitFor("changed vcard:/" + QFile::encodeName(path) + " Wanda Changed"), out.constData());
+
+        const QString added = contactsDir() + QStringLiteral("/new.vcf");
+        QVERIFY(writeFile(added, card("Nina New", "nina@example.org")));
+        // The watch may report the file before its writer has closed it: the
+        // person then appears first and shows its name with the next change.
+        QVERIFY2(waitFor("added vcard:/" + QFile::encodeName(added)), (out + err + watch.readAllStandardError()).constData());
+        QVERIFY2(waitFor("vcard:/" + QFile::encodeName(added) + " Nina New"), (out + err + watch.readAllStandardError()).constData());
+
+        QVERIFY(QFile::remove(added));
+        QVERIFY2(waitFor("removed vcard:/" + QFile::encodeName(added)), out.constData());
+
+        watch.terminate();
+        QVERIFY(watch.waitForFinished(10000));
+    }
+
+    void demoSeedsAndMerges()
+    {
+        QTemporaryDir demo;
+        QProcess p;
+        p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), demo.path(), QStringLiteral("demo")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY(out.contains("group(s) of likely duplicates"));
+        QVERIFY(out.contains("merged into sorevan://1"));
+        QVERIFY(QDir(demo.path() + QStringLiteral("/sorevanvcard")).exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSorevanPeople)
+#include "tst_sorevanpeople.moc"

@@ -1,0 +1,9 @@
+#ifndef SOREVANPEOPLE_DEMO_H
+#define SOREVANPEOPLE_DEMO_H
+
+#include <QString>
+
+/// Writes a few dozen example vCards (some duplicates, a few photos) below @p dataDir; false on failure.
+bool seedDemoData(const QString &dataDir, QString *error);
+
+#endif

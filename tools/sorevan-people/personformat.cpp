@@ -1,0 +1,138 @@
+#include "personformat.h"
+
+#include <abstractcontact.h>
+#include <personsmodel.h>
+
+#include "session.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QStringList>
+
+using Sorevan::AbstractContact;
+using Sorevan::PersonsModel;
+
+namespace
+{
+QStringList stringList(const QVariant &value)
+{
+    QStringList out;
+    const QVariantList list = value.toList();
+    for (const QVariant &v : list) {
+        const QString s = v.toString();
+        if (!s.isEmpty() && !out.contains(s)) {
+            out << s;
+        }
+    }
+    return out;
+}
+
+// Keys every consumer of the framework reads; sources may answer more.
+const char *const singleKeys[] = {"name", "email", "phoneNumber", "presence"};
+const char *const listKeys[] = {"all-email", "all-phoneNumber", "all-groups"};
+
+QJsonObject properties(const AbstractContact::Ptr &contact)
+{
+    QJsonObject out;
+    if (!contact) {
+        return out;
+    }
+    for (const char *key : singleKeys) {
+        const QVariant v = contact->customProperty(QLatin1String(key));
+        if (v.isValid() && !v.toString().isEmpty()) {
+            out.insert(QLatin1String(key), v.toString());
+        }
+    }
+    for (const char *key : listKeys) {
+        const QStringList values = stringList(contact->customProperty(QLatin1String(key)));
+        if (!values.isEmpty()) {
+            out.insert(QLatin1String(key), QJsonArray::fromStringList(values));
+        }
+    }
+    const QVariant picture = contact->customProperty(AbstractContact::PictureProperty);
+    if (picture.canConvert<QImage>()) {
+        const QImage image = picture.value<QImage>();
+        if (!image.isNull()) {
+            out.insert(QStringLiteral("picture"), QStringLiteral("%1x%2 image").arg(image.width()).arg(image.height()));
+        }
+    } else if (picture.isValid()) {
+        out.insert(QStringLiteral("picture"), picture.toString());
+    }
+    return out;
+}
+
+QJsonObject summary(const QString &uri, const AbstractContact::Ptr &contact)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("uri"), uri);
+    o.insert(QStringLiteral("name"), contact ? contact->customProperty(AbstractContact::NameProperty).toString() : QString());
+    o.insert(QStringLiteral("emails"),
+             QJsonArray::fromStringList(contact ? stringList(contact->customProperty(AbstractContact::AllEmailsProperty)) : QStringList()));
+    o.insert(QStringLiteral("phoneNumber"),
+             contact ? contact->customProperty(AbstractContact::PhoneNumberProperty).toString() : QString());
+    return o;
+}
+}
+
+QJsonObject personToJson(const Session &session, const QModelIndex &person, bool allProperties)
+{
+    const QString personUri = person.data(PersonsModel::PersonUriRole).toString();
+    const auto combined = person.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    QJsonObject out = summary(personUri, combined);
+    if (allProperties) {
+        out.insert(QStringLiteral("properties"), properties(combined));
+    }
+    QJsonArray contacts;
+    const QStringList contactUris = session.contactUrisOf(personUri);
+    for (const QString &uri : contactUris) {
+        const auto contact = session.contact(uri);
+        QJsonObject c = summary(uri, contact);
+        if (allProperties) {
+            c.insert(QStringLiteral("properties"), properties(contact));
+        }
+        contacts.append(c);
+    }
+    out.insert(QStringLiteral("contacts"), contacts);
+    return out;
+}
+
+QString personToText(const Session &session, const QModelIndex &person, bool allProperties)
+{
+    const QJsonObject o = personToJson(session, person, allProperties);
+    QString text = o.value(QLatin1String("name")).toString();
+    if (text.isEmpty()) {
+        text = QStringLiteral("(no name)");
+    }
+    text += QLatin1String("  ") + o.value(QLatin1String("uri")).toString() + QLatin1Char('\n');
+    const auto line = [&text](const QString &label, const QString &value) {
+        if (!value.isEmpty()) {
+            text += QLatin1String("    ") + label + QLatin1String(": ") + value + QLatin1Char('\n');
+        }
+    };
+    QStringList emails;
+    for (const QJsonValue &e : o.value(QLatin1String("emails")).toArray()) {
+        emails << e.toString();
+    }
+    line(QStringLiteral("e-mail"), emails.join(QLatin1String(", ")));
+    line(QStringLiteral("phone"), o.value(QLatin1String("phoneNumber")).toString());
+    const QJsonArray contacts = o.value(QLatin1String("contacts")).toArray();
+    for (const QJsonValue &cv : contacts) {
+        const QJsonObject c = cv.toObject();
+        text += QLatin1String("    contact ") + c.value(QLatin1String("uri")).toString() + QLatin1Char('\n');
+        if (allProperties) {
+            const QJsonObject props = c.value(QLatin1String("properties")).toObject();
+            for (auto it = props.begin(); it != props.end(); ++it) {
+                QString value = it.value().toString();
+                if (it.value().isArray()) {
+                    QStringList items;
+                    for (const QJsonValue &v : it.value().toArray()) {
+                        items << v.toString();
+                    }
+                    value = items.join(QLatin1String(", "));
+                }
+                text += QLatin1String("        ") + it.key() + QLatin1String(": ") + value + QLatin1Char('\n');
+            }
+        }
+    }
+    return text;
+}

@@ -1,0 +1,16 @@
+#ifndef SOREVANPEOPLE_PERSONFORMAT_H
+#define SOREVANPEOPLE_PERSONFORMAT_H
+
+#include <QJsonObject>
+#include <QModelIndex>
+#include <QString>
+
+class Session;
+
+/// One person row (with its contacts) as the JSON object the README documents.
+QJsonObject personToJson(const Session &session, const QModelIndex &person, bool allProperties = false);
+
+/// One person row as indented text lines.
+QString personToText(const Session &session, const QModelIndex &person, bool allProperties = false);
+
+#endif
