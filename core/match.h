@@ -1,0 +1,69 @@
+#ifndef SOREVAN_MATCH_H
+#define SOREVAN_MATCH_H
+
+#include "lx6people_export.h"
+
+#include <abstractcontact.h>
+
+#include <QList>
+#include <QMetaType>
+#include <QPersistentModelIndex>
+#include <QStringList>
+
+namespace Sorevan
+{
+/**
+ * Two rows of a persons model that the duplicate rule takes for one human
+ * being, with the reasons why.
+ *
+ * lowerIndex is always the lesser of the two indexes (for top-level rows,
+ * the smaller row number), whatever order the constructor got them in.
+ * A Match travels in QVariants as the meta-type "Sorevan::Match", with
+ * operator== and operator< as its equality and ordering.
+ */
+class LX6PEOPLE_EXPORT Match
+{
+    Q_GADGET
+public:
+    enum MatchReason {
+        NameMatch = 0,
+        EmailMatch = 1,
+    };
+    Q_ENUM(MatchReason)
+
+    /// No reasons, two invalid indexes.
+    Match();
+    /// The pair @p a, @p b in either order, with @p reasons.
+    Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b);
+
+    /// Same reasons in the same order and the same two indexes.
+    bool operator==(const Match &other) const;
+    bool operator!=(const Match &other) const
+    {
+        return !(*this == other);
+    }
+    /// Orders by lowerIndex, then upperIndex; the reasons take no part.
+    bool operator<(const Match &other) const;
+
+    /// One translated text per reason, in order ("Name", "E-mail").
+    QStringList matchReasons() const;
+
+    /// The value @p reason compares: the contact's name for NameMatch, its e-mail address otherwise.
+    static QString matchValue(MatchReason reason, const AbstractContact::Ptr &contact);
+
+    /**
+     * The duplicate rule: [NameMatch] when @p value has a valid name that
+     * equals (as a QVariant) the name of @p toCompare, otherwise empty.
+     * Neither handle may be null.
+     */
+    static QList<MatchReason> matchAt(const AbstractContact::Ptr &value, const AbstractContact::Ptr &toCompare);
+
+    QList<MatchReason> reasons;
+    QPersistentModelIndex lowerIndex;
+    QPersistentModelIndex upperIndex;
+};
+}
+
+Q_DECLARE_METATYPE(Sorevan::Match)
+
+#endif
