@@ -8,11 +8,16 @@ namespace {
 
 enum NamePart { FamilyPart = 0, GivenPart, AdditionalPart, PrefixPart, SuffixPart, NamePartCount };
 
+bool isPrefType(const VCardProperty::Parameter &param)
+{
+    return param.name == "TYPE" && param.value.compare(QLatin1String("pref"), Qt::CaseInsensitive) == 0;
+}
+
 // Rank of a preference mark: PREF=n (1 strongest) or TYPE=pref (as 1); 0 for none.
-int preferenceRank(const VCardProperty &p)
+int preferenceRank(const PropertyData &p)
 {
     int rank = 0;
-    for (const VCardProperty::Parameter &param : p.parameters()) {
+    for (const VCardProperty::Parameter &param : p.parameters) {
         if (param.name == "PREF") {
             bool ok = false;
             int value = param.value.toInt(&ok);
@@ -20,14 +25,14 @@ int preferenceRank(const VCardProperty &p)
                 value = 100;
             if (rank == 0 || value < rank)
                 rank = value;
-        } else if (param.name == "TYPE" && param.value.compare(QLatin1String("pref"), Qt::CaseInsensitive) == 0) {
+        } else if (isPrefType(param)) {
             rank = 1;
         }
     }
     return rank;
 }
 
-QString phoneNumberText(const VCardProperty &p)
+QString phoneNumberText(const PropertyData &p)
 {
     QString number = p.text().trimmed();
     if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
@@ -35,16 +40,33 @@ QString phoneNumberText(const VCardProperty &p)
     return number;
 }
 
-PhoneNumber phoneNumberFrom(const VCardProperty &p)
+PhoneNumber phoneNumberFrom(const PropertyData &p)
 {
     PhoneNumber::Type type;
-    for (const VCardProperty::Parameter &param : p.parameters()) {
+    for (const VCardProperty::Parameter &param : p.parameters) {
         if (param.name == "TYPE")
             type |= PhoneNumber::typeFlagFromString(param.value);
         else if (param.name == "PREF")
             type |= PhoneNumber::Pref;
     }
     return PhoneNumber(phoneNumberText(p), type);
+}
+
+const PropertyData *findProperty(const QList<PropertyData> &properties, const QByteArray &name)
+{
+    for (const PropertyData &p : properties) {
+        if (p.name == name)
+            return &p;
+    }
+    return nullptr;
+}
+
+PropertyData textProperty(const QByteArray &name, const QString &text)
+{
+    PropertyData p;
+    p.name = name;
+    p.setText(text);
+    return p;
 }
 
 } // namespace
@@ -75,55 +97,47 @@ bool Addressee::isEmpty() const
 
 QString Addressee::realName() const
 {
-    for (const VCardProperty &p : d->properties) {
-        if (p.name() == "FN")
-            return p.text().trimmed();
-    }
-    return QString();
+    const PropertyData *p = findProperty(d->properties, "FN");
+    return p ? p->text().trimmed() : QString();
 }
 
 void Addressee::setRealName(const QString &name)
 {
-    for (VCardProperty &p : d->properties) {
-        if (p.name() == "FN") {
-            if (name.isEmpty())
-                break;
-            p.setText(name);
-            return;
-        }
-    }
     if (name.isEmpty()) {
         removeProperties("FN");
         return;
     }
-    d->properties.prepend(VCardProperty("FN", name));
+    for (PropertyData &p : d->properties) {
+        if (p.name == "FN") {
+            p.setText(name);
+            return;
+        }
+    }
+    d->properties.prepend(textProperty("FN", name));
     if (!d->photo.isEmpty())
         ++d->photoIndex;
 }
 
-static QString namePart(const VCardProperty::List &properties, int part)
+static QString namePart(const QList<PropertyData> &properties, int part)
 {
-    for (const VCardProperty &p : properties) {
-        if (p.name() == "N") {
-            const QStringList raw = splitRawComponents(p.rawValue());
-            return part < raw.size() ? VCardProperty::unescape(raw.at(part)).trimmed() : QString();
-        }
-    }
-    return QString();
+    const PropertyData *p = findProperty(properties, "N");
+    if (!p)
+        return QString();
+    const QStringList raw = splitRawComponents(p->value);
+    return part < raw.size() ? VCardProperty::unescape(raw.at(part)).trimmed() : QString();
 }
 
-static void setNamePart(Addressee &a, VCardProperty::List properties, int part, const QString &value)
+void Addressee::setNamePart(int part, const QString &value)
 {
-    for (VCardProperty &p : properties) {
-        if (p.name() == "N") {
+    for (PropertyData &p : d->properties) {
+        if (p.name == "N") {
             // Only the changed part is re-escaped: the others keep their
             // separators as the card had them.
-            QStringList raw = splitRawComponents(p.rawValue());
+            QStringList raw = splitRawComponents(p.value);
             while (raw.size() < NamePartCount)
                 raw.append(QString());
             raw[part] = VCardProperty::escape(value);
-            p.setRawValue(raw.join(QLatin1Char(';')));
-            a.setProperties(properties);
+            p.value = raw.join(QLatin1Char(';'));
             return;
         }
     }
@@ -131,47 +145,50 @@ static void setNamePart(Addressee &a, VCardProperty::List properties, int part, 
         return;
     QStringList parts;
     for (int i = 0; i < NamePartCount; ++i)
-        parts.append(i == part ? value : QString());
-    VCardProperty n("N");
-    n.setComponents(parts);
-    a.insertProperty(n);
+        parts.append(i == part ? VCardProperty::escape(value) : QString());
+    PropertyData n;
+    n.name = "N";
+    n.value = parts.join(QLatin1Char(';'));
+    d->properties.append(n);
 }
 
 QString Addressee::familyName() const { return namePart(d->properties, FamilyPart); }
-void Addressee::setFamilyName(const QString &name) { setNamePart(*this, d->properties, FamilyPart, name); }
+void Addressee::setFamilyName(const QString &name) { setNamePart(FamilyPart, name); }
 QString Addressee::givenName() const { return namePart(d->properties, GivenPart); }
-void Addressee::setGivenName(const QString &name) { setNamePart(*this, d->properties, GivenPart, name); }
+void Addressee::setGivenName(const QString &name) { setNamePart(GivenPart, name); }
 QString Addressee::additionalName() const { return namePart(d->properties, AdditionalPart); }
-void Addressee::setAdditionalName(const QString &name) { setNamePart(*this, d->properties, AdditionalPart, name); }
+void Addressee::setAdditionalName(const QString &name) { setNamePart(AdditionalPart, name); }
 QString Addressee::prefix() const { return namePart(d->properties, PrefixPart); }
-void Addressee::setPrefix(const QString &prefix) { setNamePart(*this, d->properties, PrefixPart, prefix); }
+void Addressee::setPrefix(const QString &prefix) { setNamePart(PrefixPart, prefix); }
 QString Addressee::suffix() const { return namePart(d->properties, SuffixPart); }
-void Addressee::setSuffix(const QString &suffix) { setNamePart(*this, d->properties, SuffixPart, suffix); }
+void Addressee::setSuffix(const QString &suffix) { setNamePart(SuffixPart, suffix); }
 
 QString Addressee::uid() const
 {
-    const VCardProperty p = property("UID");
-    return p.isNull() ? QString() : p.text();
+    const PropertyData *p = findProperty(d->properties, "UID");
+    return p ? p->text().trimmed() : QString();
 }
 
 void Addressee::setUid(const QString &uid)
 {
-    for (VCardProperty &p : d->properties) {
-        if (p.name() == "UID" && !uid.isEmpty()) {
+    if (uid.isEmpty()) {
+        removeProperties("UID");
+        return;
+    }
+    for (PropertyData &p : d->properties) {
+        if (p.name == "UID") {
             p.setText(uid);
             return;
         }
     }
-    removeProperties("UID");
-    if (!uid.isEmpty())
-        insertProperty(VCardProperty("UID", uid));
+    d->properties.append(textProperty("UID", uid));
 }
 
 QStringList Addressee::emails() const
 {
     QStringList list;
-    for (const VCardProperty &p : d->properties) {
-        if (p.name() == "EMAIL") {
+    for (const PropertyData &p : d->properties) {
+        if (p.name == "EMAIL") {
             const QString address = p.text().trimmed();
             if (!address.isEmpty())
                 list.append(address);
@@ -185,15 +202,17 @@ QString Addressee::preferredEmail() const
     QString first;
     QString best;
     int bestRank = 0;
-    for (const VCardProperty &p : d->properties) {
-        if (p.name() != "EMAIL")
+    for (const PropertyData &p : d->properties) {
+        if (p.name != "EMAIL")
+            continue;
+        const int rank = preferenceRank(p);
+        if (!first.isEmpty() && (rank == 0 || (bestRank != 0 && rank >= bestRank)))
             continue;
         const QString address = p.text().trimmed();
         if (address.isEmpty())
             continue;
         if (first.isEmpty())
             first = address;
-        const int rank = preferenceRank(p);
         if (rank > 0 && (bestRank == 0 || rank < bestRank)) {
             bestRank = rank;
             best = address;
@@ -208,8 +227,8 @@ void Addressee::insertEmail(const QString &email, bool preferred)
     if (address.isEmpty())
         return;
     bool found = false;
-    for (VCardProperty &p : d->properties) {
-        if (p.name() != "EMAIL")
+    for (PropertyData &p : d->properties) {
+        if (p.name != "EMAIL")
             continue;
         const bool same = p.text().trimmed().compare(address, Qt::CaseInsensitive) == 0;
         if (!preferred) {
@@ -226,37 +245,32 @@ void Addressee::insertEmail(const QString &email, bool preferred)
                 p.addParameter("TYPE", QStringLiteral("PREF"));
             }
         } else if (preferenceRank(p) != 0) {
-            VCardProperty::ParameterList params = p.parameters();
-            params.removeIf([](const VCardProperty::Parameter &param) {
-                return param.name == "PREF" || (param.name == "TYPE" && param.value.compare(QLatin1String("pref"), Qt::CaseInsensitive) == 0);
+            p.parameters.removeIf([](const VCardProperty::Parameter &param) {
+                return param.name == "PREF" || isPrefType(param);
             });
-            p.setParameters(params);
         }
     }
     if (found)
         return;
-    VCardProperty p("EMAIL", address);
+    PropertyData p = textProperty("EMAIL", address);
     if (preferred)
         p.addParameter("TYPE", QStringLiteral("PREF"));
-    insertProperty(p);
+    d->properties.append(p);
 }
 
 void Addressee::removeEmail(const QString &email)
 {
     const QString address = email.trimmed();
-    VCardProperty::List list = d->properties;
-    const auto removed = list.removeIf([&address](const VCardProperty &p) {
-        return p.name() == "EMAIL" && p.text().trimmed().compare(address, Qt::CaseInsensitive) == 0;
+    removePropertiesIf([&address](const PropertyData &p) {
+        return p.name == "EMAIL" && p.text().trimmed().compare(address, Qt::CaseInsensitive) == 0;
     });
-    if (removed)
-        setProperties(list);
 }
 
 PhoneNumber::List Addressee::phoneNumbers() const
 {
     PhoneNumber::List list;
-    for (const VCardProperty &p : d->properties) {
-        if (p.name() == "TEL") {
+    for (const PropertyData &p : d->properties) {
+        if (p.name == "TEL") {
             PhoneNumber number = phoneNumberFrom(p);
             if (!number.isEmpty())
                 list.append(number);
@@ -269,35 +283,30 @@ void Addressee::insertPhoneNumber(const PhoneNumber &number)
 {
     if (number.isEmpty())
         return;
-    const auto setTypes = [&number](VCardProperty &p) {
+    const auto setTypes = [&number](PropertyData &p) {
         // Keep the TYPE values that are no phone kind (labels of other programs).
-        VCardProperty::ParameterList params = p.parameters();
-        params.removeIf([](const VCardProperty::Parameter &param) {
+        p.parameters.removeIf([](const VCardProperty::Parameter &param) {
             return param.name == "PREF" || (param.name == "TYPE" && PhoneNumber::typeFlagFromString(param.value) != 0);
         });
         for (const QString &t : PhoneNumber::typeStrings(number.type()))
-            params.append(VCardProperty::Parameter{"TYPE", t});
-        p.setParameters(params);
+            p.parameters.append(VCardProperty::Parameter{"TYPE", t});
     };
-    for (VCardProperty &p : d->properties) {
-        if (p.name() == "TEL" && phoneNumberText(p) == number.number()) {
+    for (PropertyData &p : d->properties) {
+        if (p.name == "TEL" && phoneNumberText(p) == number.number()) {
             setTypes(p);
             return;
         }
     }
-    VCardProperty p("TEL", number.number());
+    PropertyData p = textProperty("TEL", number.number());
     setTypes(p);
-    insertProperty(p);
+    d->properties.append(p);
 }
 
 void Addressee::removePhoneNumber(const PhoneNumber &number)
 {
-    VCardProperty::List list = d->properties;
-    const auto removed = list.removeIf([&number](const VCardProperty &p) {
-        return p.name() == "TEL" && phoneNumberText(p) == number.number();
+    removePropertiesIf([&number](const PropertyData &p) {
+        return p.name == "TEL" && phoneNumberText(p) == number.number();
     });
-    if (removed)
-        setProperties(list);
 }
 
 Picture Addressee::photo() const
@@ -318,57 +327,79 @@ void Addressee::setPhoto(const Picture &photo)
 
 VCardProperty::List Addressee::properties() const
 {
-    return d->properties;
+    VCardProperty::List list;
+    list.reserve(d->properties.size());
+    for (const PropertyData &p : d->properties)
+        list.append(VCardProperty(p));
+    return list;
 }
 
 VCardProperty::List Addressee::properties(const QByteArray &name) const
 {
     VCardProperty::List list;
-    for (const VCardProperty &p : d->properties) {
-        if (p.name() == name)
-            list.append(p);
+    for (const PropertyData &p : d->properties) {
+        if (p.name == name)
+            list.append(VCardProperty(p));
     }
     return list;
 }
 
 VCardProperty Addressee::property(const QByteArray &name) const
 {
-    for (const VCardProperty &p : d->properties) {
-        if (p.name() == name)
-            return p;
-    }
-    return VCardProperty();
+    const PropertyData *p = findProperty(d->properties, name);
+    return p ? VCardProperty(*p) : VCardProperty();
 }
 
 void Addressee::setProperties(const VCardProperty::List &properties)
 {
-    d->properties = properties;
-    d->photoIndex = qMin(d->photoIndex, properties.size());
+    QList<PropertyData> list;
+    list.reserve(properties.size());
+    for (const VCardProperty &p : properties) {
+        if (!p.isNull())
+            list.append(p.data());
+    }
+    d->properties = list;
+    d->photoIndex = qMin(d->photoIndex, list.size());
 }
 
 void Addressee::insertProperty(const VCardProperty &property)
 {
     if (property.isNull())
         return;
-    d->properties.append(property);
+    d->properties.append(property.data());
 }
 
 void Addressee::removeProperties(const QByteArray &name)
 {
-    VCardProperty::List list = d->properties;
-    qsizetype index = 0;
-    qsizetype photoIndex = d->photoIndex;
-    list.removeIf([&](const VCardProperty &p) {
-        const bool remove = p.name() == name;
-        if (remove && index < d->photoIndex)
-            --photoIndex;
-        ++index;
-        return remove;
+    removePropertiesIf([&name](const PropertyData &p) {
+        return p.name == name;
     });
-    if (list.size() != d->properties.size()) {
-        d->properties = list;
-        d->photoIndex = photoIndex;
+}
+
+void Addressee::removePropertiesIf(const std::function<bool(const PropertyData &)> &predicate)
+{
+    bool any = false;
+    for (const PropertyData &p : std::as_const(d->properties)) {
+        if (predicate(p)) {
+            any = true;
+            break;
+        }
     }
+    if (!any)
+        return;
+    // The photo keeps its place among the properties that stay.
+    QList<PropertyData> kept;
+    qsizetype photoIndex = d->photoIndex;
+    for (qsizetype i = 0; i < d->properties.size(); ++i) {
+        if (predicate(d->properties.at(i))) {
+            if (i < d->photoIndex)
+                --photoIndex;
+        } else {
+            kept.append(d->properties.at(i));
+        }
+    }
+    d->properties = kept;
+    d->photoIndex = photoIndex;
 }
 
 } // namespace VyContacts

@@ -11,9 +11,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace VyContacts {
 
 class AddresseePrivate;
+struct PropertyData;
 
 /**
  * One contact as a vCard describes it.
@@ -101,6 +104,8 @@ public:
 private:
     friend class VCardParser;
     friend class VCardWriter;
+    void setNamePart(int part, const QString &value);
+    void removePropertiesIf(const std::function<bool(const PropertyData &)> &predicate);
     QSharedDataPointer<AddresseePrivate> d;
 };
 

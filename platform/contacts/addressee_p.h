@@ -2,6 +2,7 @@
 #define VYCONTACTS_ADDRESSEE_P_H
 
 #include "addressee.h"
+#include "vcardproperty_p.h"
 
 #include <QSharedData>
 
@@ -10,7 +11,7 @@ namespace VyContacts {
 class AddresseePrivate : public QSharedData
 {
 public:
-    VCardProperty::List properties;
+    QList<PropertyData> properties;
     Picture photo;
     // Where the photo stood among the properties, so that it is written back there.
     qsizetype photoIndex = 0;

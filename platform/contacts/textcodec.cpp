@@ -112,6 +112,58 @@ bool isValidUtf8(const char *data, qsizetype size)
     return true;
 }
 
+bool decodeUtf8(const char *data, qsizetype size, QString &out)
+{
+    // Unlike QString::fromUtf8 this keeps a leading byte-order mark (inside
+    // a value it is text) and reports invalid input instead of replacing it.
+    QString text(size, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(text.data());
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = p + size;
+    qsizetype n = 0;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            dst[n++] = c;
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        if (cp >= 0x10000) {
+            dst[n++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            dst[n++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            dst[n++] = char16_t(cp);
+        }
+        p += extra + 1;
+    }
+    text.truncate(n);
+    out = text;
+    return true;
+}
+
 QString decodeWindows1252(const char *data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
@@ -154,10 +206,12 @@ QString decode(const char *data, qsizetype size, Charset charset, const QByteArr
         return QString::fromLatin1(data, size);
     switch (charset) {
     case Charset::Auto:
-    case Charset::Utf8:
-        if (isValidUtf8(data, size))
-            return QString::fromUtf8(data, size);
+    case Charset::Utf8: {
+        QString text;
+        if (decodeUtf8(data, size, text))
+            return text;
         return decodeWindows1252(data, size);
+    }
     case Charset::Windows1252:
         return decodeWindows1252(data, size);
     case Charset::Latin9:
@@ -169,8 +223,9 @@ QString decode(const char *data, qsizetype size, Charset charset, const QByteArr
             if (!decoder.hasError())
                 return text;
         }
-        if (isValidUtf8(data, size))
-            return QString::fromUtf8(data, size);
+        QString utf8;
+        if (decodeUtf8(data, size, utf8))
+            return utf8;
         return decodeWindows1252(data, size);
     }
     }
@@ -239,18 +294,6 @@ QByteArray encodeQuotedPrintable(const QByteArray &data, qsizetype firstLineUsed
         lineLength += pieceLength;
     }
     return out;
-}
-
-bool equalsUpper(const char *data, qsizetype size, const char *upperLiteral)
-{
-    const qsizetype n = qsizetype(std::strlen(upperLiteral));
-    if (n != size)
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (toUpperAscii(data[i]) != upperLiteral[i])
-            return false;
-    }
-    return true;
 }
 
 QString toLowerAscii(const QString &text)

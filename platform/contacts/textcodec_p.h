@@ -23,6 +23,8 @@ Charset charsetForName(const char *name, qsizetype size);
 
 bool isAscii(const char *data, qsizetype size);
 bool isValidUtf8(const char *data, qsizetype size);
+/// Decodes UTF-8 in one pass; false (and @p out untouched) when the bytes are not valid UTF-8.
+bool decodeUtf8(const char *data, qsizetype size, QString &out);
 
 QString decodeWindows1252(const char *data, qsizetype size);
 QString decodeLatin9(const char *data, qsizetype size);
@@ -37,7 +39,17 @@ QByteArray encodeQuotedPrintable(const QByteArray &data, qsizetype firstLineUsed
 inline char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 inline char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 /// Case-insensitive ASCII comparison of a byte range with an upper-case literal.
-bool equalsUpper(const char *data, qsizetype size, const char *upperLiteral);
+template<qsizetype N>
+inline bool equalsUpper(const char *data, qsizetype size, const char (&upperLiteral)[N])
+{
+    if (size != N - 1)
+        return false;
+    for (qsizetype i = 0; i < N - 1; ++i) {
+        if (toUpperAscii(data[i]) != upperLiteral[i])
+            return false;
+    }
+    return true;
+}
 QString toLowerAscii(const QString &text);
 QString toUpperAscii(const QString &text);
 

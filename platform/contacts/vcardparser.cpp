@@ -66,7 +66,8 @@ bool isBase64Line(const char *b, const char *e)
     return true;
 }
 
-bool equalsUpperTrimmed(const char *b, qsizetype n, const char *upperLiteral)
+template<qsizetype N>
+bool equalsUpperTrimmed(const char *b, qsizetype n, const char (&upperLiteral)[N])
 {
     trim(b, n);
     return equalsUpper(b, n, upperLiteral);
@@ -93,7 +94,7 @@ QByteArray canonicalName(const char *b, qsizetype n)
         for (qsizetype i = 0; i < n; ++i)
             upper[i] = toUpperAscii(b[i]);
         for (const QByteArray &k : known) {
-            if (k.size() == n && std::memcmp(k.constData(), upper, size_t(n)) == 0)
+            if (k.size() == n && k.front() == upper[0] && std::memcmp(k.constData(), upper, size_t(n)) == 0)
                 return k;
         }
         return QByteArray(upper, n);
@@ -160,14 +161,12 @@ QString parameterValue(const char *b, qsizetype n, bool isType)
         ++b;
         n -= 2;
     }
-    if (!std::memchr(b, '^', size_t(n)) && !std::memchr(b, '"', size_t(n)))
+    if (!std::memchr(b, '^', size_t(n)))
         return isType ? typeValue(b, n) : decode(b, n, Charset::Auto);
     QByteArray out;
     out.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         const char c = b[i];
-        if (c == '"')
-            continue;
         if (c == '^' && i + 1 < n) {
             const char next = b[i + 1];
             if (next == 'n' || next == 'N') {
@@ -443,9 +442,16 @@ VCardParser::Physical VCardParser::physicalAt(const char *pos)
 {
     if (m_peek.begin == pos)
         return m_peek;
-    const char *p = pos;
-    while (p < m_end && *p != '\n' && *p != '\r')
-        ++p;
+    // The next LF is remembered: a text with CR line ends only must not be
+    // searched to its end for every line.
+    if (m_nextLf < pos) {
+        m_nextLf = static_cast<const char *>(std::memchr(pos, '\n', size_t(m_end - pos)));
+        if (!m_nextLf)
+            m_nextLf = m_end;
+    }
+    const char *p = static_cast<const char *>(std::memchr(pos, '\r', size_t(m_nextLf - pos)));
+    if (!p)
+        p = m_nextLf;
     Physical line{pos, p, p};
     if (p < m_end) {
         line.next = p + 1;
@@ -454,6 +460,16 @@ VCardParser::Physical VCardParser::physicalAt(const char *pos)
     }
     m_peek = line;
     return line;
+}
+
+// True when the line after @p line continues it by folding; such a line
+// starts a property of its own, however much it looks like base64.
+bool VCardParser::startsFoldedLine(const Physical &line)
+{
+    if (line.next >= m_end)
+        return false;
+    const char c = *line.next;
+    return isSpace(c);
 }
 
 bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
@@ -485,7 +501,8 @@ bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
             kind = 1;
         else if (next.begin < next.end && isSpace(*next.begin))
             kind = 2;
-        else if (!tooLong && isBase64Line(next.begin, next.end) && lineEncoding(cd, cs) == Base64)
+        else if (m_version21 && !tooLong && isBase64Line(next.begin, next.end) && lineEncoding(cd, cs) == Base64
+                 && !startsFoldedLine(next))
             kind = 3;
         if (kind == 0)
             break;
@@ -548,6 +565,7 @@ bool VCardParser::next(Addressee &card)
 
     Addressee result;
     AddresseePrivate &d = *result.d;
+    d.properties.reserve(16);
     int depth = 0;
     int count = 0;
     bool lastWasEmptyAgent = false;
@@ -602,12 +620,15 @@ bool VCardParser::next(Addressee &card)
 
 void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
 {
-    auto *p = new VCardPropertyPrivate;
-    VCardProperty property(p);
+    // Filled in place at the end of the record's list; dropped again when it
+    // turns out to be the photo or an empty name.
+    PropertyData *p = &card.properties.emplaceBack();
     p->name = canonicalName(head.name, head.nameSize);
     if (head.groupSize > 0)
         p->group = QByteArray(head.group, head.groupSize);
 
+    if (head.paramCount > 0)
+        p->parameters.reserve(head.paramCount + 1);
     Encoding encoding = NoEncoding;
     Charset charset = Charset::Auto;
     QByteArray charsetName;
@@ -709,17 +730,20 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
         if (!picture.isEmpty()) {
             m_photoTaken = true;
             card.photo = picture;
-            card.photoIndex = card.properties.size();
             card.photoGroup = p->group;
             card.photoParameters = extra;
+            card.properties.removeLast();
+            card.photoIndex = card.properties.size();
             return;
         }
     }
 
     // An empty FN or N says nothing; writers add them only because 3.0 wants them.
     if (p->parameters.isEmpty() && p->group.isEmpty() && !p->isBinary) {
-        if (p->name == "FN" && p->value.trimmed().isEmpty())
+        if (p->name == "FN" && p->value.trimmed().isEmpty()) {
+            card.properties.removeLast();
             return;
+        }
         if (p->name == "N") {
             bool blank = true;
             for (QChar c : std::as_const(p->value)) {
@@ -729,10 +753,9 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
                 }
             }
             if (blank)
-                return;
+                card.properties.removeLast();
         }
     }
-    card.properties.append(property);
 }
 
 } // namespace VyContacts

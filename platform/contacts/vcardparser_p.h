@@ -37,6 +37,7 @@ private:
     struct Head;
 
     Physical physicalAt(const char *pos);
+    bool startsFoldedLine(const Physical &line);
     bool readLogicalLine(const char *&data, qsizetype &size);
     void addProperty(AddresseePrivate &card, const Head &head);
 
@@ -44,6 +45,7 @@ private:
     const char *m_pos = nullptr;
     const char *m_end = nullptr;
     Physical m_peek = {nullptr, nullptr, nullptr};
+    const char *m_nextLf = nullptr;
     QByteArray m_scratch;
     bool m_pendingBegin = false;
     bool m_version21 = false;

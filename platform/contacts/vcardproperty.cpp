@@ -16,6 +16,38 @@ QByteArray upperName(const QByteArray &name)
 
 } // namespace
 
+bool PropertyData::hasParameter(const QByteArray &parameterName) const
+{
+    for (const VCardProperty::Parameter &p : parameters) {
+        if (p.name.compare(parameterName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void PropertyData::removeParameter(const QByteArray &parameterName)
+{
+    if (!hasParameter(parameterName))
+        return;
+    parameters.removeIf([&parameterName](const VCardProperty::Parameter &p) {
+        return p.name.compare(parameterName, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void PropertyData::addParameter(const QByteArray &parameterName, const QString &parameterValue)
+{
+    parameters.append(VCardProperty::Parameter{upperName(parameterName), parameterValue});
+}
+
+bool PropertyData::hasType(const QString &type) const
+{
+    for (const VCardProperty::Parameter &p : parameters) {
+        if (p.name == "TYPE" && p.value.compare(type, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QStringList splitRawComponents(const QString &raw)
 {
     QStringList parts;
@@ -43,13 +75,19 @@ VCardProperty::VCardProperty()
 VCardProperty::VCardProperty(const QByteArray &name, const QString &text)
     : d(new VCardPropertyPrivate)
 {
-    d->name = upperName(name);
-    d->value = escape(text);
+    d->data.name = upperName(name);
+    d->data.value = escape(text);
 }
 
-VCardProperty::VCardProperty(VCardPropertyPrivate *dd)
-    : d(dd)
+VCardProperty::VCardProperty(const PropertyData &data)
+    : d(new VCardPropertyPrivate)
 {
+    d->data = data;
+}
+
+const PropertyData &VCardProperty::data() const
+{
+    return d->data;
 }
 
 VCardProperty::VCardProperty(const VCardProperty &other) = default;
@@ -60,40 +98,37 @@ VCardProperty::~VCardProperty() = default;
 
 bool VCardProperty::operator==(const VCardProperty &other) const
 {
-    if (d == other.d)
-        return true;
-    return d->name == other.d->name && d->group == other.d->group && d->isBinary == other.d->isBinary
-        && d->value == other.d->value && d->binary == other.d->binary && d->parameters == other.d->parameters;
+    return d == other.d || d->data == other.d->data;
 }
 
 bool VCardProperty::isNull() const
 {
-    return d->name.isEmpty();
+    return d->data.name.isEmpty();
 }
 
 QByteArray VCardProperty::group() const
 {
-    return d->group;
+    return d->data.group;
 }
 
 void VCardProperty::setGroup(const QByteArray &group)
 {
-    d->group = group;
+    d->data.group = group;
 }
 
 QByteArray VCardProperty::name() const
 {
-    return d->name;
+    return d->data.name;
 }
 
 void VCardProperty::setName(const QByteArray &name)
 {
-    d->name = upperName(name);
+    d->data.name = upperName(name);
 }
 
 VCardProperty::ParameterList VCardProperty::parameters() const
 {
-    return d->parameters;
+    return d->data.parameters;
 }
 
 void VCardProperty::setParameters(const ParameterList &parameters)
@@ -101,13 +136,13 @@ void VCardProperty::setParameters(const ParameterList &parameters)
     ParameterList list = parameters;
     for (Parameter &p : list)
         p.name = upperName(p.name);
-    d->parameters = list;
+    d->data.parameters = list;
 }
 
 QStringList VCardProperty::parameterValues(const QByteArray &name) const
 {
     QStringList values;
-    for (const Parameter &p : d->parameters) {
+    for (const Parameter &p : d->data.parameters) {
         if (p.name.compare(name, Qt::CaseInsensitive) == 0)
             values.append(p.value);
     }
@@ -116,7 +151,7 @@ QStringList VCardProperty::parameterValues(const QByteArray &name) const
 
 bool VCardProperty::hasParameter(const QByteArray &name) const
 {
-    for (const Parameter &p : d->parameters) {
+    for (const Parameter &p : d->data.parameters) {
         if (p.name.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -125,21 +160,21 @@ bool VCardProperty::hasParameter(const QByteArray &name) const
 
 void VCardProperty::addParameter(const QByteArray &name, const QString &value)
 {
-    d->parameters.append(Parameter{upperName(name), value});
+    d->data.parameters.append(Parameter{upperName(name), value});
 }
 
 void VCardProperty::removeParameter(const QByteArray &name)
 {
     if (!hasParameter(name))
         return;
-    d->parameters.removeIf([&name](const Parameter &p) {
+    d->data.parameters.removeIf([&name](const Parameter &p) {
         return p.name.compare(name, Qt::CaseInsensitive) == 0;
     });
 }
 
 bool VCardProperty::hasType(const QString &type) const
 {
-    for (const Parameter &p : d->parameters) {
+    for (const Parameter &p : d->data.parameters) {
         if (p.name == "TYPE" && p.value.compare(type, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -153,19 +188,19 @@ QStringList VCardProperty::types() const
 
 QString VCardProperty::rawValue() const
 {
-    return d->value;
+    return d->data.value;
 }
 
 void VCardProperty::setRawValue(const QString &value)
 {
-    d->value = value;
-    d->isBinary = false;
-    d->binary.clear();
+    d->data.value = value;
+    d->data.isBinary = false;
+    d->data.binary.clear();
 }
 
 QString VCardProperty::text() const
 {
-    return unescape(d->value);
+    return unescape(d->data.value);
 }
 
 void VCardProperty::setText(const QString &text)
@@ -175,7 +210,7 @@ void VCardProperty::setText(const QString &text)
 
 QStringList VCardProperty::components() const
 {
-    QStringList parts = splitRawComponents(d->value);
+    QStringList parts = splitRawComponents(d->data.value);
     for (QString &part : parts)
         part = unescape(part);
     return parts;
@@ -192,19 +227,19 @@ void VCardProperty::setComponents(const QStringList &components)
 
 bool VCardProperty::isBinary() const
 {
-    return d->isBinary;
+    return d->data.isBinary;
 }
 
 QByteArray VCardProperty::binaryValue() const
 {
-    return d->binary;
+    return d->data.binary;
 }
 
 void VCardProperty::setBinaryValue(const QByteArray &data)
 {
-    d->binary = data;
-    d->isBinary = true;
-    d->value.clear();
+    d->data.binary = data;
+    d->data.isBinary = true;
+    d->data.value.clear();
 }
 
 QString VCardProperty::escape(const QString &text)

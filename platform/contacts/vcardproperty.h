@@ -12,6 +12,7 @@
 namespace VyContacts {
 
 class VCardPropertyPrivate;
+struct PropertyData;
 
 /**
  * One content line of a vCard: an optional group, a name, parameters and a
@@ -95,8 +96,9 @@ public:
     static QString unescape(const QString &text);
 
 private:
-    friend class VCardParser;
-    explicit VCardProperty(VCardPropertyPrivate *dd);
+    friend class Addressee;
+    explicit VCardProperty(const PropertyData &data);
+    const PropertyData &data() const;
     QSharedDataPointer<VCardPropertyPrivate> d;
 };
 

@@ -12,7 +12,7 @@ namespace {
 constexpr qsizetype foldWidth = 75;
 
 // Appends @p line and CRLF, folded so that no physical line exceeds 75
-// octets; a fold never splits a UTF-8 sequence.
+// octets; a fold never splits a UTF-8 sequence nor follows a '='.
 void appendFolded(QByteArray &out, const QByteArray &line)
 {
     const char *s = line.constData();
@@ -22,6 +22,10 @@ void appendFolded(QByteArray &out, const QByteArray &line)
     while (n - pos > width) {
         qsizetype cut = pos + width;
         while (cut > pos + 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+            --cut;
+        // A line ending in '=' could be taken for a quoted-printable soft
+        // line break by a reader that looks at the head read so far.
+        while (cut > pos + 1 && s[cut - 1] == '=')
             --cut;
         out.append(s + pos, cut - pos);
         out.append("\r\n ", 3);
@@ -34,6 +38,9 @@ void appendFolded(QByteArray &out, const QByteArray &line)
 
 bool needsQuotes(const QString &value)
 {
+    // Readers trim unquoted values.
+    if (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
+        return true;
     for (QChar c : value) {
         const char16_t u = c.unicode();
         if (u == ':' || u == ';' || u == ',')
@@ -105,9 +112,9 @@ void appendParameters(QByteArray &line, const VCardProperty::ParameterList &para
 
 // vCard 2.1 text: only ';' is escaped, line breaks and non-ASCII text go
 // quoted-printable.
-void appendValue21(QByteArray &line, const VCardProperty &p, QByteArray &out)
+void appendValue21(QByteArray &line, const PropertyData &p, QByteArray &out)
 {
-    QStringList parts = splitRawComponents(p.rawValue());
+    QStringList parts = splitRawComponents(p.value);
     for (QString &part : parts) {
         part = VCardProperty::unescape(part);
         part.replace(QLatin1Char(';'), QLatin1String("\\;"));
@@ -151,21 +158,21 @@ void appendBase64(QByteArray &out, QByteArray line, const QByteArray &data, VCar
 
 } // namespace
 
-void VCardWriter::writeProperty(QByteArray &out, const VCardProperty &p, VCardConverter::Version version)
+void VCardWriter::writeProperty(QByteArray &out, const PropertyData &p, VCardConverter::Version version)
 {
     QByteArray line;
-    line.reserve(64);
-    appendHead(line, p.group(), p.name());
-    appendParameters(line, p.parameters(), version);
-    if (p.isBinary()) {
+    line.reserve(64 + p.value.size());
+    appendHead(line, p.group, p.name);
+    appendParameters(line, p.parameters, version);
+    if (p.isBinary) {
         if (version == VCardConverter::v4_0) {
             line.append(":data:;base64,");
-            line.append(p.binaryValue().toBase64());
+            line.append(p.binary.toBase64());
             appendFolded(out, line);
             return;
         }
         line.append(version == VCardConverter::v2_1 ? ";ENCODING=BASE64" : ";ENCODING=b");
-        appendBase64(out, line, p.binaryValue(), version);
+        appendBase64(out, line, p.binary, version);
         return;
     }
     if (version == VCardConverter::v2_1) {
@@ -173,7 +180,7 @@ void VCardWriter::writeProperty(QByteArray &out, const VCardProperty &p, VCardCo
         return;
     }
     line.append(':');
-    line.append(rawValueBytes(p.rawValue()));
+    line.append(rawValueBytes(p.value));
     appendFolded(out, line);
 }
 
@@ -185,7 +192,7 @@ void VCardWriter::writePhoto(QByteArray &out, const AddresseePrivate &d, VCardCo
     QByteArray line;
     appendHead(line, d.photoGroup, QByteArrayLiteral("PHOTO"));
     appendParameters(line, d.photoParameters, version);
-    const QByteArray type = toUpperAscii(photo.type()).toUtf8();
+    const QString type = toUpperAscii(photo.type());
     if (!photo.isIntern()) {
         if (version == VCardConverter::v4_0) {
             if (!type.isEmpty())
@@ -193,7 +200,7 @@ void VCardWriter::writePhoto(QByteArray &out, const AddresseePrivate &d, VCardCo
         } else {
             line.append(version == VCardConverter::v2_1 ? ";VALUE=URL" : ";VALUE=uri");
             if (!type.isEmpty())
-                line.append(";TYPE=" + parameterValueBytes(QString::fromUtf8(type)));
+                line.append(";TYPE=" + parameterValueBytes(type));
         }
         line.append(':');
         line.append(rawValueBytes(photo.url()));
@@ -211,7 +218,7 @@ void VCardWriter::writePhoto(QByteArray &out, const AddresseePrivate &d, VCardCo
     }
     line.append(version == VCardConverter::v2_1 ? ";ENCODING=BASE64" : ";ENCODING=b");
     if (!type.isEmpty())
-        line.append(";TYPE=" + parameterValueBytes(QString::fromUtf8(type)));
+        line.append(";TYPE=" + parameterValueBytes(type));
     appendBase64(out, line, photo.rawData(), version);
 }
 
@@ -227,9 +234,9 @@ void VCardWriter::write(QByteArray &out, const Addressee &addressee, VCardConver
     // 3.0 requires FN and N, 4.0 FN; an empty one is read back as absent.
     bool hasFn = false;
     bool hasN = false;
-    for (const VCardProperty &p : d.properties) {
-        hasFn = hasFn || p.name() == "FN";
-        hasN = hasN || p.name() == "N";
+    for (const PropertyData &p : d.properties) {
+        hasFn = hasFn || p.name == "FN";
+        hasN = hasN || p.name == "N";
     }
     if (!hasFn && version != VCardConverter::v2_1)
         out.append("FN:\r\n");

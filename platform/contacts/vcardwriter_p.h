@@ -6,6 +6,7 @@
 namespace VyContacts {
 
 class AddresseePrivate;
+struct PropertyData;
 
 /// Writes records as vCard text (CRLF, folded at 75 octets).
 class VCardWriter
@@ -14,7 +15,7 @@ public:
     static void write(QByteArray &out, const Addressee &addressee, VCardConverter::Version version);
 
 private:
-    static void writeProperty(QByteArray &out, const VCardProperty &property, VCardConverter::Version version);
+    static void writeProperty(QByteArray &out, const PropertyData &property, VCardConverter::Version version);
     static void writePhoto(QByteArray &out, const AddresseePrivate &d, VCardConverter::Version version);
 };
 

@@ -345,7 +345,7 @@ void TestVCardConverter::brokenInput_data()
     QTest::newRow("data uri garbage") << lf("BEGIN:VCARD|PHOTO:data:|PHOTO:data:image/png;base64|PHOTO:data:,|END:VCARD|");
     QTest::newRow("deep agents") << QByteArray("BEGIN:VCARD\n") + QByteArray("AGENT:\nBEGIN:VCARD\n").repeated(200);
     QTest::newRow("nul bytes") << QByteArray("BEGIN:VCARD\0\nFN:a\0b\nEND:VCARD\0", 30);
-    QTest::newRow("utf-16 odd length") << QByteArray("\xFF\xFE" "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n", 27);
+    QTest::newRow("utf-16 odd length") << QByteArray("\xFF\xFE" "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n", 25);
     QTest::newRow("caret escapes") << lf("BEGIN:VCARD|X-A;P=^^^n^'^:x|END:VCARD|");
     QTest::newRow("many parameters") << QByteArray("BEGIN:VCARD\nTEL") + QByteArray(";CELL").repeated(500) + ":1\nEND:VCARD\n";
 }

@@ -1,0 +1,31 @@
+#ifndef VCARDCORPUS_H
+#define VCARDCORPUS_H
+
+#include <QByteArray>
+#include <QString>
+
+/**
+ * A deterministic mix of vCards as phones, webmail exports and address-book
+ * programs write them, for benchmarks: versions 2.1, 3.0 and 4.0 in turn,
+ * folded lines, quoted-printable values with soft line breaks, non-ASCII
+ * names, groups and X- properties, and (when asked for) an inline photo in
+ * every tenth card. The same index always gives the same bytes.
+ */
+namespace VCardCorpus {
+
+/// Card number @p index (one BEGIN:VCARD ... END:VCARD).
+QByteArray card(int index, bool withPhotos = true);
+
+/// Cards 0 .. @p count - 1 concatenated.
+QByteArray corpus(int count, bool withPhotos = true);
+
+/**
+ * Writes cards 0 .. @p count - 1 into @p directory (created when missing)
+ * as "contact-00000.vcf", "contact-00001.vcf", ...; returns the number of
+ * files written.
+ */
+int writeFiles(const QString &directory, int count, bool withPhotos = true);
+
+} // namespace VCardCorpus
+
+#endif
