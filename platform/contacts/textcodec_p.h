@@ -22,7 +22,6 @@ enum class Charset {
 Charset charsetForName(const char *name, qsizetype size);
 
 bool isAscii(const char *data, qsizetype size);
-bool isValidUtf8(const char *data, qsizetype size);
 /// Decodes UTF-8 in one pass; false (and @p out untouched) when the bytes are not valid UTF-8.
 bool decodeUtf8(const char *data, qsizetype size, QString &out);
 

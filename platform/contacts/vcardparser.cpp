@@ -481,10 +481,21 @@ bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
     bool inScratch = false;
     bool tooLong = first.end - first.begin > maxLineSize;
     int encoding = -2; // not looked at yet
+    qsizetype colonSearched = 0;
     const auto lineEncoding = [&](const char *d, qsizetype n) {
+        // The head is complete once the line has a colon; until then only
+        // the bytes added since the last look are searched, so a long folded
+        // head costs linear time.
         if (encoding == -2 || encoding == HeadIncomplete) {
+            colonSearched = qMin(colonSearched, n);
+            if (!std::memchr(d + colonSearched, ':', size_t(n - colonSearched))) {
+                colonSearched = n;
+                encoding = HeadIncomplete;
+                return encoding;
+            }
             Head h;
             encoding = parseHead(d, n, h) ? encodingOf(h) : HeadIncomplete;
+            colonSearched = n;
         }
         return encoding;
     };
@@ -493,8 +504,9 @@ bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
         const char *cd = inScratch ? m_scratch.constData() : first.begin;
         const qsizetype cs = inScratch ? m_scratch.size() : first.end - first.begin;
         int kind = 0; // 1: soft line break, 2: folded line, 3: unindented base64
+        // White space after a soft line break's '=' is tolerated, within reason.
         qsizetype t = cs;
-        while (t > 0 && isSpace(cd[t - 1]))
+        while (t > 0 && t > cs - 16 && isSpace(cd[t - 1]))
             --t;
         if (t > 0 && cd[t - 1] == '=' && !tooLong && lineEncoding(cd, cs) == QuotedPrintable
             && !equalsUpperTrimmed(next.begin, next.end - next.begin, "END:VCARD"))

@@ -371,6 +371,20 @@ void TestVCardConverter::limits()
     QCOMPARE(a.properties().size(), 10000);
     QVERIFY(a.realName().isEmpty());
 
+    // Inputs built to make a careless reader quadratic still read in one pass.
+    const QList<QByteArray> pathological = {
+        "BEGIN:VCARD\nVERSION:2.1\nX-A;QUOTED-PRINTABLE" + QByteArray(";=\n ").repeated(300000) + ":v\nEND:VCARD\n",
+        "BEGIN:VCARD\nVERSION:2.1\nNOTE:x" + QByteArray("\n  ").repeated(300000) + "\nEND:VCARD\n",
+        "BEGIN:VCARD\nVERSION:2.1\nPHOTO;ENCODING=BASE64" + QByteArray("\nAAAA").repeated(300000) + "\n\nEND:VCARD\n",
+        "BEGIN:VCARD\rVERSION:3.0\r" + QByteArray("FN:a\r").repeated(300000) + "END:VCARD\r",
+        "BEGIN:VCARD\nNOTE;ENCODING=QUOTED-PRINTABLE:" + QByteArray("=\n").repeated(300000) + "END:VCARD\n",
+        QByteArray("BEGIN:VCARD\n").repeated(200000),
+    };
+    for (const QByteArray &text : pathological) {
+        const Addressee::List cards = converter.parseVCards(text);
+        QVERIFY(!cards.isEmpty());
+    }
+
     // Parameters beyond the limit are dropped.
     const Addressee b = converter.parseVCard("BEGIN:VCARD\nTEL" + QByteArray(";TYPE=X").repeated(500) + ":1\nEND:VCARD\n");
     QCOMPARE(b.phoneNumbers().size(), 1);
