@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 using namespace VyContacts;
 
 namespace {
@@ -139,9 +141,32 @@ BENCHMARK(BM_CreateVCards30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// The figures mean nothing if the corpus is not read as meant.
+bool corpusReadsBack()
+{
+    const VCardConverter converter;
+    for (bool photos : {false, true}) {
+        const Addressee::List list = converter.parseVCards(photos ? photoCorpus() : photoFreeCorpus());
+        if (list.size() != cardCount)
+            return false;
+        for (int i = 0; i < list.size(); ++i) {
+            const Addressee &a = list.at(i);
+            if (a.realName().isEmpty() || a.familyName().isEmpty() || a.preferredEmail().isEmpty() || a.phoneNumbers().isEmpty())
+                return false;
+            if (photos && (i % 10 == 9) != !a.photo().isEmpty())
+                return false;
+        }
+    }
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!corpusReadsBack()) {
+        fprintf(stderr, "bench_vcardparse: the generated corpus does not read back as generated\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
