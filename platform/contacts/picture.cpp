@@ -77,8 +77,16 @@ QString normalisedType(const QString &type)
 
 } // namespace
 
+// Every record has a photo member, most of them empty: they share one
+// private until one of them is changed.
+static const QSharedDataPointer<PicturePrivate> &emptyPicture()
+{
+    static const QSharedDataPointer<PicturePrivate> empty(new PicturePrivate);
+    return empty;
+}
+
 Picture::Picture()
-    : d(new PicturePrivate)
+    : d(emptyPicture())
 {
 }
 
