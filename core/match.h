@@ -25,7 +25,8 @@ class LX6PEOPLE_EXPORT Match
 {
     Q_GADGET
 public:
-    enum MatchReason {
+    // A fixed underlying type keeps values outside the enumerators well-defined.
+    enum MatchReason : int {
         NameMatch = 0,
         EmailMatch = 1,
     };
