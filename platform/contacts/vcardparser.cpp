@@ -639,8 +639,10 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
     if (head.groupSize > 0)
         p->group = QByteArray(head.group, head.groupSize);
 
+    // A list value ("TYPE=a,b,c") makes one entry per item; the limit
+    // counts entries, so that writing them one by one stays within it.
     if (head.paramCount > 0)
-        p->parameters.reserve(head.paramCount + 1);
+        p->parameters.reserve(qMin(head.paramCount + 1, maxParameters));
     Encoding encoding = NoEncoding;
     Charset charset = Charset::Auto;
     QByteArray charsetName;
@@ -661,7 +663,8 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
             if (isPlainEncodingToken(nb, nn))
                 continue;
             forEachListItem(nb, nn, [&](const char *ib, qsizetype in) {
-                p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), parameterValue(ib, in, true)});
+                if (p->parameters.size() < maxParameters)
+                    p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), parameterValue(ib, in, true)});
             });
             continue;
         }
@@ -691,11 +694,13 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
             continue;
         } else if (equalsUpper(nb, nn, "TYPE")) {
             forEachListItem(pv.value, pv.valueSize, [&](const char *ib, qsizetype in) {
-                p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), parameterValue(ib, in, true)});
+                if (p->parameters.size() < maxParameters)
+                    p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), parameterValue(ib, in, true)});
             });
             continue;
         }
-        p->parameters.append(VCardProperty::Parameter{canonicalParameterName(nb, nn), parameterValue(pv.value, pv.valueSize, false)});
+        if (p->parameters.size() < maxParameters)
+            p->parameters.append(VCardProperty::Parameter{canonicalParameterName(nb, nn), parameterValue(pv.value, pv.valueSize, false)});
     }
 
     if (encoding == Base64) {

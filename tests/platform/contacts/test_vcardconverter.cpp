@@ -389,6 +389,9 @@ void TestVCardConverter::limits()
     const Addressee b = converter.parseVCard("BEGIN:VCARD\nTEL" + QByteArray(";TYPE=X").repeated(500) + ":1\nEND:VCARD\n");
     QCOMPARE(b.phoneNumbers().size(), 1);
     QCOMPARE(b.property("TEL").parameters().size(), 64);
+    const Addressee c = converter.parseVCard("BEGIN:VCARD\nTEL;TYPE=" + QByteArray("X,").repeated(100) + "Y:1\nEND:VCARD\n");
+    QCOMPARE(c.property("TEL").parameters().size(), 64);
+    QCOMPARE(converter.parseVCard(converter.createVCard(c)), c);
 }
 
 void TestVCardConverter::photos_data()
