@@ -11,8 +11,3 @@ list(APPEND core_SOURCES
     duplicatesfinder_p.h
     matchessolver.cpp
 )
-
-# The finder and the solver derive from VyJob, so whoever includes their
-# headers needs Lx6CoreAddons too. The library target is created after this
-# file is read, hence the deferred call.
-cmake_language(DEFER CALL target_link_libraries Lx6People PUBLIC Lx6CoreAddons)
