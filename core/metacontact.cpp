@@ -126,10 +126,17 @@ int MetaContact::insertContact(const QString &contactUri, const AbstractContact:
 
 int MetaContact::updateContact(const QString &contactUri, const AbstractContact::Ptr &contact)
 {
-    Q_UNUSED(contact)
     const int index = std::as_const(d)->contactUris.indexOf(contactUri);
     if (index < 0) {
         qCWarning(SOREVAN_CORE) << "contact not part of the metacontact";
+        return index;
+    }
+    // Sources usually change the object they handed out, but they may also
+    // report a new object for the URI: then it replaces the old one, or the
+    // person would keep showing what the contact no longer says.
+    if (contact && std::as_const(d)->contacts.at(index) != contact) {
+        d->contacts[index] = contact;
+        rebuildCombinedContact();
     }
     return index;
 }

@@ -101,6 +101,18 @@ void MemorySource::notifyChanged(const QString &uri)
     }
 }
 
+void MemorySource::replaceTestContact(const QString &uri, const QVariantMap &properties)
+{
+    if (!m_contacts.contains(uri)) {
+        return;
+    }
+    AbstractContact::Ptr contact(new MemoryContact(this, uri, properties));
+    m_contacts.insert(uri, contact);
+    if (m_monitor) {
+        Q_EMIT m_monitor->contactChanged(uri, contact);
+    }
+}
+
 void MemorySource::removeTestContact(const QString &uri)
 {
     if (m_contacts.remove(uri) && m_monitor) {

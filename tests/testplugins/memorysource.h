@@ -61,6 +61,8 @@ public:
     /// Replaces the properties of a held contact in place and reports the same handle.
     Q_INVOKABLE void changeTestContact(const QString &uri, const QVariantMap &properties);
     Q_INVOKABLE void removeTestContact(const QString &uri);
+    /// Reports a change with a new contact object in place of the one handed out.
+    Q_INVOKABLE void replaceTestContact(const QString &uri, const QVariantMap &properties);
     /// Holds a contact without reporting it, as if the source had lost the report.
     Q_INVOKABLE void addTestContactQuietly(const QString &uri, const QVariantMap &properties);
     /**

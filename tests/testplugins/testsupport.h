@@ -33,6 +33,11 @@ inline void changeContact(QObject *source, const QString &uri, const QVariantMap
     QMetaObject::invokeMethod(source, "changeTestContact", Q_ARG(QString, uri), Q_ARG(QVariantMap, properties));
 }
 
+inline void replaceContact(QObject *source, const QString &uri, const QVariantMap &properties)
+{
+    QMetaObject::invokeMethod(source, "replaceTestContact", Q_ARG(QString, uri), Q_ARG(QVariantMap, properties));
+}
+
 inline void removeContact(QObject *source, const QString &uri)
 {
     QMetaObject::invokeMethod(source, "removeTestContact", Q_ARG(QString, uri));

@@ -161,12 +161,35 @@ private Q_SLOTS:
         person.insertContact(QStringLiteral("b"), b);
         const AbstractContact::Ptr combined = person.combinedContact();
 
-        QCOMPARE(person.updateContact(QStringLiteral("b"), MapContact::make()), 1);
+        // The same object with new content: nothing to replace, nothing rebuilt.
+        const MetaContact copy = person;
+        QCOMPARE(person.updateContact(QStringLiteral("b"), b), 1);
         QCOMPARE(person.contact(QStringLiteral("b")), b);
         QCOMPARE(person.combinedContact(), combined);
+        QCOMPARE(copy.combinedContact(), person.combinedContact()); // still shared, not detached
 
         QTest::ignoreMessage(QtWarningMsg, "contact not part of the metacontact");
         QCOMPARE(person.updateContact(QStringLiteral("x"), a), -1);
+    }
+
+    void updateTakesNewObject()
+    {
+        const AbstractContact::Ptr a = MapContact::make({{QStringLiteral("name"), QStringLiteral("Old")}});
+        const AbstractContact::Ptr b = MapContact::make({{QStringLiteral("all-email"), QStringList{QStringLiteral("b@x")}}});
+        MetaContact person(QStringLiteral("a"), a);
+        const AbstractContact::Ptr renewed = MapContact::make({{QStringLiteral("name"), QStringLiteral("New")}});
+        QCOMPARE(person.updateContact(QStringLiteral("a"), renewed), 0);
+        QCOMPARE(person.contact(QStringLiteral("a")), renewed);
+        QCOMPARE(person.combinedContact(), renewed); // one contact: the contact itself
+
+        person.insertContact(QStringLiteral("b"), b);
+        const AbstractContact::Ptr newer = MapContact::make({{QStringLiteral("name"), QStringLiteral("Newer")}});
+        QCOMPARE(person.updateContact(QStringLiteral("a"), newer), 0);
+        QCOMPARE(person.combinedContact()->customProperty(QStringLiteral("name")).toString(), QStringLiteral("Newer"));
+
+        // A null handle is no contact: it does not replace one.
+        QCOMPARE(person.updateContact(QStringLiteral("a"), AbstractContact::Ptr()), 0);
+        QCOMPARE(person.contact(QStringLiteral("a")), newer);
     }
 
     void copyOnWrite()
