@@ -250,7 +250,9 @@ struct VCardParser::Head {
     qsizetype groupSize;
     const char *name;
     qsizetype nameSize;
-    ParamView params[maxParameters];
+    // Room beyond the stored limit for what a writer adds to a full
+    // property (ENCODING, VALUE, TYPE of a photo).
+    ParamView params[maxParameters + 8];
     int paramCount;
     const char *value;
     qsizetype valueSize;

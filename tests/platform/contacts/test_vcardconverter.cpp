@@ -392,6 +392,11 @@ void TestVCardConverter::limits()
     const Addressee c = converter.parseVCard("BEGIN:VCARD\nTEL;TYPE=" + QByteArray("X,").repeated(100) + "Y:1\nEND:VCARD\n");
     QCOMPARE(c.property("TEL").parameters().size(), 64);
     QCOMPARE(converter.parseVCard(converter.createVCard(c)), c);
+    // A binary property with every parameter slot taken keeps its encoding.
+    const Addressee full = converter.parseVCard("BEGIN:VCARD\nLOGO;ENCODING=b" + QByteArray(";X-P=1").repeated(100) + ":AAEC\nEND:VCARD\n");
+    QCOMPARE(full.property("LOGO").parameters().size(), 64);
+    QVERIFY(full.property("LOGO").isBinary());
+    QCOMPARE(converter.parseVCard(converter.createVCard(full)), full);
 }
 
 void TestVCardConverter::photos_data()
