@@ -581,7 +581,7 @@ bool VCardParser::next(Addressee &card)
     AddresseePrivate &d = *result.d;
     d.properties.reserve(16);
     int depth = 0;
-    int count = 0;
+    bool warned = false;
     bool lastWasEmptyAgent = false;
     while (readLogicalLine(line, size)) {
         if (size == 0 || !parseHead(line, size, head))
@@ -618,15 +618,17 @@ bool VCardParser::next(Addressee &card)
         qsizetype vn = head.valueSize;
         trim(vb, vn);
         lastWasEmptyAgent = vn == 0 && equalsUpper(head.name, head.nameSize, "AGENT");
-        if (count >= maxPropertiesPerCard || m_totalProperties >= maxPropertiesTotal) {
-            if (count == maxPropertiesPerCard || m_totalProperties == maxPropertiesTotal)
+        // The limits count what is kept, so that a record written back (with
+        // the empty FN and N a 3.0 writer adds) reads back whole.
+        if (d.properties.size() >= maxPropertiesPerCard || m_totalProperties >= maxPropertiesTotal) {
+            if (!warned)
                 qCWarning(LX6_CONTACTS) << "too many vCard properties; ignoring the rest of the card";
-            ++count;
+            warned = true;
             continue;
         }
+        const qsizetype before = d.properties.size();
         addProperty(d, head);
-        ++count;
-        ++m_totalProperties;
+        m_totalProperties += d.properties.size() - before;
     }
     card = result;
     return true;

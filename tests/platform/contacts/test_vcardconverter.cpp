@@ -370,6 +370,7 @@ void TestVCardConverter::limits()
     const Addressee a = converter.parseVCard(many);
     QCOMPARE(a.properties().size(), 10000);
     QVERIFY(a.realName().isEmpty());
+    QCOMPARE(converter.parseVCard(converter.createVCard(a)), a);
 
     // Inputs built to make a careless reader quadratic still read in one pass.
     const QList<QByteArray> pathological = {
