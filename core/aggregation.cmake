@@ -7,6 +7,8 @@ list(APPEND core_HEADERS
 list(APPEND core_SOURCES
     metacontact.cpp
     metacontact_p.h
+    personrows.cpp
+    personrows_p.h
     personsmodel.cpp
     personsmodel_p.h
     presence.cpp

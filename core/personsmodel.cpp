@@ -107,7 +107,7 @@ void PersonsModelPrivate::populate()
 
     const QMultiHash<QString, QString> assignment = PersonManager::instance()->allPersons();
     personForContact.reserve(assignment.size());
-    personRowIndexes.reserve(contacts.size());
+    persons.reserve(int(contacts.size()));
 
     // A multi-hash keeps the values of one key together, so each person is one run.
     for (auto it = assignment.constBegin(); it != assignment.constEnd();) {
@@ -146,12 +146,7 @@ QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
 
 int PersonsModelPrivate::rowOf(const QString &personUri) const
 {
-    const auto it = personRowIndexes.constFind(personUri);
-    if (it == personRowIndexes.constEnd() || !it->isValid()) {
-        return -1;
-    }
-    const int row = it->row();
-    return row < persons.size() ? row : -1;
+    return persons.rowOf(personUri);
 }
 
 void PersonsModelPrivate::appendPerson(const MetaContact &person)
@@ -159,21 +154,20 @@ void PersonsModelPrivate::appendPerson(const MetaContact &person)
     const int row = persons.size();
     model->beginInsertRows(QModelIndex(), row, row);
     persons.append(person);
-    personRowIndexes.insert(person.personUri(), QPersistentModelIndex(model->index(row, 0)));
     model->endInsertRows();
 }
 
 void PersonsModelPrivate::removePersonRow(const QString &personUri)
 {
-    const QPersistentModelIndex index = personRowIndexes.value(personUri);
-    if (!index.isValid()) {
+    const int row = persons.rowOf(personUri);
+    if (row < 0) {
         return;
     }
-    const int row = index.row();
     model->beginRemoveRows(QModelIndex(), row, row);
-    personRowIndexes.remove(personUri);
     persons.removeAt(row);
     model->endRemoveRows();
+    // Rows stay as they are; only the slots behind them are rebuilt.
+    persons.compactIfSparse();
 }
 
 void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
@@ -433,7 +427,8 @@ QHash<int, QByteArray> PersonsModel::roleNames() const
 
 QModelIndex PersonsModel::indexForPersonUri(const QString &personUri) const
 {
-    return d->personRowIndexes.value(personUri);
+    const int row = d->persons.rowOf(personUri);
+    return row < 0 ? QModelIndex() : createIndex(row, 0, personRowId);
 }
 
 QVariant PersonsModel::get(int row, int role)

@@ -2,13 +2,13 @@
 #define SOREVAN_PERSONSMODEL_P_H
 
 #include "metacontact_p.h"
+#include "personrows_p.h"
 
 #include <allcontactsmonitor.h>
 
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <QSharedPointer>
 
 namespace Sorevan
@@ -25,10 +25,19 @@ public:
     PersonsModel *const model;
     /// Contact URI to person URI, for the contacts of stored persons.
     QHash<QString, QString> personForContact;
-    /// Person URI to its top-level row; persistent, so rows removed above do not stale it.
-    QHash<QString, QPersistentModelIndex> personRowIndexes;
-    /// One entry per top-level row, in row order.
-    QList<MetaContact> persons;
+    /**
+     * One entry per top-level row, in row order, each found by its person URI.
+     *
+     * Row numbers must stay right when rows above are removed, and finding a
+     * person's row must stay cheap. A persistent model index per person would
+     * do both, but Qt visits every persistent index of a model on each row
+     * removal (and on each insertion above existing rows), so every change
+     * would cost time linear in the number of persons. PersonRows keeps the
+     * rows in slots that never move and counts the live ones with a Fenwick
+     * tree, so a row is found, appended or removed in O(log n); the model
+     * holds no persistent index of its own.
+     */
+    PersonRows persons;
     QList<QSharedPointer<AllContactsMonitor>> monitors;
     int completedFetches = 0;
     bool isInitialized = false;
