@@ -67,9 +67,10 @@ QString typeFromContent(const QByteArray &data)
 
 QString normalisedType(const QString &type)
 {
-    QString t = TextCodec::toLowerAscii(type.trimmed());
-    if (t.startsWith(QLatin1String("image/")))
-        t = t.mid(6);
+    // Repeated until nothing changes, so that a normalised type stays as it is.
+    QString t = TextCodec::toLowerAscii(type).trimmed();
+    while (t.startsWith(QLatin1String("image/")))
+        t = t.mid(6).trimmed();
     if (t == QLatin1String("jpg"))
         t = QStringLiteral("jpeg");
     return t;

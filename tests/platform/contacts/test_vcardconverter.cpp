@@ -509,6 +509,8 @@ void TestVCardConverter::roundTrip_data()
         "END:VCARD|");
     QTest::newRow("photo in the middle") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:P\r\nitem9.PHOTO;X-CROP=1;ENCODING=b;TYPE=PNG:"
             + imageBytes("PNG").toBase64() + "\r\nNOTE:after\r\nEND:VCARD\r\n";
+    QTest::newRow("odd photo type") << "BEGIN:VCARD\nVERSION:4.0\nPHOTO:data:image/\t image/PNG ;base64," + imageBytes("PNG").toBase64()
+            + "\nEND:VCARD\n";
     QTest::newRow("binary and uri") << lf("BEGIN:VCARD|VERSION:3.0|FN:K|KEY;ENCODING=b:AAECAwQ=|SOUND;VALUE=uri:http://x/s.wav|"
                                           "PHOTO;VALUE=uri:http://x/p.jpg|LOGO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=|END:VCARD|");
     QTest::newRow("odd but kept") << lf("BEGIN:VCARD|VERSION:3.0|FN:  spaced  |EMAIL;TYPE=:a@b|X-EMPTY:|X-P;Q=:v|"
