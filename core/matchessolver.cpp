@@ -161,6 +161,9 @@ void MatchesSolver::startMatching()
         const QString uriB = match.upperIndex.data(PersonsModel::PersonUriRole).toString();
         grouping.add(uriA, uriB);
     }
+    // The matches' persistent indexes are not needed any more; every one
+    // held costs the model work on each row the merges move.
+    d->matches.clear();
 
     PersonManager *const manager = PersonManager::instance();
     const QList<QStringList> groups = grouping.orderedGroups();

@@ -226,6 +226,7 @@ int duplicatesCommand(const CommandArgs &args)
         }
     }
     auto *solver = new Sorevan::MatchesSolver(matches, model, nullptr);
+    matches.clear(); // the solver has its own copy; persistent indexes cost on every row change
     runToEnd(solver);
     QJsonArray merged;
     int failures = 0;
