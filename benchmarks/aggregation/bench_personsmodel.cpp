@@ -7,7 +7,6 @@
 //
 // Usage: bench_personsmodel [--contacts N] [--no-removals] [--no-growth]
 //   N defaults to 100000; the growth figure builds a model of 2N as well.
-//   The removal figures take minutes at N = 100000 (see the persistent-index note below).
 
 #include "testsupport.h"
 
@@ -245,9 +244,8 @@ int main(int argc, char **argv)
     verdict("heap held by the model", again.heapMB, 150, "MB");
     verdict("10,000 contactChanged reports", timeChanges(total), 100, "ms");
     if (!args.contains(QStringLiteral("--no-removals"))) {
-        // Each top-level row keeps a persistent index, and Qt visits every persistent
-        // index of the model on each row removal and renumbers those below it, so one
-        // removal costs time linear in the number of rows.
+        // Rows are counted in a Fenwick tree rather than kept as persistent
+        // indexes, so each removal should cost O(log n), whichever row goes.
         std::printf("  removal of 10,000 contacts one by one:\n");
         verdict("  spread over unmerged rows (top-level rows go)", timeRemovals(total, RemovalPattern::SpreadUnmerged), 5000, "ms");
         verdict("  contacts of stored persons (child rows)", timeRemovals(total, RemovalPattern::StoredPersons), 5000, "ms");
