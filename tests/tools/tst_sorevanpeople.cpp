@@ -178,7 +178,8 @@ private Q_SLOTS:
         QTest::newRow("unknown person") << QStringList{"show", "sorevan://999"} << 1 << QByteArray("no person or contact");
         QTest::newRow("unknown contact") << QStringList{"show", "vcard://nowhere.vcf"} << 1 << QByteArray("no person or contact");
         QTest::newRow("unreadable file") << QStringList{"add", "/nonexistent/card.vcf"} << 1 << QByteArray("cannot read");
-        QTest::newRow("merge one uri") << QStringList{"merge", "sorevan://1"} << 1 << QByteArray("two or more");
+        QTest::newRow("merge one uri") << QStringList{"merge", "sorevan://1"} << 2 << QByteArray("two or more");
+        QTest::newRow("show without uri") << QStringList{"show"} << 2 << QByteArray("takes one");
         QTest::newRow("merge unknown uri") << QStringList{"merge", "vcard://nowhere-a.vcf", "vcard://nowhere-b.vcf"} << 1
                                            << QByteArray("no person or contact");
         QTest::newRow("unmerge a lone contact") << QStringList{"unmerge", "vcard://nowhere.vcf"} << 1 << QByteArray("nothing to unmerge");

@@ -50,6 +50,13 @@ int fail(const QString &message)
     return 1;
 }
 
+/// A command given the wrong number of arguments.
+int misuse(const QString &message)
+{
+    err() << "sorevan-people: " << message << " (see --help)" << Qt::endl;
+    return 2;
+}
+
 void printJson(const QJsonObject &object)
 {
     out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -155,7 +162,7 @@ int listCommand(const CommandArgs &args)
 int showCommand(const CommandArgs &args)
 {
     if (args.positional.size() != 1) {
-        return fail(QStringLiteral("show takes one person or contact URI"));
+        return misuse(QStringLiteral("show takes one person or contact URI"));
     }
     Session session;
     session.load(args.verbose);
@@ -254,7 +261,7 @@ int duplicatesCommand(const CommandArgs &args)
 int mergeCommand(const CommandArgs &args)
 {
     if (args.positional.size() < 2) {
-        return fail(QStringLiteral("merge takes two or more person or contact URIs"));
+        return misuse(QStringLiteral("merge takes two or more person or contact URIs"));
     }
     Session session;
     session.load(args.verbose);
@@ -283,7 +290,7 @@ int mergeCommand(const CommandArgs &args)
 int unmergeCommand(const CommandArgs &args)
 {
     if (args.positional.size() != 1) {
-        return fail(QStringLiteral("unmerge takes one person or contact URI"));
+        return misuse(QStringLiteral("unmerge takes one person or contact URI"));
     }
     const QString uri = args.positional.first();
     PersonManager *db = PersonManager::instance();
@@ -308,7 +315,7 @@ int unmergeCommand(const CommandArgs &args)
 int addCommand(const CommandArgs &args)
 {
     if (args.positional.size() != 1) {
-        return fail(QStringLiteral("add takes one vCard file"));
+        return misuse(QStringLiteral("add takes one vCard file"));
     }
     QFile file(args.positional.first());
     if (!file.open(QIODevice::ReadOnly)) {
@@ -337,7 +344,7 @@ int addCommand(const CommandArgs &args)
 int deleteCommand(const CommandArgs &args)
 {
     if (args.positional.size() != 1) {
-        return fail(QStringLiteral("delete takes one contact URI"));
+        return misuse(QStringLiteral("delete takes one contact URI"));
     }
     const QString uri = args.positional.first();
     Sorevan::PersonPluginManager::dataSourcePlugins();
