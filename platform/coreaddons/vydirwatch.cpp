@@ -371,7 +371,8 @@ bool VyDirWatchPrivate::contains(const QString &rawPath) const
 void VyDirWatchPrivate::nameEvent(VyDirWatchEntry *e, const QString &name, VyDirWatchEvent event, bool isDir)
 {
     const QString path = e->childPath(name);
-    const bool appears = event == VyDirWatchEvent::Appeared || event == VyDirWatchEvent::MovedIn;
+    const bool created = event == VyDirWatchEvent::Appeared || event == VyDirWatchEvent::Created;
+    const bool appears = created || event == VyDirWatchEvent::MovedIn;
     const bool vanishes = event == VyDirWatchEvent::Vanished;
 
     if (isDir) {
@@ -410,7 +411,7 @@ void VyDirWatchPrivate::nameEvent(VyDirWatchEntry *e, const QString &name, VyDir
         return;
     }
 
-    if (event == VyDirWatchEvent::Appeared && e->announced.remove(name)) {
+    if (created && e->announced.remove(name)) {
         // Already reported by the scan of this new directory.
         e->files.insert(name);
         return;
@@ -526,7 +527,7 @@ VyDirWatchPrivate::Change &VyDirWatchPrivate::change(const QString &path, bool b
 void VyDirWatchPrivate::recordFile(const QString &path, VyDirWatchEvent event, bool hadIt)
 {
     bool before = true;
-    if (event == VyDirWatchEvent::Appeared) {
+    if (event == VyDirWatchEvent::Appeared || event == VyDirWatchEvent::Created) {
         before = false;
     } else if (event == VyDirWatchEvent::MovedIn) {
         before = hadIt;
@@ -534,22 +535,26 @@ void VyDirWatchPrivate::recordFile(const QString &path, VyDirWatchEvent event, b
     Change &c = change(path, before);
     switch (event) {
     case VyDirWatchEvent::Appeared:
+    case VyDirWatchEvent::Created:
     case VyDirWatchEvent::MovedIn:
         if (c.now || c.before) {
             // Renamed over the old file, or removed and made anew.
             c.changed = true;
         }
         c.now = true;
+        c.pendingClose = event == VyDirWatchEvent::Created;
         break;
     case VyDirWatchEvent::Vanished:
         c.now = false;
         c.changed = false;
         c.openWrite = false;
+        c.pendingClose = false;
         break;
     case VyDirWatchEvent::Written:
         if (c.now) {
             c.changed = true;
             c.openWrite = false;
+            c.pendingClose = false;
         }
         break;
     case VyDirWatchEvent::Modified:
@@ -584,6 +589,16 @@ void VyDirWatchPrivate::reportModifiedWithoutClose()
     for (const QString &path : paths) {
         change(path, true).changed = true;
     }
+    // Created long enough ago without a completed write (a hard link, a
+    // writer that keeps the file open): report what is there.
+    const QSet<QString> created = std::exchange(createdWithoutClose, {});
+    for (const QString &path : created) {
+        if (QFileInfo::exists(path)) {
+            Change &c = change(path, false);
+            c.now = true;
+            c.pendingClose = false;
+        }
+    }
     flush();
 }
 
@@ -592,6 +607,7 @@ void VyDirWatchPrivate::discardPending()
     changes.clear();
     changeIndex.clear();
     modifiedWithoutClose.clear();
+    createdWithoutClose.clear();
     modifyTimer->stop();
 }
 
@@ -604,25 +620,37 @@ bool VyDirWatchPrivate::flush()
     QVector<QPair<Kind, QString>> out;
     out.reserve(changes.size());
     for (const Change &c : std::as_const(changes)) {
+        // A file whose creation is being held back was never reported.
+        const bool held = c.before && createdWithoutClose.contains(c.path);
         if (c.before && !c.now) {
             modifiedWithoutClose.remove(c.path);
-            out.append({Deleted, c.path});
+            if (!createdWithoutClose.remove(c.path)) {
+                out.append({Deleted, c.path});
+            }
         } else if (!c.before && c.now) {
-            out.append({Created, c.path});
+            if (c.pendingClose) {
+                createdWithoutClose.insert(c.path);
+            } else {
+                out.append({Created, c.path});
+            }
         } else if (c.before && c.now) {
-            if (c.changed) {
+            if (c.changed && held) {
+                createdWithoutClose.remove(c.path);
+                out.append({Created, c.path});
+            } else if (c.changed) {
                 modifiedWithoutClose.remove(c.path);
                 out.append({Dirty, c.path});
-            } else if (c.openWrite) {
+            } else if (c.openWrite && !held) {
                 modifiedWithoutClose.insert(c.path);
             }
         }
     }
     changes.clear();
     changeIndex.clear();
-    if (!modifiedWithoutClose.isEmpty() && !modifyTimer->isActive()) {
+    const bool waiting = !modifiedWithoutClose.isEmpty() || !createdWithoutClose.isEmpty();
+    if (waiting && !modifyTimer->isActive()) {
         modifyTimer->start();
-    } else if (modifiedWithoutClose.isEmpty()) {
+    } else if (!waiting) {
         modifyTimer->stop();
     }
 

@@ -161,7 +161,8 @@ private:
         const bool isDir = ev->mask & IN_ISDIR;
         VyDirWatchEvent what;
         if (ev->mask & IN_CREATE) {
-            what = VyDirWatchEvent::Appeared;
+            // A new file is usually still being written; a close follows.
+            what = isDir ? VyDirWatchEvent::Appeared : VyDirWatchEvent::Created;
         } else if (ev->mask & IN_MOVED_TO) {
             what = VyDirWatchEvent::MovedIn;
         } else if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) {

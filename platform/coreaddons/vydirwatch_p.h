@@ -51,7 +51,8 @@ struct VyDirWatchEntry {
 
 /// What a backend saw happen to one entry of a directory.
 enum class VyDirWatchEvent {
-    Appeared, // created
+    Appeared, // there now, complete as far as anyone can tell (found by a listing)
+    Created, // just created by a writer that may still be filling it
     MovedIn, // renamed into the directory, perhaps over an existing entry
     Vanished, // deleted or renamed away
     Written, // a write completed (closed), attributes changed, or replaced
@@ -114,6 +115,7 @@ private:
         bool now = false;
         bool changed = false; // content replaced or a write completed
         bool openWrite = false; // written to without a completed write yet
+        bool pendingClose = false; // created by a writer whose write has not completed yet
     };
     enum class DirChange { Appeared, Vanished, Changed };
 
@@ -132,6 +134,9 @@ private:
     // Files written to with no completed write seen yet; reported after a
     // pause if no close comes (writers that keep the file open, mmap).
     QSet<QString> modifiedWithoutClose;
+    // Files created whose writer has not closed them yet: their creation is
+    // reported when the write completes, or after the same delay as above.
+    QSet<QString> createdWithoutClose;
     QTimer *modifyTimer = nullptr;
 };
 

@@ -231,10 +231,8 @@ private Q_SLOTS:
 
         const QString added = contactsDir() + QStringLiteral("/new.vcf");
         QVERIFY(writeFile(added, card("Nina New", "nina@example.org")));
-        // The watch may report the file before its writer has closed it: the
-        // person then appears first and shows its name with the next change.
-        QVERIFY2(waitFor("added vcard:/" + QFile::encodeName(added)), (out + err + watch.readAllStandardError()).constData());
-        QVERIFY2(waitFor("vcard:/" + QFile::encodeName(added) + " Nina New"), (out + err + watch.readAllStandardError()).constData());
+        // A new file is announced once written, so the person arrives with its name.
+        QVERIFY2(waitFor("added vcard:/" + QFile::encodeName(added) + " Nina New"), (out + err + watch.readAllStandardError()).constData());
 
         QVERIFY(QFile::remove(added));
         QVERIFY2(waitFor("removed vcard:/" + QFile::encodeName(added)), out.constData());

@@ -201,6 +201,65 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("dirty"), file), 2, Timeout);
     }
 
+    // A new file is announced once its writer has finished it, so readers
+    // never see it half written: one created, and no dirty for the same write.
+    void newFileReportedWhenComplete()
+    {
+        QFETCH_GLOBAL(VyDirWatch::Method, method);
+        if (method != VyDirWatch::INotify) {
+            QSKIP("QFileSystemWatcher reports every modification");
+        }
+        vyDirWatchSetModifiedDelayForTesting(3600 * 1000); // never within the test
+        VyDirWatch watch;
+        Recorder rec(&watch);
+        watch.addDir(path(QStringLiteral("tree")), VyDirWatch::WatchFiles);
+        const QString file = path(QStringLiteral("tree/new.vcf"));
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\n");
+        QVERIFY(f.flush());
+        fence(watch, rec);
+        QCOMPARE(rec.lines(m_fenceDir), QStringList());
+        f.write("END:VCARD\n");
+        f.close();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), file), 1, Timeout);
+        fence(watch, rec);
+        QCOMPARE(rec.lines(m_fenceDir), QStringList{QStringLiteral("created ") + file});
+
+        // Created and removed again before its writer finished: nothing happened.
+        const QString brief = path(QStringLiteral("tree/brief.vcf"));
+        QFile g(brief);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("BEGIN:VCARD\n");
+        QVERIFY(g.flush());
+        fence(watch, rec);
+        QVERIFY(QFile::remove(brief));
+        g.close();
+        fence(watch, rec);
+        QCOMPARE(rec.lines(m_fenceDir), QStringList{QStringLiteral("created ") + file});
+    }
+
+    // A file that appears without a write (a hard link) is reported after the delay.
+    void fileWithoutWriteReportedAfterDelay()
+    {
+        QFETCH_GLOBAL(VyDirWatch::Method, method);
+        if (method != VyDirWatch::INotify) {
+            QSKIP("QFileSystemWatcher sees the listing, not the writer");
+        }
+        vyDirWatchSetModifiedDelayForTesting(50);
+        const QString source = path(QStringLiteral("outside/card.vcf"));
+        write(source, "BEGIN:VCARD\nEND:VCARD\n");
+        VyDirWatch watch;
+        Recorder rec(&watch);
+        watch.addDir(path(QStringLiteral("tree")), VyDirWatch::WatchFiles);
+        const QString linked = path(QStringLiteral("tree/linked.vcf"));
+        QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(linked).constData()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), linked), 1, Timeout);
+        fence(watch, rec);
+        QCOMPARE(rec.lines(m_fenceDir), QStringList{QStringLiteral("created ") + linked});
+    }
+
     void replaceByRename_data()
     {
         QTest::addColumn<QString>("tempName");
