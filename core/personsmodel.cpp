@@ -255,19 +255,25 @@ void PersonsModelPrivate::onMonitorContactChanged(const QString &contactUri, con
     notifyPersonChanged(personUri);
 }
 
-void PersonsModelPrivate::onMonitorContactRemoved(const QString &contactUri)
+AbstractContact::Ptr PersonsModelPrivate::takeContact(const QString &personUri, const QString &contactUri)
 {
-    // personForContact keeps the entry: a contact that comes back joins its stored person again.
-    const QString personUri = personUriOf(contactUri);
     const int row = rowOf(personUri);
     if (row < 0) {
-        return;
+        return AbstractContact::Ptr();
     }
     const int contactIndex = persons.at(row).contactUris().indexOf(contactUri);
     if (contactIndex < 0) {
-        return;
+        return AbstractContact::Ptr();
     }
+    const AbstractContact::Ptr contact = persons.at(row).contacts().at(contactIndex);
     removeContactRow(personUri, row, contactUri, contactIndex);
+    return contact;
+}
+
+void PersonsModelPrivate::onMonitorContactRemoved(const QString &contactUri)
+{
+    // personForContact keeps the entry: a contact that comes back joins its stored person again.
+    takeContact(personUriOf(contactUri), contactUri);
 }
 
 void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri)
@@ -275,18 +281,10 @@ void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, cons
     const QString oldPersonUri = personUriOf(contactUri);
     personForContact.insert(contactUri, newPersonUri);
 
-    const int row = rowOf(oldPersonUri);
-    if (row < 0) {
-        return;
+    if (const AbstractContact::Ptr contact = takeContact(oldPersonUri, contactUri)) {
+        // Looked up only now: removing the old row may have moved the target's row.
+        addContactToPerson(newPersonUri, contactUri, contact);
     }
-    const int contactIndex = persons.at(row).contactUris().indexOf(contactUri);
-    if (contactIndex < 0) {
-        return;
-    }
-    const AbstractContact::Ptr contact = persons.at(row).contacts().at(contactIndex);
-    removeContactRow(oldPersonUri, row, contactUri, contactIndex);
-    // Looked up only now: removing the old row may have moved the target's row.
-    addContactToPerson(newPersonUri, contactUri, contact);
 }
 
 void PersonsModelPrivate::onContactRemovedFromPerson(const QString &contactUri)
@@ -294,18 +292,10 @@ void PersonsModelPrivate::onContactRemovedFromPerson(const QString &contactUri)
     const QString personUri = personUriOf(contactUri);
     personForContact.remove(contactUri);
 
-    const int row = rowOf(personUri);
-    if (row < 0) {
-        return;
+    if (const AbstractContact::Ptr contact = takeContact(personUri, contactUri)) {
+        // The contact is a person of its own now, named by its URI, as the last row.
+        addContactToPerson(contactUri, contactUri, contact);
     }
-    const int contactIndex = persons.at(row).contactUris().indexOf(contactUri);
-    if (contactIndex < 0) {
-        return;
-    }
-    const AbstractContact::Ptr contact = persons.at(row).contacts().at(contactIndex);
-    removeContactRow(personUri, row, contactUri, contactIndex);
-    // The contact is a person of its own now, named by its URI, as the last row.
-    addContactToPerson(contactUri, contactUri, contact);
 }
 
 PersonsModel::PersonsModel(QObject *parent)

@@ -59,6 +59,8 @@ public:
      * contact left.
      */
     void removeContactRow(const QString &personUri, int row, const QString &contactUri, int contactIndex);
+    /// Removes @p contactUri from the row of @p personUri as above; its handle, or null when that row does not hold it.
+    AbstractContact::Ptr takeContact(const QString &personUri, const QString &contactUri);
 
 public Q_SLOTS:
     void onMonitorInitialFetchComplete(bool success = true);
