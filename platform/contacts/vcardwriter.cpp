@@ -184,6 +184,19 @@ void VCardWriter::writeProperty(QByteArray &out, const PropertyData &p, VCardCon
     appendFolded(out, line);
 }
 
+namespace {
+
+// The photo's type as a 3.0 parameter. A TYPE value is read as a list, so a
+// type holding a comma goes out as MEDIATYPE, which is read whole.
+QByteArray photoTypeParameter(const QString &type)
+{
+    if (type.contains(QLatin1Char(',')))
+        return ";MEDIATYPE=" + parameterValueBytes(type);
+    return ";TYPE=" + parameterValueBytes(type);
+}
+
+} // namespace
+
 void VCardWriter::writePhoto(QByteArray &out, const AddresseePrivate &d, VCardConverter::Version version)
 {
     const Picture &photo = d.photo;
@@ -200,7 +213,7 @@ void VCardWriter::writePhoto(QByteArray &out, const AddresseePrivate &d, VCardCo
         } else {
             line.append(version == VCardConverter::v2_1 ? ";VALUE=URL" : ";VALUE=uri");
             if (!type.isEmpty())
-                line.append(";TYPE=" + parameterValueBytes(type));
+                line.append(photoTypeParameter(type));
         }
         line.append(':');
         line.append(rawValueBytes(photo.url()));
@@ -218,7 +231,7 @@ void VCardWriter::writePhoto(QByteArray &out, const AddresseePrivate &d, VCardCo
     }
     line.append(version == VCardConverter::v2_1 ? ";ENCODING=BASE64" : ";ENCODING=b");
     if (!type.isEmpty())
-        line.append(";TYPE=" + parameterValueBytes(type));
+        line.append(photoTypeParameter(type));
     appendBase64(out, line, photo.rawData(), version);
 }
 

@@ -513,6 +513,8 @@ void TestVCardConverter::roundTrip_data()
             + "\nEND:VCARD\n";
     QTest::newRow("binary and uri") << lf("BEGIN:VCARD|VERSION:3.0|FN:K|KEY;ENCODING=b:AAECAwQ=|SOUND;VALUE=uri:http://x/s.wav|"
                                           "PHOTO;VALUE=uri:http://x/p.jpg|LOGO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=|END:VCARD|");
+    // TYPE is read as a list; a photo type holding a comma must not be cut there.
+    QTest::newRow("photo type with a comma") << lf("BEGIN:VCARD|PHOTO;MEDIATYPE=N,:P|END:VCARD|");
     QTest::newRow("odd but kept") << lf("BEGIN:VCARD|VERSION:3.0|FN:  spaced  |EMAIL;TYPE=:a@b|X-EMPTY:|X-P;Q=:v|"
                                         "X-CARET;P=a^^b^nc^'d:v|X-LONG:" "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
                                         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
