@@ -650,6 +650,21 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
     Encoding encoding = NoEncoding;
     Charset charset = Charset::Auto;
     QByteArray charsetName;
+    // The photo's type is looked for beyond the parameter limit: a writer
+    // puts it after everything else the line carried.
+    const bool maybePhoto = !m_photoTaken && p->name == "PHOTO";
+    QString photoType;
+    QString photoMediaType;
+    const auto addType = [&](const char *ib, qsizetype in) {
+        const bool kept = p->parameters.size() < maxParameters;
+        if (!kept && !(maybePhoto && photoType.isEmpty()))
+            return;
+        const QString value = parameterValue(ib, in, true);
+        if (kept)
+            p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), value});
+        if (maybePhoto && photoType.isEmpty())
+            photoType = value;
+    };
     for (int k = 0; k < head.paramCount; ++k) {
         const ParamView &pv = head.params[k];
         const char *nb = pv.name;
@@ -666,10 +681,7 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
             }
             if (isPlainEncodingToken(nb, nn))
                 continue;
-            forEachListItem(nb, nn, [&](const char *ib, qsizetype in) {
-                if (p->parameters.size() < maxParameters)
-                    p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), parameterValue(ib, in, true)});
-            });
+            forEachListItem(nb, nn, addType);
             continue;
         }
         if (!isValidName(nb, nn, false))
@@ -697,10 +709,13 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
             charsetName = QByteArray(vb, vn);
             continue;
         } else if (equalsUpper(nb, nn, "TYPE")) {
-            forEachListItem(pv.value, pv.valueSize, [&](const char *ib, qsizetype in) {
-                if (p->parameters.size() < maxParameters)
-                    p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), parameterValue(ib, in, true)});
-            });
+            forEachListItem(pv.value, pv.valueSize, addType);
+            continue;
+        }
+        if (maybePhoto && equalsUpper(nb, nn, "MEDIATYPE")) {
+            photoMediaType = parameterValue(pv.value, pv.valueSize, false);
+            if (p->parameters.size() < maxParameters)
+                p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("MEDIATYPE"), photoMediaType});
             continue;
         }
         if (p->parameters.size() < maxParameters)
@@ -722,18 +737,12 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
             p->value = backslashesOf21(p->value);
     }
 
-    if (p->name == "PHOTO" && !m_photoTaken) {
-        QString type;
+    if (maybePhoto) {
+        const QString type = photoMediaType.isEmpty() ? photoType : photoMediaType;
         VCardProperty::ParameterList extra;
         for (const VCardProperty::Parameter &param : p->parameters) {
-            if (param.name == "MEDIATYPE")
-                type = param.value;
-            else if (param.name == "TYPE") {
-                if (type.isEmpty())
-                    type = param.value;
-            } else if (param.name != "VALUE") {
+            if (param.name != "MEDIATYPE" && param.name != "TYPE" && param.name != "VALUE")
                 extra.append(param);
-            }
         }
         Picture picture;
         if (p->isBinary) {

@@ -515,6 +515,11 @@ void TestVCardConverter::roundTrip_data()
                                           "PHOTO;VALUE=uri:http://x/p.jpg|LOGO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=|END:VCARD|");
     // TYPE is read as a list; a photo type holding a comma must not be cut there.
     QTest::newRow("photo type with a comma") << lf("BEGIN:VCARD|PHOTO;MEDIATYPE=N,:P|END:VCARD|");
+    // The writer puts the photo's type after all the parameters the line kept.
+    QTest::newRow("photo with the most parameters, data uri") << "BEGIN:VCARD\nPHOTO" + QByteArray(";X=1").repeated(64)
+            + ":data:image/png;base64,QUFB\nEND:VCARD\n";
+    QTest::newRow("photo with the most parameters, uri") << "BEGIN:VCARD\nPHOTO" + QByteArray(";X=1").repeated(63)
+            + ";TYPE=GIF:http://x\nEND:VCARD\n";
     QTest::newRow("odd but kept") << lf("BEGIN:VCARD|VERSION:3.0|FN:  spaced  |EMAIL;TYPE=:a@b|X-EMPTY:|X-P;Q=:v|"
                                         "X-CARET;P=a^^b^nc^'d:v|X-LONG:" "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
                                         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
