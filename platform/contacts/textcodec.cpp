@@ -43,6 +43,23 @@ int hexValue(char c)
     return -1;
 }
 
+// A decoder of some other charset may leave a surrogate unpaired; it could
+// not be written as UTF-8, so it becomes the replacement character here.
+void replaceLoneSurrogates(QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0xD800 || u > 0xDFFF)
+            continue;
+        if (u <= 0xDBFF && i + 1 < n && text.at(i + 1).unicode() >= 0xDC00 && text.at(i + 1).unicode() <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        text[i] = QChar(QChar::ReplacementCharacter);
+    }
+}
+
 } // namespace
 
 Charset charsetForName(const char *name, qsizetype size)
@@ -182,8 +199,10 @@ QString decode(const char *data, qsizetype size, Charset charset, const QByteArr
         QStringDecoder decoder(charsetName.constData(), QStringDecoder::Flag::Stateless);
         if (decoder.isValid()) {
             QString text = decoder.decode(QByteArrayView(data, size));
-            if (!decoder.hasError())
+            if (!decoder.hasError()) {
+                replaceLoneSurrogates(text);
                 return text;
+            }
         }
         QString utf8;
         if (decodeUtf8(data, size, utf8))

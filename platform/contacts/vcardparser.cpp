@@ -735,6 +735,10 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
         p->value = decode(head.value, head.valueSize, charset, charsetName);
         if (m_version21)
             p->value = backslashesOf21(p->value);
+        // Only another charset's decoder (EBCDIC, say) can turn the bytes of
+        // one line into a line break.
+        if (charset == Charset::Other)
+            p->value = escapeLineBreaks(p->value);
     }
 
     if (maybePhoto) {

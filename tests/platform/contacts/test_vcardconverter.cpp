@@ -520,6 +520,10 @@ void TestVCardConverter::roundTrip_data()
             + ":data:image/png;base64,QUFB\nEND:VCARD\n";
     QTest::newRow("photo with the most parameters, uri") << "BEGIN:VCARD\nPHOTO" + QByteArray(";X=1").repeated(63)
             + ";TYPE=GIF:http://x\nEND:VCARD\n";
+    // Other charsets' decoders can make line breaks or unpaired surrogates
+    // out of the bytes of one line.
+    QTest::newRow("ebcdic line break") << lf("BEGIN:VCARD|FN;CHARSET=IBM037:\xC1\x25\xC2|END:VCARD|");
+    QTest::newRow("utf-16 unpaired surrogate") << QByteArray("BEGIN:VCARD\nFN;CHARSET=UTF-16LE:\x00\xD8" "a\x00\nEND:VCARD\n", 47);
     QTest::newRow("odd but kept") << lf("BEGIN:VCARD|VERSION:3.0|FN:  spaced  |EMAIL;TYPE=:a@b|X-EMPTY:|X-P;Q=:v|"
                                         "X-CARET;P=a^^b^nc^'d:v|X-LONG:" "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
                                         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
