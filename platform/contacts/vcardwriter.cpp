@@ -24,9 +24,16 @@ void appendFolded(QByteArray &out, const QByteArray &line)
         while (cut > pos + 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
             --cut;
         // A line ending in '=' could be taken for a quoted-printable soft
-        // line break by a reader that looks at the head read so far.
-        while (cut > pos + 1 && s[cut - 1] == '=')
-            --cut;
+        // line break by a reader that looks at the head read so far; readers
+        // allow white space after that '=', so it must not end in "= " either.
+        for (;;) {
+            qsizetype t = cut;
+            while (t > pos + 1 && (s[t - 1] == ' ' || s[t - 1] == '\t'))
+                --t;
+            if (t <= pos + 1 || s[t - 1] != '=')
+                break;
+            cut = t - 1;
+        }
         out.append(s + pos, cut - pos);
         out.append("\r\n ", 3);
         pos = cut;

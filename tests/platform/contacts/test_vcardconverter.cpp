@@ -524,6 +524,10 @@ void TestVCardConverter::roundTrip_data()
     // out of the bytes of one line.
     QTest::newRow("ebcdic line break") << lf("BEGIN:VCARD|FN;CHARSET=IBM037:\xC1\x25\xC2|END:VCARD|");
     QTest::newRow("utf-16 unpaired surrogate") << QByteArray("BEGIN:VCARD\nFN;CHARSET=UTF-16LE:\x00\xD8" "a\x00\nEND:VCARD\n", 47);
+    // Folded after "= ", the head read so far (quotes not yet closed, read
+    // without them) could look quoted-printable and the break soft.
+    QTest::newRow("no fold after = and space") << "BEGIN:VCARD\nNOTE;TYPE=\"x;QUOTED-PRINTABLE;a:" + QByteArray(41, 'a')
+            + "= b\":v\nEND:VCARD\n";
     QTest::newRow("odd but kept") << lf("BEGIN:VCARD|VERSION:3.0|FN:  spaced  |EMAIL;TYPE=:a@b|X-EMPTY:|X-P;Q=:v|"
                                         "X-CARET;P=a^^b^nc^'d:v|X-LONG:" "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
                                         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
