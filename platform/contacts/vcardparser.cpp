@@ -335,12 +335,16 @@ bool parseHead(const char *s, qsizetype n, Head &h)
     return splitHead(s, n, h, true) || splitHead(s, n, h, false);
 }
 
+// The encoding the parameters give; with @p before, only those that end before it count.
 template<typename Head>
-Encoding encodingOf(const Head &h)
+Encoding encodingOf(const Head &h, const char *before = nullptr)
 {
     Encoding e = NoEncoding;
     for (int k = 0; k < h.paramCount; ++k) {
-        const Encoding pe = encodingOfParam(h.params[k]);
+        const ParamView &pv = h.params[k];
+        if (before && (pv.hasValue ? pv.value + pv.valueSize : pv.name + pv.nameSize) >= before)
+            break;
+        const Encoding pe = encodingOfParam(pv);
         if (pe != NoEncoding)
             e = pe;
     }
@@ -496,7 +500,17 @@ bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
                 return encoding;
             }
             Head h;
-            encoding = parseHead(d, n, h) ? encodingOf(h) : HeadIncomplete;
+            if (splitHead(d, n, h, true)) {
+                encoding = encodingOf(h);
+            } else if (splitHead(d, n, h, false)) {
+                // A quote still open may close on a later line, and what
+                // follows it may then be no parameter at all: only the
+                // parameters before it decide.
+                const char *quote = static_cast<const char *>(std::memchr(d, '"', size_t(n)));
+                encoding = encodingOf(h, quote);
+            } else {
+                encoding = HeadIncomplete;
+            }
             colonSearched = n;
         }
         return encoding;

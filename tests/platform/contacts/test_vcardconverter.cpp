@@ -528,6 +528,8 @@ void TestVCardConverter::roundTrip_data()
     // without them) could look quoted-printable and the break soft.
     QTest::newRow("no fold after = and space") << "BEGIN:VCARD\nNOTE;TYPE=\"x;QUOTED-PRINTABLE;a:" + QByteArray(41, 'a')
             + "= b\":v\nEND:VCARD\n";
+    QTest::newRow("run of = in an open quote") << "BEGIN:VCARD\nNOTE;TYPE=\"x;QUOTED-PRINTABLE;a:" + QByteArray(200, '=')
+            + "\":v\nEND:VCARD\n";
     QTest::newRow("odd but kept") << lf("BEGIN:VCARD|VERSION:3.0|FN:  spaced  |EMAIL;TYPE=:a@b|X-EMPTY:|X-P;Q=:v|"
                                         "X-CARET;P=a^^b^nc^'d:v|X-LONG:" "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
                                         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
