@@ -41,10 +41,9 @@ const QList<QByteArray> &photoFreeFiles()
     return files;
 }
 
-// One text holding every card, as an address-book export.
-void BM_ParseVCards_PhotoFree(benchmark::State &state)
+// Parses @p data, one text holding every card, on every iteration.
+void parseWholeExport(benchmark::State &state, const QByteArray &data)
 {
-    const QByteArray &data = photoFreeCorpus();
     const VCardConverter converter;
     for (auto _ : state) {
         const Addressee::List list = converter.parseVCards(data);
@@ -52,6 +51,12 @@ void BM_ParseVCards_PhotoFree(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * data.size());
     state.SetItemsProcessed(state.iterations() * cardCount);
+}
+
+// One text holding every card, as an address-book export.
+void BM_ParseVCards_PhotoFree(benchmark::State &state)
+{
+    parseWholeExport(state, photoFreeCorpus());
 }
 BENCHMARK(BM_ParseVCards_PhotoFree)->Unit(benchmark::kMillisecond);
 
@@ -98,14 +103,7 @@ BENCHMARK(BM_ParseVCard_PhotoFreeFiles)->Unit(benchmark::kMillisecond);
 // Every tenth card with an inline photo; the photos are not decoded.
 void BM_ParseVCards_WithPhotos(benchmark::State &state)
 {
-    const QByteArray &data = photoCorpus();
-    const VCardConverter converter;
-    for (auto _ : state) {
-        const Addressee::List list = converter.parseVCards(data);
-        benchmark::DoNotOptimize(list.size());
-    }
-    state.SetBytesProcessed(state.iterations() * data.size());
-    state.SetItemsProcessed(state.iterations() * cardCount);
+    parseWholeExport(state, photoCorpus());
 }
 BENCHMARK(BM_ParseVCards_WithPhotos)->Unit(benchmark::kMillisecond);
 

@@ -73,22 +73,10 @@ bool equalsUpperTrimmed(const char *b, qsizetype n, const char (&upperLiteral)[N
     return equalsUpper(b, n, upperLiteral);
 }
 
-// Names seen in nearly every card share one static copy instead of an
-// allocation per line.
-QByteArray canonicalName(const char *b, qsizetype n)
+// The upper-case form of @p b, shared from @p known when it is one of them.
+template<size_t N>
+QByteArray upperCased(const char *b, qsizetype n, const QByteArray (&known)[N])
 {
-    static const QByteArray known[] = {
-        QByteArrayLiteral("FN"),       QByteArrayLiteral("N"),        QByteArrayLiteral("EMAIL"),
-        QByteArrayLiteral("TEL"),      QByteArrayLiteral("ADR"),      QByteArrayLiteral("ORG"),
-        QByteArrayLiteral("NOTE"),     QByteArrayLiteral("UID"),      QByteArrayLiteral("PHOTO"),
-        QByteArrayLiteral("BDAY"),     QByteArrayLiteral("TITLE"),    QByteArrayLiteral("URL"),
-        QByteArrayLiteral("REV"),      QByteArrayLiteral("ROLE"),     QByteArrayLiteral("NICKNAME"),
-        QByteArrayLiteral("CATEGORIES"), QByteArrayLiteral("LABEL"),  QByteArrayLiteral("BEGIN"),
-        QByteArrayLiteral("END"),      QByteArrayLiteral("VERSION"),  QByteArrayLiteral("PRODID"),
-        QByteArrayLiteral("GEO"),      QByteArrayLiteral("TZ"),       QByteArrayLiteral("IMPP"),
-        QByteArrayLiteral("AGENT"),    QByteArrayLiteral("LOGO"),     QByteArrayLiteral("KIND"),
-        QByteArrayLiteral("X-ABLABEL"), QByteArrayLiteral("X-ABUID"),
-    };
     char upper[32];
     if (n <= qsizetype(sizeof upper)) {
         for (qsizetype i = 0; i < n; ++i)
@@ -105,6 +93,25 @@ QByteArray canonicalName(const char *b, qsizetype n)
     return out;
 }
 
+// Names seen in nearly every card share one static copy instead of an
+// allocation per line.
+QByteArray canonicalName(const char *b, qsizetype n)
+{
+    static const QByteArray known[] = {
+        QByteArrayLiteral("FN"),       QByteArrayLiteral("N"),        QByteArrayLiteral("EMAIL"),
+        QByteArrayLiteral("TEL"),      QByteArrayLiteral("ADR"),      QByteArrayLiteral("ORG"),
+        QByteArrayLiteral("NOTE"),     QByteArrayLiteral("UID"),      QByteArrayLiteral("PHOTO"),
+        QByteArrayLiteral("BDAY"),     QByteArrayLiteral("TITLE"),    QByteArrayLiteral("URL"),
+        QByteArrayLiteral("REV"),      QByteArrayLiteral("ROLE"),     QByteArrayLiteral("NICKNAME"),
+        QByteArrayLiteral("CATEGORIES"), QByteArrayLiteral("LABEL"),  QByteArrayLiteral("BEGIN"),
+        QByteArrayLiteral("END"),      QByteArrayLiteral("VERSION"),  QByteArrayLiteral("PRODID"),
+        QByteArrayLiteral("GEO"),      QByteArrayLiteral("TZ"),       QByteArrayLiteral("IMPP"),
+        QByteArrayLiteral("AGENT"),    QByteArrayLiteral("LOGO"),     QByteArrayLiteral("KIND"),
+        QByteArrayLiteral("X-ABLABEL"), QByteArrayLiteral("X-ABUID"),
+    };
+    return upperCased(b, n, known);
+}
+
 QByteArray canonicalParameterName(const char *b, qsizetype n)
 {
     static const QByteArray known[] = {
@@ -112,20 +119,7 @@ QByteArray canonicalParameterName(const char *b, qsizetype n)
         QByteArrayLiteral("LANGUAGE"), QByteArrayLiteral("MEDIATYPE"), QByteArrayLiteral("PID"),
         QByteArrayLiteral("ALTID"), QByteArrayLiteral("LABEL"),
     };
-    char upper[16];
-    if (n <= qsizetype(sizeof upper)) {
-        for (qsizetype i = 0; i < n; ++i)
-            upper[i] = toUpperAscii(b[i]);
-        for (const QByteArray &k : known) {
-            if (k.size() == n && std::memcmp(k.constData(), upper, size_t(n)) == 0)
-                return k;
-        }
-        return QByteArray(upper, n);
-    }
-    QByteArray out(b, n);
-    for (char &c : out)
-        c = toUpperAscii(c);
-    return out;
+    return upperCased(b, n, known);
 }
 
 // The TYPE values that fill most cards, shared rather than allocated.
