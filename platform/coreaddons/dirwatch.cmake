@@ -9,4 +9,5 @@ set(coreaddons_dirwatch_SOURCES
     vydirwatch_inotify.cpp
     vydirwatch_qfsw.cpp
     vyfileutils.cpp
+    vyfileutils_write.cpp
 )

@@ -3,12 +3,26 @@
 
 #include "lx6coreaddons_export.h"
 
+#include <QByteArray>
+#include <QFlags>
 #include <QString>
 #include <QUrl>
 
-/// Helpers for working with file names.
+/// Helpers for working with file names and for writing files safely.
 namespace VyFileUtils
 {
+/// How writeNewFile() and replaceFile() finish a write.
+enum WriteOption {
+    /// Flush the file and its directory entry to the storage device before
+    /// returning (fsync), so a crash or power loss right after a successful
+    /// return keeps the file. The default.
+    SyncToDisk = 0x00,
+    /// Skip the flushing to the device: faster for many small files whose
+    /// loss in a crash is acceptable. Every other step is still checked.
+    NoSync = 0x01,
+};
+Q_DECLARE_FLAGS(WriteOptions, WriteOption)
+
 /**
  * Returns a name for a new file in the local directory @p baseURL that no
  * entry there has yet (files, directories, hidden entries and dangling links
@@ -33,6 +47,49 @@ namespace VyFileUtils
  * write into the directory at the same time.
  */
 LX6COREADDONS_EXPORT QString suggestName(const QUrl &baseURL, const QString &oldName);
+
+/**
+ * Creates a new file holding @p data in the local directory @p directory,
+ * under the name @p name or, when that is taken, the next free name that
+ * suggestName() gives ("contact.vcard", "contact 1.vcard", ...).
+ *
+ * The file is created exclusively: it never replaces an entry of that name,
+ * also not one that another thread or process makes while this call runs;
+ * such a clash just moves on to the next name. Whether a name that differs
+ * only in case clashes is up to the file system. The data is written to a
+ * hidden temporary file in the same directory first, and every step is
+ * checked: each write (a short write, a full disk, a file size limit), the
+ * flush to the device, the closing, the exclusive move to the final name and
+ * the flush of the directory. The file appears under its final name only
+ * complete, in one step.
+ *
+ * Returns the absolute path of the new file. On failure returns an empty
+ * string, leaves nothing new in the directory, and puts a message naming the
+ * file and the cause into @p errorString (when given). Logs nothing itself.
+ *
+ * The directory must exist. @p name must be a plain file name (no
+ * separator, not "." or "..").
+ */
+LX6COREADDONS_EXPORT QString writeNewFile(const QString &directory, const QString &name, const QByteArray &data,
+                                          QString *errorString = nullptr, WriteOptions options = SyncToDisk);
+
+/**
+ * Replaces the content of the file @p path with @p data atomically: the
+ * data goes to a hidden temporary file beside it, every step is checked as
+ * for writeNewFile(), and only a complete file is renamed over the old one.
+ * A file that does not exist yet is created.
+ *
+ * When @p path is a symbolic link, the file it points to is replaced and
+ * the link kept. The new file keeps the permissions of the old one.
+ *
+ * Returns true on success. On failure returns false, leaves the old file
+ * with its old content and no temporary file behind, and puts a message
+ * naming the file and the cause into @p errorString (when given).
+ */
+LX6COREADDONS_EXPORT bool replaceFile(const QString &path, const QByteArray &data, QString *errorString = nullptr,
+                                      WriteOptions options = SyncToDisk);
 }
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(VyFileUtils::WriteOptions)
 
 #endif

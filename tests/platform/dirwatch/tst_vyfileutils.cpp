@@ -2,9 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 class TestVyFileUtils : public QObject
 {
@@ -15,6 +22,39 @@ private:
     {
         QFile f(file);
         QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(file));
+    }
+
+    static bool writeFile(const QString &path, const QByteArray &data)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Every entry, hidden ones included, so that leftovers of a write show.
+    static QStringList allEntries(const QString &dir)
+    {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    // Starts the writer program; with @p sizeLimit it runs under that file
+    // size limit, with SIGXFSZ ignored so that a write past it fails with
+    // EFBIG instead of killing the process.
+    static void startWriter(QProcess *process, const QStringList &args, rlim_t sizeLimit = RLIM_INFINITY)
+    {
+        if (sizeLimit != RLIM_INFINITY) {
+            process->setChildProcessModifier([sizeLimit] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit limit = {sizeLimit, sizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        process->start(QStringLiteral(VYFILEWRITER_BIN), args);
     }
 
 private Q_SLOTS:
@@ -93,6 +133,210 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QCOMPARE(VyFileUtils::suggestName(QUrl::fromLocalFile(dir.filePath("not/there")), "contact.vcard"),
                  "contact.vcard");
+    }
+
+    void writeNewFile_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("free name") << QStringList() << "card.vcf" << "card.vcf";
+        QTest::newRow("taken name") << QStringList{"card.vcf"} << "card.vcf" << "card 1.vcf";
+        // Unlike suggestName(), the file system decides: here names differ in case.
+        QTest::newRow("other case is another name") << QStringList{"CARD.vcf"} << "card.vcf" << "card.vcf";
+        QTest::newRow("several taken") << QStringList{"card.vcf", "card 1.vcf", "card 2.vcf"} << "card.vcf" << "card 3.vcf";
+        QTest::newRow("directory of that name") << QStringList{"card.vcf/"} << "card.vcf" << "card 1.vcf";
+        QTest::newRow("dangling link of that name") << QStringList{"card.vcf@"} << "card.vcf" << "card 1.vcf";
+    }
+
+    // What is there already is never replaced, and nothing but the new file is left.
+    void writeNewFile()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList before;
+        for (const QString &entry : std::as_const(existing)) {
+            if (entry.endsWith(QLatin1Char('/'))) {
+                before << entry.chopped(1);
+                QVERIFY(QDir(dir.path()).mkdir(before.last()));
+            } else if (entry.endsWith(QLatin1Char('@'))) {
+                before << entry.chopped(1);
+                QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(before.last())));
+            } else {
+                before << entry;
+                QVERIFY(writeFile(dir.filePath(entry), "old"));
+            }
+        }
+        const QByteArray data = "BEGIN:VCARD\r\nEND:VCARD\r\n";
+        QString error;
+        const QString path = VyFileUtils::writeNewFile(dir.path(), name, data, &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        QCOMPARE(path, dir.filePath(expected));
+        QCOMPARE(readFile(path), data);
+        for (const QString &entry : std::as_const(existing)) {
+            if (!entry.endsWith(QLatin1Char('/')) && !entry.endsWith(QLatin1Char('@'))) {
+                QCOMPARE(readFile(dir.filePath(entry)), QByteArray("old"));
+            }
+        }
+        QStringList after = before;
+        after << expected;
+        after.sort();
+        QCOMPARE(allEntries(dir.path()), after);
+        // Readable by whoever may read the directory, as any new file.
+        QVERIFY(QFileInfo(path).permissions() & QFile::ReadOwner);
+    }
+
+    // Writers in several processes, all asking for the same name at once:
+    // every file lands under a name of its own, none replaces another.
+    void concurrentWritersLoseNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const int writers = 6;
+        const int filesEach = 25;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        QList<qint64> pids;
+        for (int i = 0; i < writers; ++i) {
+            processes.push_back(std::make_unique<QProcess>());
+            startWriter(processes.back().get(),
+                        {QStringLiteral("new"), dir.path(), QStringLiteral("card.vcf"), QStringLiteral("200"),
+                         QString::number(filesEach)});
+            QVERIFY(processes.back()->waitForStarted());
+            pids << processes.back()->processId();
+        }
+        QSet<QString> written;
+        for (int i = 0; i < writers; ++i) {
+            QProcess *p = processes.at(i).get();
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            const QList<QByteArray> lines = p->readAllStandardOutput().trimmed().split('\n');
+            QCOMPARE(lines.size(), filesEach);
+            for (int n = 0; n < lines.size(); ++n) {
+                const QString path = QString::fromLocal8Bit(lines.at(n));
+                QVERIFY2(!written.contains(path), qPrintable(path));
+                written.insert(path);
+                // The file named is the one this writer wrote as its n-th.
+                const QByteArray expected = "writer " + QByteArray::number(pids.at(i)) + " file " + QByteArray::number(n) + '\n';
+                QVERIFY2(readFile(path).startsWith(expected), qPrintable(path));
+            }
+        }
+        QCOMPARE(written.size(), writers * filesEach);
+        // No temporary file is left behind.
+        QCOMPARE(allEntries(dir.path()).size(), writers * filesEach);
+    }
+
+    void writeFailsPastFileSizeLimit_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("fits");
+        const int limit = 16 * 1024;
+        QTest::newRow("new file past the limit") << "new" << 4 * limit << false;
+        QTest::newRow("new file one byte past") << "new" << limit + 1 << false;
+        QTest::newRow("new file at the limit") << "new" << limit << true;
+        QTest::newRow("replacement past the limit") << "replace" << 4 * limit << false;
+        QTest::newRow("replacement at the limit") << "replace" << limit << true;
+    }
+
+    // A write that fails part-way (here: the file size limit, as a full disk
+    // would) is reported, and leaves neither a new file nor a damaged old one.
+    void writeFailsPastFileSizeLimit()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, size);
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString old = dir.filePath(QStringLiteral("old.vcf"));
+        QVERIFY(writeFile(old, "old content"));
+
+        QProcess writer;
+        const QStringList args = mode == QLatin1String("new")
+            ? QStringList{mode, dir.path(), QStringLiteral("new.vcf"), QString::number(size), QStringLiteral("1")}
+            : QStringList{mode, old, QString::number(size)};
+        startWriter(&writer, args, 16 * 1024);
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = writer.readAllStandardError();
+        if (fits) {
+            QVERIFY2(writer.exitCode() == 0, err.constData());
+            const QString target = mode == QLatin1String("new") ? dir.filePath(QStringLiteral("new.vcf")) : old;
+            QCOMPARE(readFile(target).size(), size);
+            QCOMPARE(allEntries(dir.path()).size(), mode == QLatin1String("new") ? 2 : 1);
+            return;
+        }
+        QCOMPARE(writer.exitCode(), 1);
+        QVERIFY(writer.readAllStandardOutput().isEmpty());
+        // The message names the file and the cause.
+        QVERIFY2(err.contains(mode == QLatin1String("new") ? "new.vcf" : "old.vcf"), err.constData());
+        QVERIFY2(err.contains(qPrintable(qt_error_string(EFBIG))), err.constData());
+        QCOMPARE(allEntries(dir.path()), QStringList{QStringLiteral("old.vcf")});
+        QCOMPARE(readFile(old), QByteArray("old content"));
+    }
+
+    void replaceKeepsPermissionsAndLinks()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString real = dir.filePath(QStringLiteral("real.vcf"));
+        QVERIFY(writeFile(real, "old"));
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0640) == 0);
+        const QString link = dir.filePath(QStringLiteral("link.vcf"));
+        QVERIFY(QFile::link(real, link));
+
+        QString error;
+        QVERIFY2(VyFileUtils::replaceFile(link, "new", &error), qPrintable(error));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(real), QByteArray("new"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QCOMPARE(allEntries(dir.path()), QStringList({QStringLiteral("link.vcf"), QStringLiteral("real.vcf")}));
+
+        // A file that is not there yet is created.
+        const QString fresh = dir.filePath(QStringLiteral("fresh.vcf"));
+        QVERIFY2(VyFileUtils::replaceFile(fresh, "fresh", &error), qPrintable(error));
+        QCOMPARE(readFile(fresh), QByteArray("fresh"));
+    }
+
+    void writeErrors_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("target"); // relative to a temporary directory
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new file in a missing directory") << "new" << "missing" << "no such directory";
+        QTest::newRow("new file with a path as name") << "new:a/b.vcf" << "." << "not a file name";
+        QTest::newRow("new file named dot dot") << "new:.." << "." << "not a file name";
+        QTest::newRow("replacing a directory") << "replace" << "sub" << "not a regular file";
+        QTest::newRow("replacing below a file") << "replace" << "plain/x.vcf" << "Not a directory";
+        QTest::newRow("replacing through a dangling link") << "replace" << "dangling" << "leads nowhere";
+    }
+
+    void writeErrors()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("plain")), "plain"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("dangling"))));
+        const QStringList before = allEntries(dir.path());
+        QString error;
+        if (operation.startsWith(QLatin1String("new"))) {
+            const QString name = operation.section(QLatin1Char(':'), 1);
+            QCOMPARE(VyFileUtils::writeNewFile(dir.filePath(target), name.isEmpty() ? QStringLiteral("x.vcf") : name, "data", &error), QString());
+        } else {
+            QVERIFY(!VyFileUtils::replaceFile(dir.filePath(target), "data", &error));
+        }
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(allEntries(dir.path()), before);
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("plain"))), QByteArray("plain"));
     }
 
     void badInput_data()

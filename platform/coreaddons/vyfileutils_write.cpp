@@ -1,0 +1,356 @@
+// Exclusive creation and atomic replacement of files, every step checked.
+
+#include "vyfileutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(strerror(err));
+}
+
+void setError(QString *errorString, const QString &text)
+{
+    if (errorString) {
+        *errorString = text;
+    }
+}
+
+// Retries an interrupted system call.
+template<typename F>
+auto retryOnEintr(F f)
+{
+    decltype(f()) r;
+    do {
+        r = f();
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+int closeChecked(int fd)
+{
+    // On Linux the descriptor is gone even when close() reports EINTR, so
+    // it must not be closed again; the error of an interrupted close is
+    // only the interruption.
+    const int r = ::close(fd);
+    if (r < 0 && errno == EINTR) {
+        return 0;
+    }
+    return r;
+}
+
+// Writes everything; false with errno set on a failed or short write that
+// cannot be continued.
+bool writeAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = retryOnEintr([&] {
+            return ::write(fd, p, size_t(left));
+        });
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Flushes a directory's entries to the device. File systems that cannot
+// (some network and FUSE ones) say EINVAL; nothing more can be done there.
+int syncDirectory(const QByteArray &dir)
+{
+    const int fd = retryOnEintr([&] {
+        return ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (fd < 0) {
+        return errno;
+    }
+    int err = 0;
+    if (::fsync(fd) < 0 && errno != EINVAL && errno != EROFS) {
+        err = errno;
+    }
+    ::close(fd);
+    return err;
+}
+
+QByteArray joinPath(const QByteArray &dir, const QByteArray &name)
+{
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
+// A temporary file in @p dir: hidden, so directory watchers and listings
+// that skip dot files never announce it, and named after the file it will
+// become, so a leftover of a crash says where it came from.
+struct TempFile {
+    QByteArray path;
+    int fd = -1;
+};
+
+bool createTempFile(const QByteArray &dir, const QByteArray &forName, mode_t mode, TempFile *temp)
+{
+    // Room for the dot, the random part and the suffix within NAME_MAX.
+    const QByteArray stem = forName.left(NAME_MAX - 32);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const QByteArray path = joinPath(dir, '.' + stem + '.' + random + ".part");
+        const int fd = retryOnEintr([&] {
+            return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        });
+        if (fd >= 0) {
+            temp->path = path;
+            temp->fd = fd;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Writes, flushes and closes the temporary file. On failure the file is
+// removed and errno describes the failed step; @p step names it.
+bool fillTempFile(TempFile *temp, const QByteArray &data, VyFileUtils::WriteOptions options, const char **step)
+{
+    int err = 0;
+    if (!writeAll(temp->fd, data)) {
+        *step = "write";
+        err = errno;
+    } else if (!(options & VyFileUtils::NoSync) && ::fsync(temp->fd) < 0) {
+        *step = "flush";
+        err = errno;
+    }
+    if (err) {
+        ::close(temp->fd);
+    } else if (closeChecked(temp->fd) < 0) {
+        // Network file systems may report a failed write only here.
+        *step = "close";
+        err = errno;
+    }
+    temp->fd = -1;
+    if (err) {
+        ::unlink(temp->path.constData());
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+enum class PlaceResult { Placed, Exists, Failed };
+
+// Gives the complete temporary file its final name, never replacing an
+// entry of that name. On Failed/Exists the temporary file is still there.
+PlaceResult placeExclusively(const QByteArray &temp, const QByteArray &final)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, final.constData(), RENAME_NOREPLACE) == 0) {
+        return PlaceResult::Placed;
+    }
+    if (errno == EEXIST) {
+        return PlaceResult::Exists;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return PlaceResult::Failed;
+    }
+#endif
+    // No exclusive rename here: a hard link fails just as exclusively.
+    if (::link(temp.constData(), final.constData()) == 0) {
+        ::unlink(temp.constData());
+        return PlaceResult::Placed;
+    }
+    return errno == EEXIST ? PlaceResult::Exists : PlaceResult::Failed;
+}
+
+bool linksUnsupported(int err)
+{
+    return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS;
+}
+
+// For file systems with neither exclusive renames nor hard links: the final
+// file is created exclusively and written in place, and removed again if
+// any step fails.
+PlaceResult writeInPlace(const QByteArray &final, const QByteArray &data, VyFileUtils::WriteOptions options,
+                         const char **step)
+{
+    TempFile file;
+    file.path = final;
+    file.fd = retryOnEintr([&] {
+        return ::open(final.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+    if (file.fd < 0) {
+        *step = "create";
+        return errno == EEXIST ? PlaceResult::Exists : PlaceResult::Failed;
+    }
+    return fillTempFile(&file, data, options, step) ? PlaceResult::Placed : PlaceResult::Failed;
+}
+} // namespace
+
+QString VyFileUtils::writeNewFile(const QString &directory, const QString &name, const QByteArray &data,
+                                  QString *errorString, WriteOptions options)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        setError(errorString, QStringLiteral("not a file name: \"%1\"").arg(name));
+        return QString();
+    }
+    const QString dirPath = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    if (!QFileInfo(dirPath).isDir()) {
+        setError(errorString, QStringLiteral("cannot write into %1: no such directory").arg(dirPath));
+        return QString();
+    }
+    const QByteArray dir = QFile::encodeName(dirPath);
+
+    TempFile temp;
+    if (!createTempFile(dir, QFile::encodeName(name), 0666, &temp)) {
+        setError(errorString, QStringLiteral("cannot create a file in %1: %2").arg(dirPath, errnoText(errno)));
+        return QString();
+    }
+    const char *step = nullptr;
+    if (!fillTempFile(&temp, data, options, &step)) {
+        setError(errorString, QStringLiteral("cannot write %1 (%2): %3")
+                                  .arg(QDir(dirPath).filePath(name), QLatin1String(step), errnoText(errno)));
+        return QString();
+    }
+
+    bool inPlace = false;
+    QString candidate = name;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QByteArray final = joinPath(dir, QFile::encodeName(candidate));
+        PlaceResult placed;
+        if (!inPlace) {
+            placed = placeExclusively(temp.path, final);
+            if (placed == PlaceResult::Failed && linksUnsupported(errno)) {
+                ::unlink(temp.path.constData());
+                inPlace = true;
+            }
+        }
+        if (inPlace) {
+            placed = writeInPlace(final, data, options, &step);
+        }
+        const int err = errno;
+        if (placed == PlaceResult::Placed) {
+            const QString path = QDir(dirPath).filePath(candidate);
+            if (!(options & NoSync)) {
+                if (const int syncErr = syncDirectory(dir)) {
+                    ::unlink(final.constData());
+                    setError(errorString, QStringLiteral("cannot write %1 (flush directory): %2").arg(path, errnoText(syncErr)));
+                    return QString();
+                }
+            }
+            return path;
+        }
+        if (placed == PlaceResult::Failed) {
+            if (!inPlace) {
+                ::unlink(temp.path.constData());
+            }
+            setError(errorString, QStringLiteral("cannot write %1: %2").arg(QDir(dirPath).filePath(candidate), errnoText(err)));
+            return QString();
+        }
+        // Taken meanwhile, by us or another process: the next free name.
+        const QString next = suggestName(QUrl::fromLocalFile(dirPath), candidate);
+        if (next.isEmpty()) {
+            break;
+        }
+        candidate = next;
+    }
+    if (!inPlace) {
+        ::unlink(temp.path.constData());
+    }
+    setError(errorString, QStringLiteral("cannot write a new file \"%1\" in %2: no free name").arg(name, dirPath));
+    return QString();
+}
+
+bool VyFileUtils::replaceFile(const QString &path, const QByteArray &data, QString *errorString, WriteOptions options)
+{
+    if (path.isEmpty()) {
+        setError(errorString, QStringLiteral("cannot write a file without a name"));
+        return false;
+    }
+    QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat st;
+    mode_t mode = 0666;
+    bool exists = false;
+    if (::lstat(target.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            // Replace what the link points to, and keep the link.
+            char *resolved = ::realpath(target.constData(), nullptr);
+            if (!resolved) {
+                setError(errorString, QStringLiteral("cannot write %1: the link leads nowhere (%2)").arg(path, errnoText(errno)));
+                return false;
+            }
+            target = resolved;
+            ::free(resolved);
+            if (::stat(target.constData(), &st) != 0) {
+                setError(errorString, QStringLiteral("cannot write %1: %2").arg(path, errnoText(errno)));
+                return false;
+            }
+        }
+        if (!S_ISREG(st.st_mode)) {
+            setError(errorString, QStringLiteral("cannot write %1: not a regular file").arg(path));
+            return false;
+        }
+        exists = true;
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        setError(errorString, QStringLiteral("cannot write %1: %2").arg(path, errnoText(errno)));
+        return false;
+    }
+
+    const int slash = target.lastIndexOf('/');
+    const QByteArray dir = slash <= 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+
+    TempFile temp;
+    // Private until complete; the old file's permissions are put on below.
+    if (!createTempFile(dir, name, exists ? 0600 : 0666, &temp)) {
+        setError(errorString, QStringLiteral("cannot write %1 (create a temporary file): %2").arg(path, errnoText(errno)));
+        return false;
+    }
+    if (exists && ::fchmod(temp.fd, mode) < 0) {
+        const int err = errno;
+        ::close(temp.fd);
+        ::unlink(temp.path.constData());
+        setError(errorString, QStringLiteral("cannot write %1 (keep permissions): %2").arg(path, errnoText(err)));
+        return false;
+    }
+    const char *step = nullptr;
+    if (!fillTempFile(&temp, data, options, &step)) {
+        setError(errorString, QStringLiteral("cannot write %1 (%2): %3").arg(path, QLatin1String(step), errnoText(errno)));
+        return false;
+    }
+    if (::rename(temp.path.constData(), target.constData()) < 0) {
+        const int err = errno;
+        ::unlink(temp.path.constData());
+        setError(errorString, QStringLiteral("cannot write %1 (rename): %2").arg(path, errnoText(err)));
+        return false;
+    }
+    if (!(options & NoSync)) {
+        if (const int syncErr = syncDirectory(dir)) {
+            // The new content is in place but may not survive a crash.
+            setError(errorString, QStringLiteral("cannot write %1 (flush directory): %2").arg(path, errnoText(syncErr)));
+            return false;
+        }
+    }
+    return true;
+}
