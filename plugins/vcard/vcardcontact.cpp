@@ -3,11 +3,11 @@
 #include <phonenumber.h>
 #include <picture.h>
 #include <vcardconverter.h>
+#include <vyfileutils.h>
 #include <vyi18n.h>
 
 #include <QDebug>
 #include <QImage>
-#include <QSaveFile>
 
 using Sorevan::AbstractContact;
 
@@ -99,29 +99,14 @@ bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)
     if (key != AbstractContact::VCardProperty) {
         return false;
     }
-    // The record itself is refreshed when the directory watch reports the new file.
-    return writeFileAtomically(m_location.toLocalFile(), value.toByteArray()) == WriteResult::Written;
-}
-
-WriteResult writeFileAtomically(const QString &path, const QByteArray &data)
-{
-    if (path.isEmpty()) {
-        return WriteResult::OpenFailed;
-    }
+    const QString path = m_location.toLocalFile();
     // A short or failed write must never destroy the contact: the old file
     // stays until the new one is complete and replaces it in one rename.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return WriteResult::OpenFailed;
+    // The record itself is refreshed when the directory watch reports the file.
+    QString error;
+    if (!VyFileUtils::replaceFile(path, value.toByteArray(), &error)) {
+        qWarning() << "error: could not write" << path << "-" << error;
+        return false;
     }
-    if (file.write(data) != data.size()) {
-        qWarning() << "error: could not write" << path << file.errorString();
-        file.cancelWriting();
-        return WriteResult::WriteFailed;
-    }
-    if (!file.commit()) {
-        qWarning() << "error: could not write" << path << file.errorString();
-        return WriteResult::WriteFailed;
-    }
-    return WriteResult::Written;
+    return true;
 }

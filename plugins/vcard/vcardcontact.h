@@ -33,13 +33,4 @@ private:
     QUrl m_location;
 };
 
-enum class WriteResult {
-    Written,
-    OpenFailed,
-    WriteFailed,
-};
-
-/// Writes @p data to @p path through a temporary file that replaces it only when complete.
-WriteResult writeFileAtomically(const QString &path, const QByteArray &data);
-
 #endif

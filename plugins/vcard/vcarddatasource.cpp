@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QUrl>
 
 VCardDataSource::VCardDataSource(QObject *parent)
@@ -40,19 +41,25 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
     if (!QDir().mkpath(ownDir)) {
         return false;
     }
-    const QString name = VyFileUtils::suggestName(QUrl::fromLocalFile(ownDir), QStringLiteral("contact.vcard"));
-    const QString path = ownDir + name;
-    // The new contact reaches consumers when the directory watch reports the file.
-    switch (writeFileAtomically(path, it.value().toByteArray())) {
-    case WriteResult::Written:
-        return true;
-    case WriteResult::OpenFailed:
-        qWarning() << "could not open file to write" << path;
+    // The new file is created exclusively, so a file another process adds
+    // at the same moment is never replaced; the name holds a random part, so
+    // a name once used is not handed out again: the persons database may
+    // still know the contact of a deleted file and must not mistake a new
+    // card for it.
+    QString error;
+    const QString path = VyFileUtils::writeNewFile(ownDir, newContactFileName(), it.value().toByteArray(), &error);
+    if (path.isEmpty()) {
+        qWarning() << "could not open file to write" << ownDir << "-" << error;
         return false;
-    case WriteResult::WriteFailed:
-        break;
     }
-    return false;
+    // The new contact reaches consumers when the directory watch reports the file.
+    return true;
+}
+
+QString VCardDataSource::newContactFileName()
+{
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return QStringLiteral("contact-%1.vcard").arg(random, 16, 16, QLatin1Char('0'));
 }
 
 bool VCardDataSource::deleteContact(const QString &uri)

@@ -17,6 +17,9 @@ public:
     bool addContact(const QVariantMap &properties) override;
     bool deleteContact(const QString &uri) override;
 
+    /// A name for a new contact's file: "contact-" and 16 random hex digits, ".vcard".
+    static QString newContactFileName();
+
 protected:
     Sorevan::AllContactsMonitor *createAllContactsMonitor() override;
 };

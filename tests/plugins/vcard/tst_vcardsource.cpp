@@ -6,13 +6,22 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 using namespace Sorevan;
 
@@ -44,6 +53,33 @@ QByteArray readFile(const QString &path)
 QString uriOf(const QString &path)
 {
     return QStringLiteral("vcard:/") + path;
+}
+
+// Every file below @p dir, hidden ones included, so leftovers of a write show.
+QStringList allFiles(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+    }
+    files.sort();
+    return files;
+}
+
+// Starts the helper program on this test's data location; with @p sizeLimit
+// it runs under that file size limit, with SIGXFSZ ignored so that a write
+// past it fails instead of killing the process.
+void startHelper(QProcess *process, const QStringList &args, rlim_t sizeLimit = RLIM_INFINITY)
+{
+    if (sizeLimit != RLIM_INFINITY) {
+        process->setChildProcessModifier([sizeLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = {sizeLimit, sizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    process->start(QStringLiteral(VCARDSOURCEHELPER_BIN), args);
 }
 }
 
@@ -343,6 +379,126 @@ private Q_SLOTS:
 
         QVERIFY(m_source->addContact({{QStringLiteral("vcard"), QString::fromUtf8(card("FN:Zoë\r\n"))}}));
         QCOMPARE(own.entryList(QDir::Files).size(), 3);
+    }
+
+    // The persons database may still hold a deleted card's contact URI (and
+    // its merges); a new card must never get that name.
+    void namesOfDeletedCardsAreNotReused()
+    {
+        const QDir own(m_contactsDir + QStringLiteral("/own"));
+        QStringList seen;
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(m_source->addContact({{QStringLiteral("vcard"), card("FN:Again\r\n")}}));
+            const QStringList files = own.entryList(QDir::Files | QDir::Hidden);
+            QCOMPARE(files.size(), 1);
+            const QString name = files.first();
+            QVERIFY2(QRegularExpression(QStringLiteral("^contact-[0-9a-f]{16}\\.vcard$")).match(name).hasMatch(), qPrintable(name));
+            QVERIFY2(!seen.contains(name), qPrintable(name));
+            seen << name;
+            QVERIFY(m_source->deleteContact(uriOf(own.filePath(name))));
+        }
+    }
+
+    // Several processes adding at once: no card is lost, none replaces
+    // another, and every contact the watch announces names a file that is there.
+    void concurrentAddsKeepEveryCard()
+    {
+        auto monitor = m_source->allContactsMonitor();
+        QTemporaryDir cards;
+        QVERIFY(cards.isValid());
+        const int processes = 4;
+        const int cardsEach = 3;
+        QSet<QByteArray> expected;
+        std::vector<std::unique_ptr<QProcess>> helpers;
+        for (int p = 0; p < processes; ++p) {
+            QStringList args{QStringLiteral("add")};
+            for (int c = 0; c < cardsEach; ++c) {
+                const QByteArray text = card("FN:Card " + QByteArray::number(p) + "-" + QByteArray::number(c) + "\r\n");
+                args << cards.filePath(QStringLiteral("%1-%2.vcf").arg(p).arg(c));
+                QVERIFY(writeFile(args.last(), text));
+                expected.insert(text);
+            }
+            helpers.push_back(std::make_unique<QProcess>());
+            helpers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        }
+        // Arguments first, then all of them at once.
+        for (int p = 0; p < processes; ++p) {
+            QStringList args{QStringLiteral("add")};
+            for (int c = 0; c < cardsEach; ++c) {
+                args << cards.filePath(QStringLiteral("%1-%2.vcf").arg(p).arg(c));
+            }
+            startHelper(helpers.at(p).get(), args);
+        }
+        for (auto &helper : helpers) {
+            QVERIFY(helper->waitForFinished(60000));
+            QCOMPARE(helper->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(helper->exitCode(), 0);
+        }
+        const QStringList written = allFiles(m_contactsDir + QStringLiteral("/own"));
+        QCOMPARE(written.size(), processes * cardsEach);
+        QSet<QByteArray> found;
+        for (const QString &path : written) {
+            found.insert(readFile(path));
+        }
+        QCOMPARE(found, expected);
+
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->contacts().size(), processes * cardsEach, watchTimeout);
+        for (const QString &uri : monitor->contacts().keys()) {
+            QVERIFY2(written.contains(uri.mid(7)), qPrintable(uri));
+        }
+    }
+
+    void writesPastFileSizeLimitFail_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("add past the limit") << "add" << false;
+        QTest::newRow("add within the limit") << "add" << true;
+        QTest::newRow("rewrite past the limit") << "set" << false;
+        QTest::newRow("rewrite within the limit") << "set" << true;
+    }
+
+    // A write that fails part-way, as on a full disk: reported as a failure,
+    // no new file, and an edited file keeps its old content.
+    void writesPastFileSizeLimitFail()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, fits);
+        const QString kept = file(QStringLiteral("kept.vcf"));
+        const QByteArray old = card("FN:Kept\r\n");
+        QVERIFY(writeFile(kept, old));
+        QVERIFY(QDir().mkpath(m_contactsDir + QStringLiteral("/own")));
+        const QStringList before = allFiles(m_contactsDir);
+
+        QTemporaryDir cards;
+        QVERIFY(cards.isValid());
+        const int limit = 16 * 1024;
+        const QByteArray text = card("FN:Big\r\nNOTE:" + QByteArray(fits ? 100 : 4 * limit, 'n') + "\r\n");
+        const QString textFile = cards.filePath(QStringLiteral("big.vcf"));
+        QVERIFY(writeFile(textFile, text));
+
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        startHelper(&helper,
+                    operation == QLatin1String("add") ? QStringList{operation, textFile} : QStringList{operation, kept, textFile},
+                    limit);
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        const QByteArray err = helper.readAllStandardError();
+        if (fits) {
+            QVERIFY2(helper.exitCode() == 0, err.constData());
+            if (operation == QLatin1String("add")) {
+                QCOMPARE(allFiles(m_contactsDir).size(), before.size() + 1);
+            } else {
+                QCOMPARE(readFile(kept), text);
+            }
+            return;
+        }
+        QCOMPARE(helper.exitCode(), 1);
+        // The warning names the file.
+        QVERIFY2(err.contains(operation == QLatin1String("add") ? "/own" : "kept.vcf"), err.constData());
+        QCOMPARE(allFiles(m_contactsDir), before);
+        QCOMPARE(readFile(kept), old);
     }
 
     void deleteContactConfinedToContactsDirectory_data()
