@@ -16,5 +16,16 @@ const QString AbstractContact::GroupsProperty = QStringLiteral("all-groups");
 AbstractContact::AbstractContact() = default;
 AbstractContact::~AbstractContact() = default;
 
+void Sorevan::registerContactMetaTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<AbstractContact::Ptr>("Sorevan::AbstractContact::Ptr");
+        qRegisterMetaType<AbstractContact::List>("Sorevan::AbstractContact::List");
+        qRegisterMetaType<AbstractContact::Ptr>("AbstractContact::Ptr");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
 AbstractEditableContact::AbstractEditableContact() = default;
 AbstractEditableContact::~AbstractEditableContact() = default;

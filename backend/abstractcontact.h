@@ -55,6 +55,14 @@ public:
 private:
     Q_DISABLE_COPY(AbstractContact)
 };
+
+/**
+ * Registers the contact handle and list types under their typedef names
+ * ("Sorevan::AbstractContact::Ptr", "Sorevan::AbstractContact::List"), so that
+ * queued connections and QVariant lookups by name find them. Safe to call
+ * any number of times; monitors and models call it before they emit.
+ */
+LX6PEOPLEBACKEND_EXPORT void registerContactMetaTypes();
 }
 
 Q_DECLARE_METATYPE(Sorevan::AbstractContact::Ptr)

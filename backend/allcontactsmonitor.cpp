@@ -1,6 +1,5 @@
 #include "allcontactsmonitor.h"
 
-#include "backend_metatypes_p.h"
 
 using namespace Sorevan;
 

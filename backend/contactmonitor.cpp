@@ -1,6 +1,5 @@
 #include "contactmonitor.h"
 
-#include "backend_metatypes_p.h"
 
 using namespace Sorevan;
 

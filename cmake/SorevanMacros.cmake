@@ -1,9 +1,28 @@
-# sorevan_add_library(<target> VERSIONED EXPORT_NAME <name> HEADERS ... SOURCES ...)
-# A versioned shared library with a generated export header, public headers
-# installed under include/Sorevan/<target>/ and an exported CMake target.
+# Build helpers shared by every library, plugin, test and tool of the project.
+
+# Internals that tests and benchmarks link (classes marked <BASE>_TEST_EXPORT)
+# are exported from the libraries only in builds that contain those programs.
+if(BUILD_TESTING OR SOREVAN_BENCHMARKS OR SOREVAN_FUZZ)
+    set(SOREVAN_TEST_EXPORTS ON)
+else()
+    set(SOREVAN_TEST_EXPORTS OFF)
+endif()
+
+# sorevan_add_library(<target> [EXPORT_HEADER <file name>] [EXPORT_BASE <macro prefix>]
+#                     [HEADERS <public headers>...] [SOURCES <sources and private headers>...])
+# A versioned shared library and its exported CMake target Sorevan::<target>.
+# The export header (default <target in lower case>_export.h) defines
+# <EXPORT_BASE>_EXPORT (default: <target in upper case>) and <EXPORT_BASE>_TEST_EXPORT,
+# which exports an internal class only from builds with tests or benchmarks.
+# Consumers see only the public headers: the build tree forwards them from
+# <build>/include/<target>/, and the installation puts them flat under
+# include/Sorevan/<target>/. Private headers (*_p.h) stay in the source folders,
+# which are on the include path of the library itself and of the test-only
+# interface target <target>Internals.
+# More files, from other folders, come in through sorevan_target_sources().
 function(sorevan_add_library target)
     cmake_parse_arguments(ARG "" "EXPORT_HEADER;EXPORT_BASE" "HEADERS;SOURCES" ${ARGN})
-    add_library(${target} SHARED ${ARG_SOURCES} ${ARG_HEADERS})
+    add_library(${target} SHARED)
     add_library(Sorevan::${target} ALIAS ${target})
     set_target_properties(${target} PROPERTIES
         VERSION ${PROJECT_VERSION}
@@ -17,24 +36,56 @@ function(sorevan_add_library target)
     if(NOT ARG_EXPORT_BASE)
         string(TOUPPER ${target} ARG_EXPORT_BASE)
     endif()
+    set(_public_dir ${CMAKE_BINARY_DIR}/include/${target})
+    if(SOREVAN_TEST_EXPORTS)
+        set(_test_export "#define ${ARG_EXPORT_BASE}_TEST_EXPORT ${ARG_EXPORT_BASE}_EXPORT")
+    else()
+        set(_test_export "#define ${ARG_EXPORT_BASE}_TEST_EXPORT")
+    endif()
     generate_export_header(${target}
         BASE_NAME ${ARG_EXPORT_BASE}
-        EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/${ARG_EXPORT_HEADER})
+        EXPORT_FILE_NAME ${_public_dir}/${ARG_EXPORT_HEADER}
+        CUSTOM_CONTENT_FROM_VARIABLE _test_export)
     target_include_directories(${target} PUBLIC
-        $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
-        $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>
+        $<BUILD_INTERFACE:${_public_dir}>
         $<INSTALL_INTERFACE:${SOREVAN_INSTALL_INCLUDEDIR}/${target}>)
+    set_target_properties(${target} PROPERTIES SOREVAN_PUBLIC_INCLUDE_DIR ${_public_dir})
+
+    add_library(${target}Internals INTERFACE)
+    target_link_libraries(${target}Internals INTERFACE ${target})
+
     install(TARGETS ${target} EXPORT SorevanTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    install(FILES ${ARG_HEADERS} ${CMAKE_CURRENT_BINARY_DIR}/${ARG_EXPORT_HEADER}
+    install(FILES ${_public_dir}/${ARG_EXPORT_HEADER}
         DESTINATION ${SOREVAN_INSTALL_INCLUDEDIR}/${target})
+    sorevan_target_sources(${target} HEADERS ${ARG_HEADERS} SOURCES ${ARG_SOURCES})
 endfunction()
 
-# sorevan_add_plugin(<target> NAMESPACE <ns> [ROOT <dir>] [NO_INSTALL] SOURCES ...)
-# A Qt plugin module placed below <root>/<ns>/ in the build tree, so that a
-# program whose library paths include <root> finds it by namespace.
+# sorevan_target_sources(<target> [HEADERS <public headers>...] [SOURCES <sources and private headers>...])
+# Adds files of the current source folder to a library made by sorevan_add_library():
+# HEADERS become public (forwarded and installed), SOURCES stay private. The
+# folder joins the include path of the library and of <target>Internals.
+function(sorevan_target_sources target)
+    cmake_parse_arguments(ARG "" "" "HEADERS;SOURCES" ${ARGN})
+    target_sources(${target} PRIVATE ${ARG_SOURCES} ${ARG_HEADERS})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${target}Internals INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    get_target_property(_public_dir ${target} SOREVAN_PUBLIC_INCLUDE_DIR)
+    foreach(_header ${ARG_HEADERS})
+        get_filename_component(_path ${_header} ABSOLUTE)
+        get_filename_component(_name ${_header} NAME)
+        file(CONFIGURE OUTPUT ${_public_dir}/${_name} CONTENT "#include \"${_path}\"\n")
+    endforeach()
+    install(FILES ${ARG_HEADERS} DESTINATION ${SOREVAN_INSTALL_INCLUDEDIR}/${target})
+endfunction()
+
+# sorevan_add_plugin(<target> NAMESPACE <namespace> [ROOT <dir>] [NO_INSTALL] SOURCES <sources>...)
+# A Qt plugin module placed below <dir>/<namespace>/ in the build tree (default
+# <dir>: the build's plugin directory), so that a program whose library paths
+# include <dir> finds it by namespace. Installed below the plugin directory
+# unless NO_INSTALL, with a run path to the installed libraries.
 function(sorevan_add_plugin target)
     cmake_parse_arguments(ARG "NO_INSTALL" "NAMESPACE;ROOT" "SOURCES" ${ARGN})
     if(NOT ARG_ROOT)
@@ -54,7 +105,10 @@ function(sorevan_add_plugin target)
     endif()
 endfunction()
 
-# sorevan_add_test(<name> SOURCES ... LIBRARIES ...)
+# sorevan_add_test(<name> SOURCES <sources>... [LIBRARIES <libraries>...])
+# A Qt Test program run by ctest under the offscreen platform, told where the
+# test-only plugins and the build's plugins are (SOREVAN_TEST_PLUGIN_ROOT,
+# SOREVAN_BUILD_PLUGIN_DIR).
 function(sorevan_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -64,4 +118,41 @@ function(sorevan_add_test name)
         SOREVAN_TEST_PLUGIN_ROOT="${SOREVAN_TEST_PLUGIN_ROOT}"
         SOREVAN_BUILD_PLUGIN_DIR="${SOREVAN_BUILD_PLUGIN_DIR}")
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# sorevan_extract_messages(<domain> <sources>...)
+# Writes the message template <build>/po/<domain>.pot from the translatable
+# strings of <sources> with xgettext, as part of the default build. Without
+# xgettext it does nothing.
+find_program(XGETTEXT_EXECUTABLE xgettext)
+function(sorevan_extract_messages domain)
+    if(NOT XGETTEXT_EXECUTABLE)
+        return()
+    endif()
+    set(_pot ${CMAKE_BINARY_DIR}/po/${domain}.pot)
+    add_custom_command(OUTPUT ${_pot}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
+        COMMAND ${XGETTEXT_EXECUTABLE} --from-code=UTF-8 -C --qt --package-name=${domain}
+                --keyword=i18n:1 --keyword=i18nc:1c,2 --keyword=vyi18nd:2 --keyword=vyi18ndc:2c,3
+                --add-comments=i18n -o ${_pot} ${ARGN}
+        DEPENDS ${ARGN}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+        COMMENT "Extracting messages of ${domain}"
+        VERBATIM)
+    add_custom_target(pot-${domain} ALL DEPENDS ${_pot})
+endfunction()
+
+# sorevan_extract_target_messages(<domain> <target>)
+# sorevan_extract_messages() over every C++ source file of <target>.
+function(sorevan_extract_target_messages domain target)
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_dir ${target} SOURCE_DIR)
+    set(_files)
+    foreach(_source ${_sources})
+        if(_source MATCHES "\\.cpp$")
+            get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${_dir})
+            list(APPEND _files ${_path})
+        endif()
+    endforeach()
+    sorevan_extract_messages(${domain} ${_files})
 endfunction()

@@ -19,12 +19,12 @@ Q_DECLARE_LOGGING_CATEGORY(LX6_DIRWATCH)
  * Chooses the mechanism of watchers created afterwards, so tests can run the
  * portable one where inotify exists. Not part of the public API.
  */
-LX6COREADDONS_EXPORT void vyDirWatchSetMethodForTesting(VyDirWatch::Method method);
+LX6COREADDONS_TEST_EXPORT void vyDirWatchSetMethodForTesting(VyDirWatch::Method method);
 /// How long a file may be written to without a completed write before
 /// watchers created afterwards report it anyway (500 ms by default).
-LX6COREADDONS_EXPORT void vyDirWatchSetModifiedDelayForTesting(int ms);
+LX6COREADDONS_TEST_EXPORT void vyDirWatchSetModifiedDelayForTesting(int ms);
 /// Back to the defaults.
-LX6COREADDONS_EXPORT void vyDirWatchResetMethodForTesting();
+LX6COREADDONS_TEST_EXPORT void vyDirWatchResetMethodForTesting();
 
 /// One watched directory, whether added itself, followed from its parent or
 /// only holding files added with addFile().

@@ -1,4 +1,4 @@
-#include "../persondata/peoplefixture.h"
+#include "../persons/peoplefixture.h"
 
 #include <matchessolver.h>
 #include <personsmodel.h>

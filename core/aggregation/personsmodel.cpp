@@ -5,7 +5,6 @@
 #include "personmanager.h"
 #include "personpluginmanager.h"
 
-#include <backend_metatypes_p.h>
 #include <basepersonsdatasource.h>
 
 #include <QImage>

@@ -460,7 +460,7 @@ void TestVCardConverter::photos()
 void TestVCardConverter::photoUrlIsNotFetched()
 {
     // A file that exists must not be read through a URL either.
-    const QByteArray localFile = QUrl::fromLocalFile(QFINDTESTDATA("test_vcardconverter.cpp")).toEncoded();
+    const QByteArray localFile = QUrl::fromLocalFile(QFINDTESTDATA("tst_vcardconverter.cpp")).toEncoded();
     const VCardConverter converter;
     const QList<QByteArray> cards = {
         "BEGIN:VCARD\nVERSION:3.0\nPHOTO;VALUE=uri:" + localFile + "\nEND:VCARD\n",
@@ -680,4 +680,4 @@ void TestVCardConverter::editing()
 }
 
 QTEST_GUILESS_MAIN(TestVCardConverter)
-#include "test_vcardconverter.moc"
+#include "tst_vcardconverter.moc"

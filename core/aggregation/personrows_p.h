@@ -25,7 +25,7 @@
  *
  * Internal to the core library; exported only so that tests can link it.
  */
-class LX6PEOPLE_EXPORT PersonRows
+class LX6PEOPLE_TEST_EXPORT PersonRows
 {
 public:
     PersonRows();

@@ -18,7 +18,7 @@ class MetaContactData;
  *
  * Internal to the core library; exported only so that tests can link it.
  */
-class LX6PEOPLE_EXPORT MetaContactProxy : public Sorevan::AbstractContact
+class LX6PEOPLE_TEST_EXPORT MetaContactProxy : public Sorevan::AbstractContact
 {
 public:
     explicit MetaContactProxy(const Sorevan::AbstractContact::List &contacts);
@@ -36,7 +36,7 @@ private:
  *
  * Internal to the core library; exported only so that tests can link it.
  */
-class LX6PEOPLE_EXPORT MetaContact
+class LX6PEOPLE_TEST_EXPORT MetaContact
 {
 public:
     MetaContact();
