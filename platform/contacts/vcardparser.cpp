@@ -464,12 +464,90 @@ VCardParser::Physical VCardParser::physicalAt(const char *pos)
 
 // True when the line after @p line continues it by folding; such a line
 // starts a property of its own, however much it looks like base64.
-bool VCardParser::startsFoldedLine(const Physical &line)
+bool VCardParser::startsFoldedLine(const Physical &line) const
 {
     if (line.next >= m_end)
         return false;
     const char c = *line.next;
     return isSpace(c);
+}
+
+// The transfer encoding of a logical line that is still being joined. The
+// head is complete once the line has a colon; until then only the bytes
+// added since the last look are searched, so a long folded head costs
+// linear time.
+class VCardParser::LineEncoding
+{
+public:
+    Encoding of(const char *d, qsizetype n)
+    {
+        if (m_known && m_encoding != HeadIncomplete)
+            return m_encoding;
+        m_known = true;
+        m_colonSearched = qMin(m_colonSearched, n);
+        if (!std::memchr(d + m_colonSearched, ':', size_t(n - m_colonSearched))) {
+            m_colonSearched = n;
+            m_encoding = HeadIncomplete;
+            return m_encoding;
+        }
+        Head h;
+        if (splitHead(d, n, h, true)) {
+            m_encoding = encodingOf(h);
+        } else if (splitHead(d, n, h, false)) {
+            // A quote still open may close on a later line, and what
+            // follows it may then be no parameter at all: only the
+            // parameters before it decide.
+            const char *quote = static_cast<const char *>(std::memchr(d, '"', size_t(n)));
+            m_encoding = encodingOf(h, quote);
+        } else {
+            m_encoding = HeadIncomplete;
+        }
+        m_colonSearched = n;
+        return m_encoding;
+    }
+
+private:
+    bool m_known = false;
+    Encoding m_encoding = NoEncoding;
+    qsizetype m_colonSearched = 0;
+};
+
+VCardParser::Continuation VCardParser::continuationOf(const char *cd, qsizetype cs, const Physical &next, bool tooLong,
+                                                      LineEncoding &encoding, qsizetype &softBreakAt) const
+{
+    // White space after a soft line break's '=' is tolerated, within reason.
+    qsizetype t = cs;
+    while (t > 0 && t > cs - 16 && isSpace(cd[t - 1]))
+        --t;
+    softBreakAt = t - 1;
+    if (t > 0 && cd[t - 1] == '=' && !tooLong && encoding.of(cd, cs) == QuotedPrintable
+        && !equalsUpperTrimmed(next.begin, next.end - next.begin, "END:VCARD"))
+        return SoftLineBreak;
+    if (next.begin < next.end && isSpace(*next.begin))
+        return FoldedLine;
+    if (m_version21 && !tooLong && isBase64Line(next.begin, next.end) && encoding.of(cd, cs) == Base64 && !startsFoldedLine(next))
+        return UnindentedBase64;
+    return NoContinuation;
+}
+
+bool VCardParser::appendContinuation(Continuation kind, const Physical &first, const Physical &next, qsizetype softBreakAt,
+                                     bool &inScratch)
+{
+    if (!inScratch) {
+        m_scratch.clear();
+        m_scratch.append(first.begin, first.end - first.begin);
+        inScratch = true;
+    }
+    if (kind == SoftLineBreak)
+        m_scratch.truncate(softBreakAt);
+    const char *ab = kind == FoldedLine ? next.begin + 1 : next.begin;
+    const qsizetype an = next.end - ab;
+    if (m_scratch.size() + an > maxLineSize) {
+        m_scratch.clear();
+        return false;
+    }
+    m_scratch.append(ab, an);
+    return true;
 }
 
 bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
@@ -480,72 +558,20 @@ bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
     m_pos = first.next;
     bool inScratch = false;
     bool tooLong = first.end - first.begin > maxLineSize;
-    int encoding = -2; // not looked at yet
-    qsizetype colonSearched = 0;
-    const auto lineEncoding = [&](const char *d, qsizetype n) {
-        // The head is complete once the line has a colon; until then only
-        // the bytes added since the last look are searched, so a long folded
-        // head costs linear time.
-        if (encoding == -2 || encoding == HeadIncomplete) {
-            colonSearched = qMin(colonSearched, n);
-            if (!std::memchr(d + colonSearched, ':', size_t(n - colonSearched))) {
-                colonSearched = n;
-                encoding = HeadIncomplete;
-                return encoding;
-            }
-            Head h;
-            if (splitHead(d, n, h, true)) {
-                encoding = encodingOf(h);
-            } else if (splitHead(d, n, h, false)) {
-                // A quote still open may close on a later line, and what
-                // follows it may then be no parameter at all: only the
-                // parameters before it decide.
-                const char *quote = static_cast<const char *>(std::memchr(d, '"', size_t(n)));
-                encoding = encodingOf(h, quote);
-            } else {
-                encoding = HeadIncomplete;
-            }
-            colonSearched = n;
-        }
-        return encoding;
-    };
+    LineEncoding encoding;
     while (m_pos < m_end) {
         const Physical next = physicalAt(m_pos);
         const char *cd = inScratch ? m_scratch.constData() : first.begin;
         const qsizetype cs = inScratch ? m_scratch.size() : first.end - first.begin;
-        int kind = 0; // 1: soft line break, 2: folded line, 3: unindented base64
-        // White space after a soft line break's '=' is tolerated, within reason.
-        qsizetype t = cs;
-        while (t > 0 && t > cs - 16 && isSpace(cd[t - 1]))
-            --t;
-        if (t > 0 && cd[t - 1] == '=' && !tooLong && lineEncoding(cd, cs) == QuotedPrintable
-            && !equalsUpperTrimmed(next.begin, next.end - next.begin, "END:VCARD"))
-            kind = 1;
-        else if (next.begin < next.end && isSpace(*next.begin))
-            kind = 2;
-        else if (m_version21 && !tooLong && isBase64Line(next.begin, next.end) && lineEncoding(cd, cs) == Base64
-                 && !startsFoldedLine(next))
-            kind = 3;
-        if (kind == 0)
+        qsizetype softBreakAt = 0;
+        const Continuation kind = continuationOf(cd, cs, next, tooLong, encoding, softBreakAt);
+        if (kind == NoContinuation)
             break;
         m_pos = next.next;
         if (tooLong)
             continue;
-        if (!inScratch) {
-            m_scratch.clear();
-            m_scratch.append(first.begin, first.end - first.begin);
-            inScratch = true;
-        }
-        if (kind == 1)
-            m_scratch.truncate(t - 1);
-        const char *ab = kind == 2 ? next.begin + 1 : next.begin;
-        const qsizetype an = next.end - ab;
-        if (m_scratch.size() + an > maxLineSize) {
+        if (!appendContinuation(kind, first, next, softBreakAt, inScratch))
             tooLong = true;
-            m_scratch.clear();
-            continue;
-        }
-        m_scratch.append(ab, an);
     }
     if (tooLong) {
         qCWarning(LX6_CONTACTS) << "skipping a vCard line longer than" << maxLineSize << "bytes";
@@ -642,6 +668,20 @@ bool VCardParser::next(Addressee &card)
     return true;
 }
 
+// What the parameters say about decoding the value.
+struct VCardParser::ValueCoding {
+    Encoding encoding = NoEncoding;
+    Charset charset = Charset::Auto;
+    QByteArray charsetName;
+};
+
+// The photo's type, looked for beyond the parameter limit: a writer puts it
+// after everything else the line carried.
+struct VCardParser::PhotoType {
+    QString type;
+    QString mediaType;
+};
+
 void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
 {
     // Filled in place at the end of the record's list; dropped again when it
@@ -651,27 +691,37 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
     if (head.groupSize > 0)
         p->group = QByteArray(head.group, head.groupSize);
 
+    const bool maybePhoto = !m_photoTaken && p->name == "PHOTO";
+    PhotoType photo;
+    const ValueCoding coding = readParameters(*p, head, maybePhoto ? &photo : nullptr);
+    decodeValue(*p, head, coding);
+
+    if (maybePhoto && takePhoto(card, *p, photo)) {
+        card.properties.removeLast();
+        card.photoIndex = card.properties.size();
+        return;
+    }
+    if (isEmptyName(*p))
+        card.properties.removeLast();
+}
+
+VCardParser::ValueCoding VCardParser::readParameters(PropertyData &p, const Head &head, PhotoType *photo) const
+{
     // A list value ("TYPE=a,b,c") makes one entry per item; the limit
     // counts entries, so that writing them one by one stays within it.
     if (head.paramCount > 0)
-        p->parameters.reserve(qMin(head.paramCount + 1, maxParameters));
-    Encoding encoding = NoEncoding;
-    Charset charset = Charset::Auto;
-    QByteArray charsetName;
-    // The photo's type is looked for beyond the parameter limit: a writer
-    // puts it after everything else the line carried.
-    const bool maybePhoto = !m_photoTaken && p->name == "PHOTO";
-    QString photoType;
-    QString photoMediaType;
+        p.parameters.reserve(qMin(head.paramCount + 1, maxParameters));
+    ValueCoding coding;
     const auto addType = [&](const char *ib, qsizetype in) {
-        const bool kept = p->parameters.size() < maxParameters;
-        if (!kept && !(maybePhoto && photoType.isEmpty()))
+        const bool kept = p.parameters.size() < maxParameters;
+        const bool wanted = photo && photo->type.isEmpty();
+        if (!kept && !wanted)
             return;
         const QString value = parameterValue(ib, in, true);
         if (kept)
-            p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), value});
-        if (maybePhoto && photoType.isEmpty())
-            photoType = value;
+            p.parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), value});
+        if (wanted)
+            photo->type = value;
     };
     for (int k = 0; k < head.paramCount; ++k) {
         const ParamView &pv = head.params[k];
@@ -684,7 +734,7 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
                 continue;
             const Encoding e = encodingOfParam(pv);
             if (e != NoEncoding) {
-                encoding = e;
+                coding.encoding = e;
                 continue;
             }
             if (isPlainEncodingToken(nb, nn))
@@ -700,7 +750,7 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
             qsizetype vn = pv.valueSize;
             trim(vb, vn);
             if (e != NoEncoding) {
-                encoding = e;
+                coding.encoding = e;
                 continue;
             }
             if (isPlainEncodingToken(vb, vn))
@@ -713,91 +763,91 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
                 ++vb;
                 vn -= 2;
             }
-            charset = charsetForName(vb, vn);
-            charsetName = QByteArray(vb, vn);
+            coding.charset = charsetForName(vb, vn);
+            coding.charsetName = QByteArray(vb, vn);
             continue;
         } else if (equalsUpper(nb, nn, "TYPE")) {
             forEachListItem(pv.value, pv.valueSize, addType);
             continue;
         }
-        if (maybePhoto && equalsUpper(nb, nn, "MEDIATYPE")) {
-            photoMediaType = parameterValue(pv.value, pv.valueSize, false);
-            if (p->parameters.size() < maxParameters)
-                p->parameters.append(VCardProperty::Parameter{QByteArrayLiteral("MEDIATYPE"), photoMediaType});
+        if (photo && equalsUpper(nb, nn, "MEDIATYPE")) {
+            photo->mediaType = parameterValue(pv.value, pv.valueSize, false);
+            if (p.parameters.size() < maxParameters)
+                p.parameters.append(VCardProperty::Parameter{QByteArrayLiteral("MEDIATYPE"), photo->mediaType});
             continue;
         }
-        if (p->parameters.size() < maxParameters)
-            p->parameters.append(VCardProperty::Parameter{canonicalParameterName(nb, nn), parameterValue(pv.value, pv.valueSize, false)});
+        if (p.parameters.size() < maxParameters)
+            p.parameters.append(VCardProperty::Parameter{canonicalParameterName(nb, nn), parameterValue(pv.value, pv.valueSize, false)});
     }
+    return coding;
+}
 
-    if (encoding == Base64) {
-        p->isBinary = true;
-        p->binary = QByteArray::fromBase64(QByteArray::fromRawData(head.value, head.valueSize));
-    } else if (encoding == QuotedPrintable) {
+void VCardParser::decodeValue(PropertyData &p, const Head &head, const ValueCoding &coding) const
+{
+    if (coding.encoding == Base64) {
+        p.isBinary = true;
+        p.binary = QByteArray::fromBase64(QByteArray::fromRawData(head.value, head.valueSize));
+    } else if (coding.encoding == QuotedPrintable) {
         const QByteArray bytes = decodeQuotedPrintable(head.value, head.valueSize);
-        QString text = decode(bytes.constData(), bytes.size(), charset, charsetName);
+        QString text = decode(bytes.constData(), bytes.size(), coding.charset, coding.charsetName);
         if (m_version21)
             text = backslashesOf21(text);
-        p->value = escapeLineBreaks(text);
+        p.value = escapeLineBreaks(text);
     } else {
-        p->value = decode(head.value, head.valueSize, charset, charsetName);
+        p.value = decode(head.value, head.valueSize, coding.charset, coding.charsetName);
         if (m_version21)
-            p->value = backslashesOf21(p->value);
+            p.value = backslashesOf21(p.value);
         // Only another charset's decoder (EBCDIC, say) can turn the bytes of
         // one line into a line break.
-        if (charset == Charset::Other)
-            p->value = escapeLineBreaks(p->value);
+        if (coding.charset == Charset::Other)
+            p.value = escapeLineBreaks(p.value);
     }
+}
 
-    if (maybePhoto) {
-        const QString type = photoMediaType.isEmpty() ? photoType : photoMediaType;
-        VCardProperty::ParameterList extra;
-        for (const VCardProperty::Parameter &param : p->parameters) {
-            if (param.name != "MEDIATYPE" && param.name != "TYPE" && param.name != "VALUE")
-                extra.append(param);
-        }
-        Picture picture;
-        if (p->isBinary) {
-            if (!p->binary.isEmpty())
-                picture.setRawData(p->binary, type);
-        } else {
-            const QString value = p->value.trimmed();
-            QByteArray bytes;
-            QString mediaType;
-            if (value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) && decodeDataUri(value, bytes, mediaType))
-                picture.setRawData(bytes, mediaType.isEmpty() ? type : mediaType);
-            else if (!value.isEmpty())
-                picture.setUrl(value, type);
-        }
-        if (!picture.isEmpty()) {
-            m_photoTaken = true;
-            card.photo = picture;
-            card.photoGroup = p->group;
-            card.photoParameters = extra;
-            card.properties.removeLast();
-            card.photoIndex = card.properties.size();
-            return;
-        }
+bool VCardParser::takePhoto(AddresseePrivate &card, const PropertyData &p, const PhotoType &photo)
+{
+    const QString type = photo.mediaType.isEmpty() ? photo.type : photo.mediaType;
+    Picture picture;
+    if (p.isBinary) {
+        if (!p.binary.isEmpty())
+            picture.setRawData(p.binary, type);
+    } else {
+        const QString value = p.value.trimmed();
+        QByteArray bytes;
+        QString mediaType;
+        if (value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) && decodeDataUri(value, bytes, mediaType))
+            picture.setRawData(bytes, mediaType.isEmpty() ? type : mediaType);
+        else if (!value.isEmpty())
+            picture.setUrl(value, type);
     }
+    if (picture.isEmpty())
+        return false;
+    VCardProperty::ParameterList extra;
+    for (const VCardProperty::Parameter &param : p.parameters) {
+        if (param.name != "MEDIATYPE" && param.name != "TYPE" && param.name != "VALUE")
+            extra.append(param);
+    }
+    m_photoTaken = true;
+    card.photo = picture;
+    card.photoGroup = p.group;
+    card.photoParameters = extra;
+    return true;
+}
 
-    // An empty FN or N says nothing; writers add them only because 3.0 wants them.
-    if (p->parameters.isEmpty() && p->group.isEmpty() && !p->isBinary) {
-        if (p->name == "FN" && p->value.trimmed().isEmpty()) {
-            card.properties.removeLast();
-            return;
-        }
-        if (p->name == "N") {
-            bool blank = true;
-            for (QChar c : std::as_const(p->value)) {
-                if (c != QLatin1Char(';') && !c.isSpace()) {
-                    blank = false;
-                    break;
-                }
-            }
-            if (blank)
-                card.properties.removeLast();
-        }
+// An empty FN or N says nothing; writers add them only because 3.0 wants them.
+bool VCardParser::isEmptyName(const PropertyData &p)
+{
+    if (!p.parameters.isEmpty() || !p.group.isEmpty() || p.isBinary)
+        return false;
+    if (p.name == "FN")
+        return p.value.trimmed().isEmpty();
+    if (p.name != "N")
+        return false;
+    for (QChar c : p.value) {
+        if (c != QLatin1Char(';') && !c.isSpace())
+            return false;
     }
+    return true;
 }
 
 } // namespace VyContacts

@@ -2,6 +2,7 @@
 #define VYCONTACTS_VCARDPARSER_P_H
 
 #include "addressee.h"
+#include "vcardproperty_p.h"
 
 #include <QByteArray>
 
@@ -35,11 +36,28 @@ private:
         const char *next;
     };
     struct Head;
+    class LineEncoding;
+    struct PhotoType;
+    // How the physical line after a logical line's last one relates to it.
+    enum Continuation { NoContinuation, SoftLineBreak, FoldedLine, UnindentedBase64 };
 
     Physical physicalAt(const char *pos);
-    bool startsFoldedLine(const Physical &line);
+    bool startsFoldedLine(const Physical &line) const;
     bool readLogicalLine(const char *&data, qsizetype &size);
+    Continuation continuationOf(const char *data, qsizetype size, const Physical &next, bool tooLong, LineEncoding &encoding,
+                                qsizetype &softBreakAt) const;
+    /// Joins @p next to the logical line in the scratch buffer; false when that makes it too long.
+    bool appendContinuation(Continuation kind, const Physical &first, const Physical &next, qsizetype softBreakAt, bool &inScratch);
+
+    struct ValueCoding;
+
     void addProperty(AddresseePrivate &card, const Head &head);
+    /// Copies the parameters into @p p; fills @p photo when given (the line may be the photo).
+    ValueCoding readParameters(PropertyData &p, const Head &head, PhotoType *photo) const;
+    void decodeValue(PropertyData &p, const Head &head, const ValueCoding &coding) const;
+    /// Makes @p p the card's photo when it holds a usable one.
+    bool takePhoto(AddresseePrivate &card, const PropertyData &p, const PhotoType &photo);
+    static bool isEmptyName(const PropertyData &p);
 
     QByteArray m_data;
     const char *m_pos = nullptr;
