@@ -176,7 +176,8 @@ int runChild()
     return ok ? 0 : 1;
 }
 
-struct ChildResult {
+struct ChildResult
+{
     bool ok = false;
     int rows = 0;
     qint64 photos = 0;
@@ -232,7 +233,8 @@ void dropCaches(const QString &dataHome)
     }
 }
 
-struct Range {
+struct Range
+{
     qint64 best = std::numeric_limits<qint64>::max();
     qint64 worst = 0;
     void add(qint64 v)
@@ -287,7 +289,8 @@ int runSize(const QString &parent, int files, int rounds, bool keep)
         warmRss.add(w.rss);
         warmRead.add(w.readNs);
     }
-    printf("%d files, %.1f MB; %d rows, %lld with a photo%s\n", files, bytes / 1e6, rows, photos, ok ? "" : "  FAILED: the starts disagree");
+    printf("%d files, %.1f MB; %d rows, %lld with a photo%s\n", files, bytes / 1e6, rows, photos,
+           ok ? "" : "  FAILED: the starts disagree");
     printf("  plain read, one thread:           %s\n", qPrintable(ms(read)));
     printf("  cold start to modelInitialized:   %s  = %.2f x plain read\n", qPrintable(ms(cold)), double(cold.best) / read.best);
     printf("  warm start to modelInitialized:   %s  = %.2f x plain read\n", qPrintable(ms(warm)), double(warm.best) / read.best);
