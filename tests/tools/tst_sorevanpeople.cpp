@@ -138,10 +138,10 @@ private Q_SLOTS:
         QCOMPARE(ada.value(QLatin1String("contacts")).toArray().size(), 2);
         QCOMPARE(ada.value(QLatin1String("emails")).toArray().size(), 2);
 
-        // Nothing left to merge.
+        // Nothing left to merge is no failure.
         const Run again = run({QStringLiteral("duplicates"), QStringLiteral("--merge")});
-        QCOMPARE(again.status, 1);
-        QVERIFY(again.err.contains("nothing to merge"));
+        QCOMPARE(again.status, 0);
+        QVERIFY(again.out.contains("nothing to merge"));
 
         const Run shown = run({QStringLiteral("show"), QStringLiteral("sorevan://1"), QStringLiteral("--json")});
         QCOMPARE(shown.status, 0);

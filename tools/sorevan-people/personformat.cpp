@@ -3,6 +3,7 @@
 #include <abstractcontact.h>
 #include <personsmodel.h>
 
+#include "output.h"
 #include "session.h"
 
 #include <QImage>
@@ -70,6 +71,9 @@ QJsonObject summary(const QString &uri, const AbstractContact::Ptr &contact)
              QJsonArray::fromStringList(contact ? stringList(contact->customProperty(AbstractContact::AllEmailsProperty)) : QStringList()));
     o.insert(QStringLiteral("phoneNumber"),
              contact ? contact->customProperty(AbstractContact::PhoneNumberProperty).toString() : QString());
+    o.insert(QStringLiteral("phoneNumbers"),
+             QJsonArray::fromStringList(contact ? stringList(contact->customProperty(AbstractContact::AllPhoneNumbersProperty))
+                                                : QStringList()));
     return o;
 }
 }
@@ -99,14 +103,15 @@ QJsonObject personToJson(const Session &session, const QModelIndex &person, bool
 QString personToText(const Session &session, const QModelIndex &person, bool allProperties)
 {
     const QJsonObject o = personToJson(session, person, allProperties);
-    QString text = o.value(QLatin1String("name")).toString();
+    // Every value is escaped: a name must not be able to fake lines or drive the terminal.
+    QString text = terminalText(o.value(QLatin1String("name")).toString());
     if (text.isEmpty()) {
         text = QStringLiteral("(no name)");
     }
-    text += QLatin1String("  ") + o.value(QLatin1String("uri")).toString() + QLatin1Char('\n');
+    text += QLatin1String("  ") + terminalText(o.value(QLatin1String("uri")).toString()) + QLatin1Char('\n');
     const auto line = [&text](const QString &label, const QString &value) {
         if (!value.isEmpty()) {
-            text += QLatin1String("    ") + label + QLatin1String(": ") + value + QLatin1Char('\n');
+            text += QLatin1String("    ") + label + QLatin1String(": ") + terminalText(value) + QLatin1Char('\n');
         }
     };
     QStringList emails;
@@ -114,11 +119,15 @@ QString personToText(const Session &session, const QModelIndex &person, bool all
         emails << e.toString();
     }
     line(QStringLiteral("e-mail"), emails.join(QLatin1String(", ")));
-    line(QStringLiteral("phone"), o.value(QLatin1String("phoneNumber")).toString());
+    QStringList phones;
+    for (const QJsonValue &p : o.value(QLatin1String("phoneNumbers")).toArray()) {
+        phones << p.toString();
+    }
+    line(QStringLiteral("phone"), phones.join(QLatin1String(", ")));
     const QJsonArray contacts = o.value(QLatin1String("contacts")).toArray();
     for (const QJsonValue &cv : contacts) {
         const QJsonObject c = cv.toObject();
-        text += QLatin1String("    contact ") + c.value(QLatin1String("uri")).toString() + QLatin1Char('\n');
+        text += QLatin1String("    contact ") + terminalText(c.value(QLatin1String("uri")).toString()) + QLatin1Char('\n');
         if (allProperties) {
             const QJsonObject props = c.value(QLatin1String("properties")).toObject();
             for (auto it = props.begin(); it != props.end(); ++it) {
@@ -130,7 +139,7 @@ QString personToText(const Session &session, const QModelIndex &person, bool all
                     }
                     value = items.join(QLatin1String(", "));
                 }
-                text += QLatin1String("        ") + it.key() + QLatin1String(": ") + value + QLatin1Char('\n');
+                text += QLatin1String("        ") + it.key() + QLatin1String(": ") + terminalText(value) + QLatin1Char('\n');
             }
         }
     }

@@ -1,18 +1,31 @@
 #include "session.h"
 
+#include "datalocation.h"
+#include "output.h"
+
+#include <basepersonsdatasource.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
-#include <basepersonsdatasource.h>
 #include <personsmodel.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
-#include <QTextStream>
+#include <QFileInfo>
 
-#include <cstdio>
+void loadDataSources(bool createMissing)
+{
+    // The vCard source creates its directory when it starts; a command that
+    // only reads must leave a missing one missing (there is nothing to read).
+    if (!createMissing && !QFileInfo(DataLocation::contactsDirectory()).isDir()) {
+        Sorevan::PersonPluginManager::setAutoloadDataSourcePlugins(false);
+    }
+    Sorevan::PersonPluginManager::dataSourcePlugins();
+}
 
-Session::Session() = default;
+Session::Session(DatabaseAccess access)
+    : m_access(access)
+{
+}
 
 Session::~Session()
 {
@@ -21,16 +34,19 @@ Session::~Session()
 
 bool Session::load(bool verbose)
 {
-    QTextStream err(stderr);
+    if (!preparePersonsDatabase(m_access)) {
+        return false;
+    }
     QElapsedTimer timer;
     timer.start();
     if (verbose) {
-        err << "Loading contacts..." << Qt::endl;
+        err() << "Loading contacts..." << Qt::endl;
     }
-    const int sources = Sorevan::PersonPluginManager::dataSourcePlugins().size();
+    loadDataSources(m_access == DatabaseAccess::ReadWrite);
+    const QList<Sorevan::BasePersonsDataSource *> sources = Sorevan::PersonPluginManager::dataSourcePlugins();
     m_model = new Sorevan::PersonsModel;
     bool success = true;
-    if (sources > 0 && !m_model->isInitialized()) {
+    if (!sources.isEmpty() && !m_model->isInitialized()) {
         QEventLoop loop;
         QObject::connect(m_model, &Sorevan::PersonsModel::modelInitialized, &loop, [&](bool ok) {
             success = ok;
@@ -39,19 +55,19 @@ bool Session::load(bool verbose)
         loop.exec();
     }
     // The model shares these monitors, so asking for them again is cheap.
-    const auto allSources = Sorevan::PersonPluginManager::dataSourcePlugins();
-    for (Sorevan::BasePersonsDataSource *source : allSources) {
+    for (Sorevan::BasePersonsDataSource *source : sources) {
         const auto contacts = source->allContactsMonitor()->contacts();
+        m_contacts.reserve(m_contacts.size() + contacts.size());
         for (auto it = contacts.begin(); it != contacts.end(); ++it) {
             m_contacts.insert(it.key(), it.value());
         }
     }
     if (verbose || timer.elapsed() > 1000) {
-        err << "Loaded " << m_model->rowCount() << " persons from " << sources << " data source(s) in "
-            << timer.elapsed() << " ms" << Qt::endl;
+        err() << "Loaded " << m_model->rowCount() << " persons from " << sources.size() << " data source(s) in "
+              << timer.elapsed() << " ms" << Qt::endl;
     }
     if (!success) {
-        err << "warning: a data source could not load all of its contacts" << Qt::endl;
+        warn(QStringLiteral("a data source could not load all of its contacts"));
     }
     return true;
 }

@@ -1,9 +1,11 @@
 #ifndef SOREVANPEOPLE_SESSION_H
 #define SOREVANPEOPLE_SESSION_H
 
+#include "personsdatabase.h"
+
 #include <abstractcontact.h>
 
-#include <QMap>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -13,16 +15,23 @@ class PersonsModel;
 }
 
 /**
- * A persons model of the user's sources, loaded and initialised. Loading
- * many files takes a while, so progress goes to stderr.
+ * A persons model of the user's sources, loaded and initialised, on a
+ * persons database checked first. Loading many files takes a while, so
+ * progress goes to stderr.
  */
 class Session
 {
 public:
-    Session();
+    explicit Session(DatabaseAccess access = DatabaseAccess::ReadOnly);
     ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
 
-    /// Builds the model and waits until every source has completed its first load.
+    /**
+     * Checks the persons database, builds the model and waits until every
+     * source has completed its first load. False, with a message on
+     * stderr, when the database cannot be used.
+     */
     bool load(bool verbose);
     Sorevan::PersonsModel *model() const
     {
@@ -32,14 +41,27 @@ public:
     /// The person URI of the row that @p uri (a person or contact URI) belongs to, or empty.
     QString resolvePersonUri(const QString &uri) const;
 
-    /// The contact URIs of a person that its sources currently hold, in database order.
+    /// The contact URIs of a person that its sources currently hold, sorted.
     QStringList contactUrisOf(const QString &personUri) const;
     /// The contact a source holds under @p contactUri, or null.
     Sorevan::AbstractContact::Ptr contact(const QString &contactUri) const;
+    /// Every contact the sources hold, by URI.
+    const QHash<QString, Sorevan::AbstractContact::Ptr> &contacts() const
+    {
+        return m_contacts;
+    }
 
 private:
+    DatabaseAccess m_access;
     Sorevan::PersonsModel *m_model = nullptr;
-    QMap<QString, Sorevan::AbstractContact::Ptr> m_contacts;
+    QHash<QString, Sorevan::AbstractContact::Ptr> m_contacts;
 };
+
+/**
+ * Loads the data sources for a command that needs no model (adding,
+ * deleting). With @p createMissing false, sources are not loaded when the
+ * contacts directory does not exist, so nothing is created.
+ */
+void loadDataSources(bool createMissing);
 
 #endif

@@ -1,4 +1,4 @@
-#include "demo.h"
+#include "demodata.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,0 +1,27 @@
+#ifndef SOREVANPEOPLE_CARDFILE_H
+#define SOREVANPEOPLE_CARDFILE_H
+
+#include <addressee.h>
+
+#include <QByteArray>
+#include <QString>
+
+/// The largest vCard file add and import read: a phone export with photos stays well below it.
+constexpr qint64 maxCardFileSize = 256 * 1024 * 1024;
+
+/**
+ * The bytes of the vCard file @p path. Refuses, with a message naming the
+ * file in @p error, what is not a regular file (a FIFO, a device, a
+ * directory: none is read, so none can block or exhaust memory) and files
+ * larger than @p maxSize.
+ */
+bool readCardFile(const QString &path, QByteArray *data, QString *error, qint64 maxSize = maxCardFileSize);
+
+/**
+ * The cards in @p data as the vCard source's own reader reads them, in
+ * order; cards that hold nothing are left out, so bytes that merely
+ * contain "BEGIN:VCARD" give none.
+ */
+VyContacts::Addressee::List readCards(const QByteArray &data);
+
+#endif

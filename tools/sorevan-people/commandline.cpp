@@ -1,0 +1,265 @@
+#include "commandline.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace
+{
+const QString dataDirOption = QStringLiteral("data-dir");
+const QString verboseOption = QStringLiteral("verbose");
+const QString helpOption = QStringLiteral("help");
+const QString demoOption = QStringLiteral("demo");
+
+/// Options every command accepts, before or after the command name.
+QList<QCommandLineOption> globalOptions()
+{
+    QCommandLineOption demo(demoOption, QStringLiteral("Same as the demo command."));
+    demo.setFlags(QCommandLineOption::HiddenFromHelp);
+    return {
+        QCommandLineOption(dataDirOption, QStringLiteral("Use DIR instead of your data location."), QStringLiteral("DIR")),
+        QCommandLineOption({QStringLiteral("v"), verboseOption}, QStringLiteral("Report loading on stderr.")),
+        QCommandLineOption({QStringLiteral("h"), helpOption}, QStringLiteral("Show this help.")),
+        demo,
+    };
+}
+
+QCommandLineOption toOption(const OptionSpec &spec)
+{
+    QCommandLineOption option(spec.names, spec.description);
+    if (!spec.valueName.isEmpty()) {
+        option.setValueName(spec.valueName);
+    }
+    return option;
+}
+
+QString dashed(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+/// Names of options that take a value, so that the value is not taken for the command name.
+QSet<QString> valueOptionNames(const QList<CommandSpec> &commands)
+{
+    QSet<QString> names{QStringLiteral("--") + dataDirOption};
+    for (const CommandSpec &command : commands) {
+        for (const OptionSpec &option : command.options) {
+            if (!option.valueName.isEmpty()) {
+                for (const QString &name : option.names) {
+                    names.insert(dashed(name));
+                }
+            }
+        }
+    }
+    return names;
+}
+
+/// Index of the first argument that is neither an option nor an option's value; -1 when none.
+int commandNameIndex(const QStringList &arguments, const QList<CommandSpec> &commands)
+{
+    const QSet<QString> takesValue = valueOptionNames(commands);
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--")) {
+            return i + 1 < arguments.size() ? i + 1 : -1;
+        }
+        if (a.size() > 1 && a.startsWith(QLatin1Char('-'))) {
+            if (takesValue.contains(a)) {
+                ++i;
+            }
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+const CommandSpec *findCommand(const QList<CommandSpec> &commands, const QString &name)
+{
+    for (const CommandSpec &command : commands) {
+        if (command.name == name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+/// The command (other than @p current) that has an option called @p name, or null.
+const CommandSpec *commandWithOption(const QList<CommandSpec> &commands, const QString &name)
+{
+    for (const CommandSpec &command : commands) {
+        for (const OptionSpec &option : command.options) {
+            if (option.names.contains(name)) {
+                return &command;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QString unknownOptionsError(const QStringList &names, const CommandSpec &command, const QList<CommandSpec> &commands)
+{
+    QStringList parts;
+    for (const QString &name : names) {
+        const CommandSpec *owner = commandWithOption(commands, name);
+        if (owner) {
+            parts << QStringLiteral("%1 is an option of %2, not of %3").arg(dashed(name), owner->name, command.name);
+        } else {
+            parts << QStringLiteral("unknown option %1").arg(dashed(name));
+        }
+    }
+    return parts.join(QLatin1String("; "));
+}
+
+ParsedCommandLine error(const QString &message)
+{
+    ParsedCommandLine result;
+    result.outcome = ParsedCommandLine::Error;
+    result.error = message;
+    return result;
+}
+}
+
+Invocation::Invocation(const CommandSpec &command, std::shared_ptr<QCommandLineParser> parser, QStringList arguments, bool verbose)
+    : m_command(&command)
+    , m_parser(std::move(parser))
+    , m_arguments(std::move(arguments))
+    , m_verbose(verbose)
+{
+}
+
+bool Invocation::isSet(const QString &option) const
+{
+    return m_parser->isSet(option);
+}
+
+QString Invocation::value(const QString &option) const
+{
+    return m_parser->value(option);
+}
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<CommandSpec> &commands)
+{
+    // The command decides which options are valid, so find it first.
+    const int nameIndex = commandNameIndex(arguments, commands);
+    const bool demoAsked = arguments.contains(QStringLiteral("--") + demoOption);
+    const QString name = nameIndex >= 0 ? arguments.at(nameIndex) : (demoAsked ? QStringLiteral("demo") : QStringLiteral("list"));
+    const bool helpAsked = arguments.contains(QLatin1String("-h")) || arguments.contains(QLatin1String("--help"));
+    const CommandSpec *command = findCommand(commands, name);
+    if (!command) {
+        if (helpAsked) {
+            ParsedCommandLine help;
+            help.outcome = ParsedCommandLine::ShowHelp;
+            return help;
+        }
+        return error(QStringLiteral("unknown command %1").arg(name));
+    }
+
+    auto parser = std::make_shared<QCommandLineParser>();
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const QCommandLineOption &option : globalOptions()) {
+        parser->addOption(option);
+    }
+    for (const OptionSpec &option : command->options) {
+        parser->addOption(toOption(option));
+    }
+    // QCommandLineParser expects the program name first.
+    if (!parser->parse(QStringList{QStringLiteral("sorevan-people")} + arguments)) {
+        if (helpAsked) {
+            ParsedCommandLine help;
+            help.outcome = ParsedCommandLine::ShowHelp;
+            return help;
+        }
+        const QStringList unknown = parser->unknownOptionNames();
+        return error(unknown.isEmpty() ? parser->errorText() : unknownOptionsError(unknown, *command, commands));
+    }
+    if (parser->isSet(helpOption)) {
+        ParsedCommandLine help;
+        help.outcome = ParsedCommandLine::ShowHelp;
+        return help;
+    }
+
+    ParsedCommandLine result;
+    if (parser->isSet(dataDirOption)) {
+        const QString dir = parser->value(dataDirOption);
+        // An unset shell variable gives an empty value: never fall back to the real data.
+        if (dir.trimmed().isEmpty()) {
+            return error(QStringLiteral("--data-dir was given an empty directory name"));
+        }
+        result.dataDir = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    }
+
+    QStringList positional = parser->positionalArguments();
+    if (nameIndex >= 0) {
+        Q_ASSERT(!positional.isEmpty() && positional.first() == name);
+        positional.removeFirst();
+    }
+    result.implicitCommand = nameIndex < 0 && !demoAsked;
+    const qsizetype count = positional.size();
+    if (count < command->minArguments || (command->maxArguments >= 0 && count > command->maxArguments)) {
+        QString message = command->argumentsHint;
+        if (command->maxArguments >= 0 && count > command->maxArguments) {
+            message += QStringLiteral(" (unexpected: %1)").arg(positional.mid(command->maxArguments).join(QLatin1Char(' ')));
+        }
+        return error(message);
+    }
+    result.outcome = ParsedCommandLine::RunCommand;
+    result.invocation = std::make_unique<Invocation>(*command, parser, positional, parser->isSet(verboseOption));
+    return result;
+}
+
+QString helpText(const QList<CommandSpec> &commands)
+{
+    QString text = QStringLiteral(
+        "Usage: sorevan-people [--data-dir DIR] [--verbose] COMMAND [OPTIONS] [ARGUMENTS]\n"
+        "\n"
+        "Lists, searches, merges and follows the persons of your contacts. Without a\n"
+        "command it lists every person.\n"
+        "\n"
+        "Commands:\n");
+    for (const CommandSpec &command : commands) {
+        QString head = QStringLiteral("  ") + command.name;
+        if (!command.synopsis.isEmpty()) {
+            head += QLatin1Char(' ') + command.synopsis;
+        }
+        for (const OptionSpec &option : command.options) {
+            QString form = dashed(option.names.last());
+            if (!option.valueName.isEmpty()) {
+                form += QLatin1Char(' ') + option.valueName;
+            }
+            head += QStringLiteral(" [%1]").arg(form);
+        }
+        text += head + QLatin1Char('\n');
+        for (const QString &line : command.summary.split(QLatin1Char('\n'))) {
+            text += QStringLiteral("      ") + line + QLatin1Char('\n');
+        }
+        for (const OptionSpec &option : command.options) {
+            QStringList forms;
+            for (const QString &n : option.names) {
+                forms << dashed(n) + (option.valueName.isEmpty() ? QString() : QLatin1Char(' ') + option.valueName);
+            }
+            text += QStringLiteral("      %1: %2\n").arg(forms.join(QLatin1String(", ")), option.description);
+        }
+    }
+    text += QStringLiteral(
+        "\n"
+        "Options of every command:\n"
+        "  --data-dir DIR   work on DIR instead of your data location: vCards in\n"
+        "                   DIR/sorevanvcard, the persons database in DIR/sorevan/persondb\n"
+        "                   (an empty DIR is an error, never your own data)\n"
+        "  -v, --verbose    report loading on stderr\n"
+        "  -h, --help       show this help\n"
+        "\n"
+        "URIs:\n"
+        "  sorevan://N      a merged person (N is its number in the persons database)\n"
+        "  vcard:/PATH      a contact: the vCard file at the absolute PATH\n"
+        "  A contact URI of a merged contact names its person where a person is meant.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  done (also when there was nothing to do)\n"
+        "  1  something asked for failed; a message on stderr says what, and nothing\n"
+        "     else was changed by the part that failed\n"
+        "  2  the command line is wrong (unknown command or option, wrong arguments)\n");
+    return text;
+}

@@ -1,0 +1,64 @@
+#include "commands.h"
+
+#include "../cardfile.h"
+#include "../datalocation.h"
+#include "../output.h"
+#include "../session.h"
+
+#include <abstractcontact.h>
+#include <personpluginmanager.h>
+
+#include <QDir>
+#include <QSet>
+
+namespace
+{
+int add(const Invocation &invocation)
+{
+    const QString path = invocation.arguments().first();
+    QByteArray data;
+    QString error;
+    if (!readCardFile(path, &data, &error)) {
+        return fail(error);
+    }
+    // The vCard source's own reader decides, so what is accepted here is what it shows.
+    const qsizetype cards = readCards(data).size();
+    if (cards == 0) {
+        return fail(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(terminalText(path)));
+    }
+    if (cards > 1) {
+        return fail(QStringLiteral("%1 holds %2 cards, and a contact is one card; use import to add each of them")
+                        .arg(terminalText(path))
+                        .arg(cards));
+    }
+    loadDataSources(true);
+    const QDir own(DataLocation::ownDirectory());
+    const QStringList before = own.entryList(QDir::Files);
+    if (!Sorevan::PersonPluginManager::addContact({{Sorevan::AbstractContact::VCardProperty, data}})) {
+        return fail(QStringLiteral("no data source accepted %1").arg(terminalText(path)));
+    }
+    const QSet<QString> known(before.begin(), before.end());
+    const QStringList after = own.entryList(QDir::Files);
+    for (const QString &name : after) {
+        if (!known.contains(name)) {
+            out() << "vcard:/" << terminalText(own.absoluteFilePath(name)) << Qt::endl;
+        }
+    }
+    return ExitSuccess;
+}
+}
+
+CommandSpec addCommand()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("add");
+    spec.synopsis = QStringLiteral("FILE.vcf");
+    spec.summary = QStringLiteral("adds the one card in FILE as a new contact (written into the vCard\n"
+                                  "directory's own/) and prints its URI; a file of several cards is refused\n"
+                                  "(use import), as is anything but a regular file of at most 256 MiB");
+    spec.minArguments = 1;
+    spec.maxArguments = 1;
+    spec.argumentsHint = QStringLiteral("add takes one vCard file");
+    spec.run = add;
+    return spec;
+}

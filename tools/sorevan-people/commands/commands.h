@@ -1,0 +1,20 @@
+#ifndef SOREVANPEOPLE_COMMANDS_H
+#define SOREVANPEOPLE_COMMANDS_H
+
+#include "../commandline.h"
+
+// One function per command, each in its own file: the command's name,
+// arguments, options and the function that runs it. commandtable.cpp lists
+// them in the order the help shows them.
+CommandSpec listCommand();
+CommandSpec showCommand();
+CommandSpec duplicatesCommand();
+CommandSpec mergeCommand();
+CommandSpec unmergeCommand();
+CommandSpec addCommand();
+CommandSpec deleteCommand();
+CommandSpec watchCommand();
+CommandSpec demoCommand();
+CommandSpec helpCommand();
+
+#endif

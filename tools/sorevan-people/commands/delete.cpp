@@ -1,0 +1,50 @@
+#include "commands.h"
+
+#include "../output.h"
+#include "../personsdatabase.h"
+#include "../session.h"
+
+#include <personmanager.h>
+#include <personpluginmanager.h>
+
+namespace
+{
+int deleteContacts(const Invocation &invocation)
+{
+    const QString uri = invocation.arguments().first();
+    if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {
+        return ExitFailure;
+    }
+    loadDataSources(false);
+    QStringList contacts{uri};
+    if (uri.startsWith(QLatin1String("sorevan://"))) {
+        contacts = PersonManager::instance()->contactsForPersonUri(uri);
+        if (contacts.isEmpty()) {
+            return fail(QStringLiteral("no person %1").arg(terminalText(uri)));
+        }
+    }
+    int failed = 0;
+    for (const QString &contact : std::as_const(contacts)) {
+        if (Sorevan::PersonPluginManager::deleteContact(contact)) {
+            out() << "deleted " << terminalText(contact) << Qt::endl;
+        } else {
+            ++failed;
+            err() << "sorevan-people: no data source could delete " << terminalText(contact) << Qt::endl;
+        }
+    }
+    return failed ? ExitFailure : ExitSuccess;
+}
+}
+
+CommandSpec deleteCommand()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("delete");
+    spec.synopsis = QStringLiteral("URI");
+    spec.summary = QStringLiteral("deletes a contact (its file), or every contact of a person URI");
+    spec.minArguments = 1;
+    spec.maxArguments = 1;
+    spec.argumentsHint = QStringLiteral("delete takes one contact or person URI");
+    spec.run = deleteContacts;
+    return spec;
+}

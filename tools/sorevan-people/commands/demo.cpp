@@ -1,0 +1,51 @@
+#include "commands.h"
+
+#include "../demodata.h"
+#include "../output.h"
+#include "../personsdatabase.h"
+#include "duplicates.h"
+#include "list.h"
+
+#include <QStandardPaths>
+
+namespace
+{
+int demo(const Invocation &invocation)
+{
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString error;
+    if (!seedDemoData(dataDir, &error)) {
+        return fail(error);
+    }
+    // The listing below must already use the database the merges go to.
+    if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {
+        return ExitFailure;
+    }
+    out() << "Demo data written to " << terminalText(dataDir) << Qt::endl << Qt::endl << "== Persons" << Qt::endl;
+    out().flush();
+    ListRequest list;
+    list.verbose = invocation.verbose();
+    listPersons(list);
+    out() << Qt::endl << "== Likely duplicates, merged" << Qt::endl;
+    out().flush();
+    DuplicatesRequest merge;
+    merge.merge = true;
+    merge.verbose = invocation.verbose();
+    const int status = findDuplicates(merge);
+    out() << Qt::endl
+          << "The merges are stored. Go on with, for example:" << Qt::endl
+          << "  sorevan-people --data-dir " << terminalText(dataDir) << " list" << Qt::endl;
+    return status;
+}
+}
+
+CommandSpec demoCommand()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("demo");
+    spec.summary = QStringLiteral("writes a few dozen example cards into a new temporary directory (or into\n"
+                                  "--data-dir) and shows their persons, duplicates and a merge");
+    spec.argumentsHint = QStringLiteral("demo takes no arguments");
+    spec.run = demo;
+    return spec;
+}

@@ -1,0 +1,15 @@
+#ifndef SOREVANPEOPLE_LIST_H
+#define SOREVANPEOPLE_LIST_H
+
+#include <QString>
+
+/// What to list.
+struct ListRequest {
+    bool json = false;
+    bool verbose = false;
+};
+
+/// Prints every person; returns the exit status.
+int listPersons(const ListRequest &request);
+
+#endif

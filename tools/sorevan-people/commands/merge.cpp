@@ -1,0 +1,50 @@
+#include "commands.h"
+
+#include "../output.h"
+#include "../session.h"
+
+#include <merging.h>
+
+namespace
+{
+int merge(const Invocation &invocation)
+{
+    Session session(DatabaseAccess::ReadWrite);
+    if (!session.load(invocation.verbose())) {
+        return ExitFailure;
+    }
+    QStringList uris;
+    for (const QString &uri : invocation.arguments()) {
+        // A contact of a stored person is merged as its person.
+        const QString personUri = session.resolvePersonUri(uri);
+        if (personUri.isEmpty()) {
+            return fail(QStringLiteral("no person or contact %1").arg(terminalText(uri)));
+        }
+        if (!uris.contains(personUri)) {
+            uris << personUri;
+        }
+    }
+    if (uris.size() < 2) {
+        return fail(QStringLiteral("nothing to merge: all URIs name one person"));
+    }
+    const QString result = Sorevan::mergeContacts(uris);
+    if (result.isEmpty()) {
+        return fail(QStringLiteral("the persons database refused the merge"));
+    }
+    out() << result << Qt::endl;
+    return ExitSuccess;
+}
+}
+
+CommandSpec mergeCommand()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("merge");
+    spec.synopsis = QStringLiteral("URI URI...");
+    spec.summary = QStringLiteral("merges persons or contacts into one person and prints its person URI");
+    spec.minArguments = 2;
+    spec.maxArguments = -1;
+    spec.argumentsHint = QStringLiteral("merge takes two or more person or contact URIs");
+    spec.run = merge;
+    return spec;
+}

@@ -1,0 +1,17 @@
+#ifndef SOREVANPEOPLE_JOBRUNNER_H
+#define SOREVANPEOPLE_JOBRUNNER_H
+
+#include <vyjob.h>
+
+#include <QEventLoop>
+
+/// Starts @p job and runs the event loop until it has finished (the job then deletes itself).
+inline void runToEnd(VyJob *job)
+{
+    QEventLoop loop;
+    QObject::connect(job, &VyJob::finished, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec();
+}
+
+#endif

@@ -1,0 +1,96 @@
+#include "output.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int fail(const QString &message)
+{
+    out().flush();
+    err() << "sorevan-people: " << message << Qt::endl;
+    return 1;
+}
+
+int misuse(const QString &message)
+{
+    out().flush();
+    err() << "sorevan-people: " << message << " (see --help)" << Qt::endl;
+    return 2;
+}
+
+void warn(const QString &message)
+{
+    out().flush();
+    err() << "sorevan-people: warning: " << message << Qt::endl;
+}
+
+void printJson(const QJsonObject &object)
+{
+    out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
+    out().flush();
+}
+
+namespace
+{
+bool needsEscape(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) // C0, DEL, C1
+        || c == 0x2028 || c == 0x2029 // line and paragraph separators
+        || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) // bidi embeddings, overrides, isolates
+        || c == 0x200e || c == 0x200f || c == 0x061c // directional marks
+        || (c >= 0xd800 && c <= 0xdfff); // a lone surrogate
+}
+}
+
+QString terminalText(const QString &text)
+{
+    bool clean = true;
+    for (const QChar c : text) {
+        if (needsEscape(c.unicode())) {
+            clean = false;
+            break;
+        }
+    }
+    if (clean) {
+        return text;
+    }
+    QString result;
+    result.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            result += c;
+            result += text.at(++i);
+            continue;
+        }
+        const char32_t u = c.unicode();
+        if (!needsEscape(u)) {
+            result += c;
+        } else if (u == '\n') {
+            result += QLatin1String("\\n");
+        } else if (u == '\r') {
+            result += QLatin1String("\\r");
+        } else if (u == '\t') {
+            result += QLatin1String("\\t");
+        } else if (u == 0x1b) {
+            result += QLatin1String("\\e");
+        } else if (u <= 0xff) {
+            result += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        } else {
+            result += QStringLiteral("\\u{%1}").arg(uint(u), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return result;
+}

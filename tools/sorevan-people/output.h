@@ -1,0 +1,31 @@
+#ifndef SOREVANPEOPLE_OUTPUT_H
+#define SOREVANPEOPLE_OUTPUT_H
+
+#include <QJsonObject>
+#include <QString>
+#include <QTextStream>
+
+/// Standard output and standard error, as UTF-8 text streams.
+QTextStream &out();
+QTextStream &err();
+
+/// Prints "sorevan-people: MESSAGE" on stderr and returns the failure status (1).
+int fail(const QString &message);
+/// Prints a command-line mistake on stderr and returns the usage status (2).
+int misuse(const QString &message);
+/// A warning on stderr that does not change the exit status.
+void warn(const QString &message);
+
+/// Prints @p object as an indented JSON document on stdout.
+void printJson(const QJsonObject &object);
+
+/**
+ * @p text fit for a terminal: control characters (C0, DEL, C1), line and
+ * paragraph separators and bidirectional overrides are written as escapes
+ * ("\n", "\e", "\x7f", "\u{202e}"), so a name can neither break a line, fake
+ * another entry nor send commands to the terminal. JSON output needs none of
+ * this: its encoder escapes what it must.
+ */
+QString terminalText(const QString &text);
+
+#endif
