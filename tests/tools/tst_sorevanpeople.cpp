@@ -1,6 +1,8 @@
 // End-to-end tests of the sorevan-people program on a throw-away data directory.
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,14 +14,12 @@
 
 namespace
 {
-struct Run {
+struct Run
+{
     int status = -1;
     QByteArray out;
     QByteArray err;
-    QJsonObject json() const
-    {
-        return QJsonDocument::fromJson(out).object();
-    }
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
 };
 
 QByteArray card(const QByteArray &fn, const QByteArray &email)
@@ -32,6 +32,41 @@ bool writeFile(const QString &path, const QByteArray &data)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+/**
+ * Everything below @p root: every entry's relative path, kind, size and
+ * content hash. Equal before and after a command means it changed nothing
+ * (not even a journal or lock file beside the database).
+ */
+QByteArray treeChecksum(const QString &root)
+{
+    if (!QFileInfo::exists(root)) {
+        return "absent";
+    }
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString line = QDir(root).relativeFilePath(info.filePath());
+        if (info.isSymLink()) {
+            line += QStringLiteral(" link ") + info.symLinkTarget();
+        } else if (info.isDir()) {
+            line += QStringLiteral(" dir");
+        } else if (info.isFile()) {
+            QFile f(info.filePath());
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (f.open(QIODevice::ReadOnly)) {
+                hash.addData(&f);
+            }
+            line += QStringLiteral(" file %1 %2").arg(info.size()).arg(QString::fromLatin1(hash.result().toHex()));
+        } else {
+            line += QStringLiteral(" other");
+        }
+        entries << line;
+    }
+    entries.sort();
+    return entries.join(QLatin1Char('\n')).toUtf8();
 }
 
 QStringList names(const QJsonObject &list)
@@ -60,19 +95,22 @@ class TestSorevanPeople : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_cards;
 
-    QString dataDir() const
-    {
-        return m_dir.path() + QStringLiteral("/data");
-    }
-    QString contactsDir() const
-    {
-        return dataDir() + QStringLiteral("/sorevanvcard");
-    }
+    QString dataDir() const { return m_dir.path() + QStringLiteral("/data"); }
+    QString contactsDir() const { return dataDir() + QStringLiteral("/sorevanvcard"); }
 
-    Run run(const QStringList &args)
+    Run run(const QStringList &args) { return runRaw(QStringList {QStringLiteral("--data-dir"), dataDir()} + args); }
+
+    /// Runs the program with exactly @p args, its data location below @p home when given.
+    static Run runRaw(const QStringList &args, const QString &home = QString())
     {
         QProcess p;
-        p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), QStringList{QStringLiteral("--data-dir"), dataDir()} + args);
+        if (!home.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+            p.setProcessEnvironment(env);
+        }
+        p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), args);
         Run r;
         if (!p.waitForFinished(60000)) {
             p.kill();
@@ -102,9 +140,9 @@ private Q_SLOTS:
     // One scenario from a fresh data directory, in order: each step is a new process.
     void addListMergeRestartUnmergeDelete()
     {
-        for (const auto &[file, fn, email] : {std::tuple{"ada1.vcf", "Ada Lovelace", "ada@home.example"},
-                                              std::tuple{"ada2.vcf", "Ada Lovelace", "ada@work.example"},
-                                              std::tuple{"bob.vcf", "Bob Babbage", "bob@example.org"}}) {
+        for (const auto &[file, fn, email] :
+             {std::tuple {"ada1.vcf", "Ada Lovelace", "ada@home.example"}, std::tuple {"ada2.vcf", "Ada Lovelace", "ada@work.example"},
+              std::tuple {"bob.vcf", "Bob Babbage", "bob@example.org"}}) {
             const Run added = run({QStringLiteral("add"), cardFile(QLatin1String(file), card(fn, email))});
             QCOMPARE(added.status, 0);
             QVERIFY2(added.out.startsWith("vcard:/" + QFile::encodeName(contactsDir()) + "/own/"), added.out.constData());
@@ -112,13 +150,14 @@ private Q_SLOTS:
 
         Run list = run({QStringLiteral("list"), QStringLiteral("--json")});
         QCOMPARE(list.status, 0);
-        QCOMPARE(names(list.json()), QStringList({QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace"),
-                                                  QStringLiteral("Bob Babbage")}));
+        QCOMPARE(names(list.json()),
+                 QStringList({QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace"), QStringLiteral("Bob Babbage")}));
         const QJsonObject bob = personNamed(list.json(), QStringLiteral("Bob Babbage"));
         QCOMPARE(bob.value(QLatin1String("emails")).toArray().first().toString(), QStringLiteral("bob@example.org"));
         QCOMPARE(bob.value(QLatin1String("phoneNumber")).toString(), QStringLiteral("+1 555 0100"));
         QCOMPARE(bob.value(QLatin1String("contacts")).toArray().size(), 1);
-        QCOMPARE(bob.value(QLatin1String("uri")).toString(), bob.value(QLatin1String("contacts")).toArray().first()[QLatin1String("uri")].toString());
+        QCOMPARE(bob.value(QLatin1String("uri")).toString(),
+                 bob.value(QLatin1String("contacts")).toArray().first()[QLatin1String("uri")].toString());
 
         const Run dups = run({QStringLiteral("duplicates"), QStringLiteral("--json")});
         QCOMPARE(dups.status, 0);
@@ -175,17 +214,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("unknown person") << QStringList{"show", "sorevan://999"} << 1 << QByteArray("no person or contact");
-        QTest::newRow("unknown contact") << QStringList{"show", "vcard://nowhere.vcf"} << 1 << QByteArray("no person or contact");
-        QTest::newRow("unreadable file") << QStringList{"add", "/nonexistent/card.vcf"} << 1 << QByteArray("cannot read");
-        QTest::newRow("merge one uri") << QStringList{"merge", "sorevan://1"} << 2 << QByteArray("two or more");
-        QTest::newRow("show without uri") << QStringList{"show"} << 2 << QByteArray("takes one");
-        QTest::newRow("merge unknown uri") << QStringList{"merge", "vcard://nowhere-a.vcf", "vcard://nowhere-b.vcf"} << 1
+        QTest::newRow("unknown person") << QStringList {"show", "sorevan://999"} << 1 << QByteArray("no person or contact");
+        QTest::newRow("unknown contact") << QStringList {"show", "vcard://nowhere.vcf"} << 1 << QByteArray("no person or contact");
+        QTest::newRow("unreadable file") << QStringList {"add", "/nonexistent/card.vcf"} << 1 << QByteArray("cannot read");
+        QTest::newRow("merge one uri") << QStringList {"merge", "sorevan://1"} << 2 << QByteArray("two or more");
+        QTest::newRow("show without uri") << QStringList {"show"} << 2 << QByteArray("takes one");
+        QTest::newRow("merge unknown uri") << QStringList {"merge", "vcard://nowhere-a.vcf", "vcard://nowhere-b.vcf"} << 1
                                            << QByteArray("no person or contact");
-        QTest::newRow("unmerge a lone contact") << QStringList{"unmerge", "vcard://nowhere.vcf"} << 1 << QByteArray("nothing to unmerge");
-        QTest::newRow("delete unknown") << QStringList{"delete", "vcard://nowhere.vcf"} << 1 << QByteArray("could delete");
-        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << QByteArray("unknown command");
-        QTest::newRow("unknown option") << QStringList{"list", "--frob"} << 2 << QByteArray("unknown option");
+        QTest::newRow("unmerge a lone contact") << QStringList {"unmerge", "vcard://nowhere.vcf"} << 1 << QByteArray("nothing to unmerge");
+        QTest::newRow("delete unknown") << QStringList {"delete", "vcard://nowhere.vcf"} << 1 << QByteArray("could delete");
+        QTest::newRow("unknown command") << QStringList {"frobnicate"} << 2 << QByteArray("unknown command");
+        QTest::newRow("unknown option") << QStringList {"list", "--frob"} << 2 << QByteArray("unknown option");
     }
     void errorsChangeNothing()
     {
@@ -239,6 +278,100 @@ private Q_SLOTS:
 
         watch.terminate();
         QVERIFY(watch.waitForFinished(10000));
+    }
+
+    // Command-line mistakes are reported as such (exit 2) and touch nothing.
+    void commandLineMistakes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("stray argument") << QStringList {"list", "bogus"} << QByteArray("list takes no arguments (unexpected: bogus)");
+        QTest::newRow("option of another command") << QStringList {"merge", "--json", "a", "b"} << QByteArray("not of merge");
+        QTest::newRow("option before the command") << QStringList {"--merge", "list"} << QByteArray("not of list");
+        QTest::newRow("too many") << QStringList {"show", "a", "b"} << QByteArray("show takes one");
+        QTest::newRow("option without its value") << QStringList {"list", "--data-dir"} << QByteArray("Missing value");
+        QTest::newRow("unknown short option") << QStringList {"list", "-x"} << QByteArray("unknown option -x");
+    }
+    void commandLineMistakes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, message);
+        const QByteArray before = treeChecksum(dataDir());
+        const Run r = run(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(treeChecksum(dataDir()), before);
+    }
+
+    // An unset variable in a script ("--data-dir $DIR") must not fall back on the real data.
+    void emptyDataDirIsAMistake_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("separate value") << QStringList {"--data-dir", "", "list"};
+        QTest::newRow("joined value") << QStringList {"--data-dir=", "duplicates", "--merge"};
+        QTest::newRow("blank value") << QStringList {"demo", "--data-dir", " "};
+    }
+    void emptyDataDirIsAMistake()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir home;
+        const QString real = home.path() + QStringLiteral("/.local/share");
+        QVERIFY(writeFile(real + QStringLiteral("/sorevanvcard/mine.vcf"), card("Mine", "mine@example.org")));
+        const QByteArray before = treeChecksum(home.path());
+        const Run r = runRaw(args, home.path());
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("--data-dir was given an empty directory name"), r.err.constData());
+        QCOMPARE(treeChecksum(home.path()), before);
+    }
+
+    // Reading creates neither the data directory nor the persons database.
+    void readingCreatesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("list") << QStringList {"list"};
+        QTest::newRow("list json") << QStringList {"list", "--json"};
+        QTest::newRow("show") << QStringList {"show", "sorevan://1"};
+        QTest::newRow("duplicates") << QStringList {"duplicates", "--json"};
+        QTest::newRow("default command") << QStringList {};
+    }
+    void readingCreatesNothing()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir root;
+        // No data directory at all.
+        const QString missing = root.path() + QStringLiteral("/missing");
+        const Run r = runRaw(QStringList {QStringLiteral("--data-dir"), missing} + args);
+        QVERIFY2(r.status == 0 || r.status == 1, r.err.constData());
+        QVERIFY2(!QFileInfo::exists(missing), r.err.constData());
+
+        // Contacts but no database yet.
+        const QString data = root.path() + QStringLiteral("/data");
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/a.vcf"), card("Ann", "ann@example.org")));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/b.vcf"), card("Ann", "ann@example.net")));
+        const QByteArray before = treeChecksum(data);
+        const Run withCards = runRaw(QStringList {QStringLiteral("--data-dir"), data} + args);
+        QVERIFY2(withCards.status == 0 || withCards.status == 1, withCards.err.constData());
+        QCOMPARE(treeChecksum(data), before);
+    }
+
+    void helpNamesEverything()
+    {
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.status, 0);
+        const QByteArray help = r.out;
+        const char *const expected[] = {// commands
+                                        "  list", "  show URI", "  duplicates", "  merge URI URI...", "  unmerge URI", "  add FILE",
+                                        "  delete URI", "  watch", "  demo", "  help",
+                                        // options
+                                        "--json", "--merge", "--data-dir DIR", "--verbose", "--help",
+                                        // URI forms and exit statuses
+                                        "sorevan://N", "vcard:/PATH", "  0  ", "  1  ", "  2  "};
+        for (const char *text : expected) {
+            QVERIFY2(help.contains(text), text);
+        }
+        QCOMPARE(run({QStringLiteral("help")}).out, help);
+        QCOMPARE(run({QStringLiteral("show"), QStringLiteral("-h")}).out, help);
     }
 
     void demoSeedsAndMerges()

@@ -41,7 +41,7 @@ QString dashed(const QString &name)
 /// Names of options that take a value, so that the value is not taken for the command name.
 QSet<QString> valueOptionNames(const QList<CommandSpec> &commands)
 {
-    QSet<QString> names{QStringLiteral("--") + dataDirOption};
+    QSet<QString> names {QStringLiteral("--") + dataDirOption};
     for (const CommandSpec &command : commands) {
         for (const OptionSpec &option : command.options) {
             if (!option.valueName.isEmpty()) {
@@ -165,7 +165,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<Com
         parser->addOption(toOption(option));
     }
     // QCommandLineParser expects the program name first.
-    if (!parser->parse(QStringList{QStringLiteral("sorevan-people")} + arguments)) {
+    if (!parser->parse(QStringList {QStringLiteral("sorevan-people")} + arguments)) {
         if (helpAsked) {
             ParsedCommandLine help;
             help.outcome = ParsedCommandLine::ShowHelp;
@@ -211,13 +211,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<Com
 
 QString helpText(const QList<CommandSpec> &commands)
 {
-    QString text = QStringLiteral(
-        "Usage: sorevan-people [--data-dir DIR] [--verbose] COMMAND [OPTIONS] [ARGUMENTS]\n"
-        "\n"
-        "Lists, searches, merges and follows the persons of your contacts. Without a\n"
-        "command it lists every person.\n"
-        "\n"
-        "Commands:\n");
+    QString text = QStringLiteral("Usage: sorevan-people [--data-dir DIR] [--verbose] COMMAND [OPTIONS] [ARGUMENTS]\n"
+                                  "\n"
+                                  "Lists, searches, merges and follows the persons of your contacts. Without a\n"
+                                  "command it lists every person.\n"
+                                  "\n"
+                                  "Commands:\n");
     for (const CommandSpec &command : commands) {
         QString head = QStringLiteral("  ") + command.name;
         if (!command.synopsis.isEmpty()) {
@@ -242,24 +241,23 @@ QString helpText(const QList<CommandSpec> &commands)
             text += QStringLiteral("      %1: %2\n").arg(forms.join(QLatin1String(", ")), option.description);
         }
     }
-    text += QStringLiteral(
-        "\n"
-        "Options of every command:\n"
-        "  --data-dir DIR   work on DIR instead of your data location: vCards in\n"
-        "                   DIR/sorevanvcard, the persons database in DIR/sorevan/persondb\n"
-        "                   (an empty DIR is an error, never your own data)\n"
-        "  -v, --verbose    report loading on stderr\n"
-        "  -h, --help       show this help\n"
-        "\n"
-        "URIs:\n"
-        "  sorevan://N      a merged person (N is its number in the persons database)\n"
-        "  vcard:/PATH      a contact: the vCard file at the absolute PATH\n"
-        "  A contact URI of a merged contact names its person where a person is meant.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  done (also when there was nothing to do)\n"
-        "  1  something asked for failed; a message on stderr says what, and nothing\n"
-        "     else was changed by the part that failed\n"
-        "  2  the command line is wrong (unknown command or option, wrong arguments)\n");
+    text += QStringLiteral("\n"
+                           "Options of every command:\n"
+                           "  --data-dir DIR   work on DIR instead of your data location: vCards in\n"
+                           "                   DIR/sorevanvcard, the persons database in DIR/sorevan/persondb\n"
+                           "                   (an empty DIR is an error, never your own data)\n"
+                           "  -v, --verbose    report loading on stderr\n"
+                           "  -h, --help       show this help\n"
+                           "\n"
+                           "URIs:\n"
+                           "  sorevan://N      a merged person (N is its number in the persons database)\n"
+                           "  vcard:/PATH      a contact: the vCard file at the absolute PATH\n"
+                           "  A contact URI of a merged contact names its person where a person is meant.\n"
+                           "\n"
+                           "Exit status:\n"
+                           "  0  done (also when there was nothing to do)\n"
+                           "  1  something asked for failed; a message on stderr says what, and nothing\n"
+                           "     else was changed by the part that failed\n"
+                           "  2  the command line is wrong (unknown command or option, wrong arguments)\n");
     return text;
 }

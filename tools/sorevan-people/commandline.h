@@ -12,7 +12,8 @@
 class Invocation;
 
 /// One option a command accepts.
-struct OptionSpec {
+struct OptionSpec
+{
     QStringList names; ///< e.g. {"o", "output"}: one-letter names take one dash
     QString description;
     QString valueName; ///< empty for a switch
@@ -23,7 +24,8 @@ struct OptionSpec {
  * runs it. The table of every command (commandtable.cpp) drives parsing and
  * the help text, so a command exists in one place only.
  */
-struct CommandSpec {
+struct CommandSpec
+{
     QString name;
     QString synopsis; ///< arguments as the help shows them, e.g. "URI URI..."
     QString summary; ///< what it does, one or two lines for the help
@@ -40,19 +42,10 @@ class Invocation
 public:
     Invocation(const CommandSpec &command, std::shared_ptr<QCommandLineParser> parser, QStringList arguments, bool verbose);
 
-    const CommandSpec &command() const
-    {
-        return *m_command;
-    }
+    const CommandSpec &command() const { return *m_command; }
     /// The positional arguments after the command name.
-    const QStringList &arguments() const
-    {
-        return m_arguments;
-    }
-    bool verbose() const
-    {
-        return m_verbose;
-    }
+    const QStringList &arguments() const { return m_arguments; }
+    bool verbose() const { return m_verbose; }
     /// Whether the option (by any of its names) was given.
     bool isSet(const QString &option) const;
     /// The last value given for the option; empty when it was not given.
@@ -66,7 +59,8 @@ private:
 };
 
 /// The outcome of reading the command line.
-struct ParsedCommandLine {
+struct ParsedCommandLine
+{
     enum Outcome { RunCommand, ShowHelp, Error };
     Outcome outcome = Error;
     QString error; ///< for Error: what was wrong, without the program name

@@ -4,17 +4,9 @@
 
 const QList<CommandSpec> &commandTable()
 {
-    static const QList<CommandSpec> table{
-        listCommand(),
-        showCommand(),
-        duplicatesCommand(),
-        mergeCommand(),
-        unmergeCommand(),
-        addCommand(),
-        deleteCommand(),
-        watchCommand(),
-        demoCommand(),
-        helpCommand(),
+    static const QList<CommandSpec> table {
+        listCommand(), showCommand(),   duplicatesCommand(), mergeCommand(), unmergeCommand(),
+        addCommand(),  deleteCommand(), watchCommand(),      demoCommand(),  helpCommand(),
     };
     return table;
 }

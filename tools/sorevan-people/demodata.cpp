@@ -8,7 +8,8 @@
 
 namespace
 {
-struct Person {
+struct Person
+{
     const char *given;
     const char *family;
     const char *email;

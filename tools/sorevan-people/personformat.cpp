@@ -69,8 +69,7 @@ QJsonObject summary(const QString &uri, const AbstractContact::Ptr &contact)
     o.insert(QStringLiteral("name"), contact ? contact->customProperty(AbstractContact::NameProperty).toString() : QString());
     o.insert(QStringLiteral("emails"),
              QJsonArray::fromStringList(contact ? stringList(contact->customProperty(AbstractContact::AllEmailsProperty)) : QStringList()));
-    o.insert(QStringLiteral("phoneNumber"),
-             contact ? contact->customProperty(AbstractContact::PhoneNumberProperty).toString() : QString());
+    o.insert(QStringLiteral("phoneNumber"), contact ? contact->customProperty(AbstractContact::PhoneNumberProperty).toString() : QString());
     o.insert(QStringLiteral("phoneNumbers"),
              QJsonArray::fromStringList(contact ? stringList(contact->customProperty(AbstractContact::AllPhoneNumbersProperty))
                                                 : QStringList()));

@@ -11,12 +11,13 @@ using Sorevan::PersonsModel;
 
 QList<QModelIndex> sortedPersons(const PersonsModel *model)
 {
-    struct Row {
+    struct Row
+    {
         QModelIndex index;
         QCollatorSortKey key;
         QString uri;
     };
-    QCollator collator{QLocale()};
+    QCollator collator {QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     const int count = model->rowCount();
@@ -25,8 +26,8 @@ QList<QModelIndex> sortedPersons(const PersonsModel *model)
     // One sort key per row: comparing keys is far cheaper than collating two strings.
     for (int row = 0; row < count; ++row) {
         const QModelIndex index = model->index(row, 0);
-        rows.push_back(Row{index, collator.sortKey(index.data(PersonsModel::FormattedNameRole).toString()),
-                           index.data(PersonsModel::PersonUriRole).toString()});
+        rows.push_back(Row {index, collator.sortKey(index.data(PersonsModel::FormattedNameRole).toString()),
+                            index.data(PersonsModel::PersonUriRole).toString()});
     }
     std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
         const int byName = a.key.compare(b.key);

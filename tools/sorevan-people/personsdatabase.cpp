@@ -28,8 +28,7 @@ QString sqliteProblem(const QString &path)
     QString problem;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), checkConnection);
-        db.setDatabaseName(QStringLiteral("file:%1?mode=ro&immutable=1")
-                               .arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))));
+        db.setDatabaseName(QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!db.open()) {
             problem = db.lastError().text();

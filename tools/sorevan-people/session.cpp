@@ -63,8 +63,8 @@ bool Session::load(bool verbose)
         }
     }
     if (verbose || timer.elapsed() > 1000) {
-        err() << "Loaded " << m_model->rowCount() << " persons from " << sources.size() << " data source(s) in "
-              << timer.elapsed() << " ms" << Qt::endl;
+        err() << "Loaded " << m_model->rowCount() << " persons from " << sources.size() << " data source(s) in " << timer.elapsed() << " ms"
+              << Qt::endl;
     }
     if (!success) {
         warn(QStringLiteral("a data source could not load all of its contacts"));
@@ -90,7 +90,7 @@ QString Session::resolvePersonUri(const QString &uri) const
 QStringList Session::contactUrisOf(const QString &personUri) const
 {
     if (!personUri.startsWith(QLatin1String("sorevan://"))) {
-        return m_contacts.contains(personUri) ? QStringList{personUri} : QStringList();
+        return m_contacts.contains(personUri) ? QStringList {personUri} : QStringList();
     }
     QStringList held;
     const QStringList stored = PersonManager::instance()->contactsForPersonUri(personUri);

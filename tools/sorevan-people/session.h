@@ -33,10 +33,7 @@ public:
      * stderr, when the database cannot be used.
      */
     bool load(bool verbose);
-    Sorevan::PersonsModel *model() const
-    {
-        return m_model;
-    }
+    Sorevan::PersonsModel *model() const { return m_model; }
 
     /// The person URI of the row that @p uri (a person or contact URI) belongs to, or empty.
     QString resolvePersonUri(const QString &uri) const;
@@ -46,10 +43,7 @@ public:
     /// The contact a source holds under @p contactUri, or null.
     Sorevan::AbstractContact::Ptr contact(const QString &contactUri) const;
     /// Every contact the sources hold, by URI.
-    const QHash<QString, Sorevan::AbstractContact::Ptr> &contacts() const
-    {
-        return m_contacts;
-    }
+    const QHash<QString, Sorevan::AbstractContact::Ptr> &contacts() const { return m_contacts; }
 
 private:
     DatabaseAccess m_access;

@@ -16,7 +16,7 @@ int deleteContacts(const Invocation &invocation)
         return ExitFailure;
     }
     loadDataSources(false);
-    QStringList contacts{uri};
+    QStringList contacts {uri};
     if (uri.startsWith(QLatin1String("sorevan://"))) {
         contacts = PersonManager::instance()->contactsForPersonUri(uri);
         if (contacts.isEmpty()) {

@@ -1,5 +1,5 @@
-#include "commands.h"
 #include "duplicates.h"
+#include "commands.h"
 
 #include "../duplicategroups.h"
 #include "../jobrunner.h"
@@ -42,9 +42,9 @@ QJsonArray groupsToJson(const PersonsModel *model, const QList<QStringList> &gro
     for (const QStringList &group : groups) {
         QJsonArray members;
         for (const QString &uri : group) {
-            members.append(QJsonObject{{QStringLiteral("uri"), uri}, {QStringLiteral("name"), personName(model, uri)}});
+            members.append(QJsonObject {{QStringLiteral("uri"), uri}, {QStringLiteral("name"), personName(model, uri)}});
         }
-        jsonGroups.append(QJsonObject{{QStringLiteral("persons"), members}});
+        jsonGroups.append(QJsonObject {{QStringLiteral("persons"), members}});
     }
     return jsonGroups;
 }
@@ -72,14 +72,8 @@ public:
         s_count = 0;
         s_previous = qInstallMessageHandler(&SolverWarnings::handle);
     }
-    ~SolverWarnings()
-    {
-        qInstallMessageHandler(s_previous);
-    }
-    static int count()
-    {
-        return s_count;
-    }
+    ~SolverWarnings() { qInstallMessageHandler(s_previous); }
+    static int count() { return s_count; }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -122,9 +116,8 @@ int mergeGroups(PersonsModel *model, QList<Sorevan::Match> matches, const QList<
     QHash<QString, QString> contactOfMember;
     for (const QStringList &group : groups) {
         for (const QString &uri : group) {
-            contactOfMember.insert(uri, uri.startsWith(QLatin1String("sorevan://"))
-                                            ? PersonManager::instance()->contactsForPersonUri(uri).value(0)
-                                            : uri);
+            contactOfMember.insert(
+                uri, uri.startsWith(QLatin1String("sorevan://")) ? PersonManager::instance()->contactsForPersonUri(uri).value(0) : uri);
         }
     }
     int refused = 0;

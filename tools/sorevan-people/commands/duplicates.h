@@ -2,7 +2,8 @@
 #define SOREVANPEOPLE_DUPLICATES_H
 
 /// What the duplicates command was asked.
-struct DuplicatesRequest {
+struct DuplicatesRequest
+{
     bool json = false;
     bool merge = false;
     bool verbose = false;

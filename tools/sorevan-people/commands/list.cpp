@@ -1,5 +1,5 @@
-#include "commands.h"
 #include "list.h"
+#include "commands.h"
 
 #include "../output.h"
 #include "../personformat.h"

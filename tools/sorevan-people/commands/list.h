@@ -4,7 +4,8 @@
 #include <QString>
 
 /// What to list.
-struct ListRequest {
+struct ListRequest
+{
     bool json = false;
     bool verbose = false;
 };
