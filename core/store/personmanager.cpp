@@ -3,10 +3,14 @@
 
 #include "core_debug.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QVariant>
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -14,27 +18,31 @@ const QLatin1String personUriPrefix("sorevan://");
 constexpr int personUriPrefixLength = 10;
 const QLatin1String connectionBaseName("sorevanPersonsManager");
 
-// How long a statement waits for another process that holds the file's write lock.
+// How long a statement waits for another process that holds the file's lock.
 constexpr int busyTimeoutMs = 5000;
 
+// Only integer ids name persons; a file written by an older version may hold
+// text ids, which must neither win MAX() (text sorts above numbers) nor turn
+// into a new id of 0 or 1 that joins an existing person.
 const char *const statementTexts[PersonManagerPrivate::StatementCount] = {
     "SELECT contactID FROM persons WHERE personId = ?",
     "SELECT personId FROM persons WHERE contactId = ?",
-    "SELECT MAX(personID) FROM persons",
+    "SELECT MAX(personID) FROM persons WHERE typeof(personID) = 'integer'",
     "UPDATE persons SET personID = ? WHERE contactID = ?",
     "INSERT INTO persons VALUES (?, ?)",
     "DELETE FROM persons WHERE personId = ?",
     "DELETE FROM persons WHERE contactId = ?",
 };
 
-bool isPersonUri(const QString &uri)
+// The person URI of a stored id, or a null string when the row holds no
+// valid id (text, zero or negative, a fraction): such a row names no person.
+QString personUriOfStoredId(const QVariant &id)
 {
-    return uri.startsWith(personUriPrefix);
-}
-
-QString personIdOf(const QString &personUri)
-{
-    return personUri.mid(personUriPrefixLength);
+    if (id.typeId() != QMetaType::LongLong && id.typeId() != QMetaType::Int) {
+        return QString();
+    }
+    const qlonglong number = id.toLongLong();
+    return number > 0 ? personUriPrefix + QString::number(number) : QString();
 }
 
 // The connection name for a new object: the fixed one unless a live object holds it.
@@ -54,8 +62,34 @@ QString freeConnectionName()
 PersonManager *s_instance = nullptr;
 }
 
-PersonManagerPrivate::PersonManagerPrivate(const QString &databasePath)
-    : path(databasePath)
+bool PersonUri::hasPrefix(const QString &uri)
+{
+    return uri.startsWith(personUriPrefix);
+}
+
+QString PersonUri::validId(const QString &personUri)
+{
+    if (!hasPrefix(personUri)) {
+        return QString();
+    }
+    const QStringView id = QStringView(personUri).mid(personUriPrefixLength);
+    // Nineteen digits hold every positive 64-bit value; the conversion below
+    // rejects the nineteen-digit ones above the largest.
+    if (id.isEmpty() || id.size() > 19 || id.front() == QLatin1Char('0')) {
+        return QString();
+    }
+    for (const QChar c : id) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return QString();
+        }
+    }
+    bool ok = false;
+    return id.toLongLong(&ok) > 0 && ok ? id.toString() : QString();
+}
+
+PersonManagerPrivate::PersonManagerPrivate(PersonManager *q, const QString &databasePath)
+    : q(q)
+    , path(databasePath)
     , connectionName(freeConnectionName())
 {
     open();
@@ -63,13 +97,33 @@ PersonManagerPrivate::PersonManagerPrivate(const QString &databasePath)
 
 PersonManagerPrivate::~PersonManagerPrivate()
 {
-    // Every handle on the connection must be gone before it can be removed.
-    for (QSqlQuery &query : queries) {
-        query = QSqlQuery();
+    close();
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+void PersonManagerPrivate::close()
+{
+    if (!db.isValid()) {
+        return; // closed already
+    }
+    // Every handle on the connection must be gone before it can be closed.
+    // Destroyed, not replaced: a new QSqlQuery would reach for the default
+    // connection, which may be gone at this point of a shutdown.
+    for (std::optional<QSqlQuery> &query : queries) {
+        query.reset();
     }
     db.close();
     db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(connectionName);
+}
+
+void PersonManagerPrivate::closeProcessInstance()
+{
+    // The application quits or the library goes: the process-wide connection
+    // lets go of the file, so that no lock, journal or cached page outlives
+    // it. The object stays (callers may still hold it) and fails from now on.
+    if (s_instance) {
+        s_instance->d->close();
+    }
 }
 
 void PersonManagerPrivate::open()
@@ -85,20 +139,27 @@ void PersonManagerPrivate::open()
         QSqlQuery probe(db);
         ok = probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
         if (!ok) {
-            qCDebug(SOREVAN_CORE) << "Not a usable database:" << probe.lastError().text();
+            qCWarning(SOREVAN_CORE) << "Not a usable database:" << path << probe.lastError().text();
         }
     } else {
-        qCDebug(SOREVAN_CORE) << "Opening failed:" << db.lastError().text();
+        qCWarning(SOREVAN_CORE) << "Opening failed:" << path << db.lastError().text();
     }
     if (!ok) {
         qCWarning(SOREVAN_CORE) << "Couldn't open the database at" << path;
         db.close();
         return;
     }
-    // Write-ahead logging with full synchronisation syncs the log at every
-    // commit: a merge is on disk once it has returned, at the cost of one
-    // sync per merge (the rollback journal would need several).
-    execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // A rollback journal, not a write-ahead log: every commit lands in the
+    // file itself, so "persondb" alone holds every stored merge whenever no
+    // transaction is running (a backup or a sync tool may copy it alone, a
+    // process may die without closing it), and the file needs no shared
+    // memory, which a home directory on a network file system cannot offer
+    // between machines. A file left in WAL mode by an older version is
+    // switched back (and its log folded in) by the first process that opens
+    // it alone. Full synchronisation makes a merge durable once it returned;
+    // merges are rare, so the extra syncs of the journal cost nothing that
+    // matters.
+    execDirect(QStringLiteral("PRAGMA journal_mode=DELETE"));
     execDirect(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
@@ -107,17 +168,17 @@ QSqlQuery *PersonManagerPrivate::statement(Statement which)
     if (!db.isOpen()) {
         return nullptr;
     }
-    QSqlQuery &query = queries[which];
-    if (!prepared[which]) {
-        query = QSqlQuery(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(QString::fromLatin1(statementTexts[which]))) {
-            qCDebug(SOREVAN_CORE) << "Preparing failed:" << statementTexts[which] << query.lastError().text();
+    std::optional<QSqlQuery> &query = queries[which];
+    if (!query) {
+        query.emplace(db);
+        query->setForwardOnly(true);
+        if (!query->prepare(QString::fromLatin1(statementTexts[which]))) {
+            qCWarning(SOREVAN_CORE) << "Preparing failed:" << statementTexts[which] << query->lastError().text();
+            query.reset();
             return nullptr;
         }
-        prepared[which] = true;
     }
-    return &query;
+    return &*query;
 }
 
 bool PersonManagerPrivate::exec(Statement which, const QStringList &values)
@@ -131,7 +192,7 @@ bool PersonManagerPrivate::exec(Statement which, const QStringList &values)
     }
     const bool ok = query->exec();
     if (!ok) {
-        qCDebug(SOREVAN_CORE) << "Statement failed:" << statementTexts[which] << values << query->lastError().text();
+        qCWarning(SOREVAN_CORE) << "Statement failed:" << statementTexts[which] << values << query->lastError().text();
     }
     return ok;
 }
@@ -144,7 +205,7 @@ bool PersonManagerPrivate::execDirect(const QString &sql)
     QSqlQuery query(db);
     const bool ok = query.exec(sql);
     if (!ok) {
-        qCDebug(SOREVAN_CORE) << "Statement failed:" << sql << query.lastError().text();
+        qCWarning(SOREVAN_CORE) << "Statement failed:" << sql << query.lastError().text();
     }
     return ok;
 }
@@ -167,9 +228,140 @@ void PersonManagerPrivate::rollback()
     execDirect(QStringLiteral("ROLLBACK"));
 }
 
+QStringList PersonManagerPrivate::contactsOfPerson(const QString &personId, bool *ok)
+{
+    QStringList contacts;
+    const bool read = exec(ContactsOfPerson, {personId});
+    if (ok) {
+        *ok = read;
+    }
+    if (!read) {
+        return contacts;
+    }
+    QSqlQuery *query = statement(ContactsOfPerson);
+    while (query->next()) {
+        contacts << query->value(0).toString();
+    }
+    // A finished statement holds no read lock that would keep other
+    // processes from committing.
+    query->finish();
+    return contacts;
+}
+
+bool PersonManagerPrivate::splitMergeInput(const QStringList &ids, PersonMerge *merge)
+{
+    for (const QString &id : ids) {
+        if (PersonUri::hasPrefix(id)) {
+            if (PersonUri::validId(id).isNull()) {
+                qCWarning(SOREVAN_CORE) << "Refusing to merge: not a valid person URI" << id;
+                return false;
+            }
+            merge->personUris << id;
+        } else {
+            if (id.isEmpty()) {
+                qCWarning(SOREVAN_CORE) << "Refusing to merge: an empty contact URI in" << ids;
+                return false;
+            }
+            merge->contactUris << id;
+        }
+    }
+    return true;
+}
+
+bool PersonManagerPrivate::chooseTarget(PersonMerge *merge)
+{
+    if (!merge->personUris.isEmpty()) {
+        merge->target = merge->personUris.first();
+        merge->targetId = PersonUri::validId(merge->target);
+        return true;
+    }
+    if (!exec(NewPersonId, {})) {
+        return false;
+    }
+    QSqlQuery *query = statement(NewPersonId);
+    qlonglong largest = 0;
+    if (query->next()) {
+        // NULL (an empty table) converts to 0, so the first id is 1.
+        largest = query->value(0).toLongLong();
+    }
+    query->finish();
+    if (largest == std::numeric_limits<qlonglong>::max()) {
+        qCWarning(SOREVAN_CORE) << "Refusing to merge: no person id is left above" << largest;
+        return false;
+    }
+    // Ids handed out start at 1, whatever zero or negative ids an old file holds.
+    const qlonglong id = std::max<qlonglong>(largest, 0) + 1;
+    merge->targetId = QString::number(id);
+    merge->target = personUriPrefix + merge->targetId;
+    return true;
+}
+
+bool PersonManagerPrivate::moveContacts(PersonMerge *merge)
+{
+    if (merge->personUris.size() < 2) {
+        return true;
+    }
+    for (const QString &personUri : std::as_const(merge->personUris)) {
+        if (personUri == merge->target) {
+            continue;
+        }
+        bool read = false;
+        const QStringList contacts = contactsOfPerson(PersonUri::validId(personUri), &read);
+        if (!read) {
+            return false;
+        }
+        for (const QString &contact : contacts) {
+            merge->moved.append({contact, personUri});
+        }
+    }
+    bool ok = true;
+    // Every row is tried, so that the log names each one that failed.
+    for (const PersonMerge::Move &move : std::as_const(merge->moved)) {
+        if (!exec(MoveContact, {merge->targetId, move.contactUri})) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool PersonManagerPrivate::addContacts(PersonMerge *merge)
+{
+    bool ok = true;
+    for (const QString &contact : std::as_const(merge->contactUris)) {
+        if (!exec(AddContact, {contact, merge->targetId})) {
+            ok = false;
+        }
+        merge->added << contact;
+    }
+    return ok;
+}
+
+void PersonManagerPrivate::announceMerge(const PersonMerge &merge)
+{
+    for (const PersonMerge::Move &move : merge.moved) {
+        Q_EMIT q->contactRemovedFromPerson(move.contactUri);
+    }
+    for (const PersonMerge::Move &move : merge.moved) {
+        Q_EMIT q->contactAddedToPerson(move.contactUri, merge.target);
+    }
+    for (const QString &contact : merge.added) {
+        Q_EMIT q->contactAddedToPerson(contact, merge.target);
+    }
+}
+
+void PersonManagerPrivate::announceMergeUndone(const PersonMerge &merge)
+{
+    for (auto it = merge.added.crbegin(); it != merge.added.crend(); ++it) {
+        Q_EMIT q->contactRemovedFromPerson(*it);
+    }
+    for (auto it = merge.moved.crbegin(); it != merge.moved.crend(); ++it) {
+        Q_EMIT q->contactAddedToPerson(it->contactUri, it->fromPersonUri);
+    }
+}
+
 PersonManager::PersonManager(const QString &databasePath, QObject *parent)
     : QObject(parent)
-    , d(new PersonManagerPrivate(databasePath))
+    , d(new PersonManagerPrivate(this, databasePath))
 {
     d->execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"));
     d->execDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS contactIdIndex ON persons (contactId)"));
@@ -177,6 +369,17 @@ PersonManager::PersonManager(const QString &databasePath, QObject *parent)
 }
 
 PersonManager::~PersonManager() = default;
+
+namespace
+{
+// Library unload: runs after main() has returned, for programs that never
+// had a QCoreApplication or kept using the database after it went.
+void closeAtUnload()
+{
+    PersonManagerPrivate::closeProcessInstance();
+}
+Q_DESTRUCTOR_FUNCTION(closeAtUnload)
+}
 
 PersonManager *PersonManager::instance(const QString &databasePath)
 {
@@ -188,6 +391,8 @@ PersonManager *PersonManager::instance(const QString &databasePath)
             path = dir + QStringLiteral("persondb");
         }
         s_instance = new PersonManager(path);
+        // Application quit: the file is let go of while Qt is still whole.
+        qAddPostRoutine(PersonManagerPrivate::closeProcessInstance);
     }
     return s_instance;
 }
@@ -201,28 +406,23 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT personID, contactID FROM persons"))) {
-        qCDebug(SOREVAN_CORE) << "Reading all persons failed:" << query.lastError().text();
+        qCWarning(SOREVAN_CORE) << "Reading all persons failed:" << query.lastError().text();
         return persons;
     }
     // A person's rows tend to follow each other (they are stored together by
     // a merge): reuse the person URI of the previous row when the id repeats.
     persons.reserve(d->lastPersonsCount);
-    qlonglong lastId = 0;
-    bool haveLast = false;
+    QVariant lastId;
     QString personUri;
     while (query.next()) {
         const QVariant id = query.value(0);
-        bool numeric = false;
-        const qlonglong number = id.toLongLong(&numeric);
-        if (!numeric) {
-            personUri = personUriPrefix + id.toString();
-            haveLast = false;
-        } else if (!haveLast || number != lastId) {
-            personUri = personUriPrefix + QString::number(number);
-            lastId = number;
-            haveLast = true;
+        if (id != lastId) {
+            personUri = personUriOfStoredId(id);
+            lastId = id;
         }
-        persons.insert(personUri, query.value(1).toString());
+        if (!personUri.isNull()) {
+            persons.insert(personUri, query.value(1).toString());
+        }
     }
     d->lastPersonsCount = persons.size();
     return persons;
@@ -230,16 +430,11 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
 
 QStringList PersonManager::contactsForPersonUri(const QString &personUri) const
 {
-    QStringList contacts;
-    if (!isPersonUri(personUri) || !d->exec(PersonManagerPrivate::ContactsOfPerson, {personIdOf(personUri)})) {
-        return contacts;
+    const QString id = PersonUri::validId(personUri);
+    if (id.isNull()) {
+        return QStringList();
     }
-    QSqlQuery *query = d->statement(PersonManagerPrivate::ContactsOfPerson);
-    while (query->next()) {
-        contacts << query->value(0).toString();
-    }
-    query->finish();
-    return contacts;
+    return d->contactsOfPerson(id);
 }
 
 QString PersonManager::personUriForContact(const QString &contactUri) const
@@ -250,7 +445,7 @@ QString PersonManager::personUriForContact(const QString &contactUri) const
     QSqlQuery *query = d->statement(PersonManagerPrivate::PersonOfContact);
     QString personUri;
     if (query->next()) {
-        personUri = personUriPrefix + query->value(0).toString();
+        personUri = personUriOfStoredId(query->value(0));
     }
     query->finish();
     return personUri;
@@ -261,11 +456,9 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     if (ids.size() < 2) {
         return QString();
     }
-
-    QStringList personUris;
-    QStringList contactUris;
-    for (const QString &id : ids) {
-        (isPersonUri(id) ? personUris : contactUris) << id;
+    PersonMerge merge;
+    if (!PersonManagerPrivate::splitMergeInput(ids, &merge)) {
+        return QString();
     }
 
     // The write lock comes first, so that choosing a new id and storing it
@@ -273,89 +466,69 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     if (!d->beginWrite()) {
         return QString();
     }
-
-    QString target;
-    if (!personUris.isEmpty()) {
-        target = personUris.first();
-    } else {
-        if (!d->exec(PersonManagerPrivate::NewPersonId, {})) {
-            d->rollback();
-            return QString();
-        }
-        QSqlQuery *query = d->statement(PersonManagerPrivate::NewPersonId);
-        qlonglong id = 0;
-        if (query->next()) {
-            id = query->value(0).toLongLong() + 1;
-        }
-        query->finish();
-        target = personUriPrefix + QString::number(id);
-    }
-    const QString targetId = personIdOf(target);
-
-    bool failed = false;
-    QStringList removed;
-    QStringList added;
-
-    if (personUris.size() >= 2) {
-        QStringList moved;
-        for (const QString &personUri : std::as_const(personUris)) {
-            if (personUri != target) {
-                moved << contactsForPersonUri(personUri);
-            }
-        }
-        for (const QString &contact : std::as_const(moved)) {
-            if (!d->exec(PersonManagerPrivate::MoveContact, {targetId, contact})) {
-                failed = true;
-            }
-            removed << contact;
-            added << contact;
-        }
-    }
-
-    for (const QString &contact : std::as_const(contactUris)) {
-        if (!d->exec(PersonManagerPrivate::AddContact, {contact, targetId})) {
-            failed = true;
-        }
-        added << contact;
-    }
-
-    if (failed) {
+    if (!d->chooseTarget(&merge)) {
         d->rollback();
         return QString();
     }
+    // Both steps run in full, so that the log names every row that failed.
+    const bool moved = d->moveContacts(&merge);
+    const bool added = d->addContacts(&merge);
+    if (!moved || !added) {
+        d->rollback();
+        return QString();
+    }
+    Q_ASSERT(merge.added.size() == merge.contactUris.size());
+    Q_ASSERT(!merge.targetId.isEmpty() && merge.target == personUriPrefix + merge.targetId);
 
     // Receivers may query this object: they share the connection, and with it
     // the open transaction, so they see the merge already.
-    for (const QString &contact : std::as_const(removed)) {
-        Q_EMIT contactRemovedFromPerson(contact);
-    }
-    for (const QString &contact : std::as_const(added)) {
-        Q_EMIT contactAddedToPerson(contact, target);
-    }
+    d->announceMerge(merge);
 
     if (!d->commit()) {
         qCWarning(SOREVAN_CORE) << "Couldn't store the merge of" << ids;
         d->rollback();
+        // The receivers were told of a merge the file does not hold.
+        d->announceMergeUndone(merge);
         return QString();
     }
-    return target;
+    return merge.target;
 }
 
 bool PersonManager::unmergeContact(const QString &id)
 {
-    if (isPersonUri(id)) {
-        const QStringList contacts = contactsForPersonUri(id);
-        if (!d->exec(PersonManagerPrivate::DissolvePerson, {personIdOf(id)})) {
+    QString personId;
+    if (PersonUri::hasPrefix(id)) {
+        personId = PersonUri::validId(id);
+        if (personId.isNull()) {
+            qCWarning(SOREVAN_CORE) << "Refusing to unmerge: not a valid person URI" << id;
             return false;
         }
-        for (const QString &contact : contacts) {
-            Q_EMIT contactRemovedFromPerson(contact);
-        }
-    } else {
+    } else if (id.isEmpty()) {
+        qCWarning(SOREVAN_CORE) << "Refusing to unmerge an empty contact URI";
+        return false;
+    }
+
+    if (personId.isNull()) {
         if (!d->exec(PersonManagerPrivate::DetachContact, {id})) {
             return false;
         }
         Q_EMIT contactRemovedFromPerson(id);
+        return true;
+    }
+
+    // Reading the contacts and deleting them is one transaction, so that a
+    // contact another process adds in between is not deleted unannounced.
+    if (!d->beginWrite()) {
+        return false;
+    }
+    bool read = false;
+    const QStringList contacts = d->contactsOfPerson(personId, &read);
+    if (!read || !d->exec(PersonManagerPrivate::DissolvePerson, {personId}) || !d->commit()) {
+        d->rollback();
+        return false;
+    }
+    for (const QString &contact : contacts) {
+        Q_EMIT contactRemovedFromPerson(contact);
     }
     return true;
 }

@@ -76,6 +76,7 @@ Q_SIGNALS:
     void contactAddedToPerson(const QString &contactUri, const QString &newPersonUri);
 
 private:
+    friend class PersonManagerPrivate;
     std::unique_ptr<PersonManagerPrivate> const d;
 };
 

@@ -1,11 +1,45 @@
 #ifndef PERSONMANAGER_P_H
 #define PERSONMANAGER_P_H
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <optional>
+
+class PersonManager;
+
+/**
+ * One merge, from the URIs it was given to the rows it changes.
+ *
+ * Built before anything is written, filled while the rows are written, and
+ * kept until the commit: the same record names the signals that announce the
+ * merge and, when the commit fails, the signals that take it back.
+ */
+struct PersonMerge
+{
+    /// A contact taken from another person of the merge.
+    struct Move
+    {
+        QString contactUri;
+        QString fromPersonUri;
+    };
+
+    /// Person URIs of the input, in input order; all valid.
+    QStringList personUris;
+    /// Contact URIs of the input, in input order; none empty.
+    QStringList contactUris;
+    /// The person everything ends up in, and its id.
+    QString target;
+    QString targetId;
+    /// Contacts moved from the other persons, in the order they were collected.
+    QList<Move> moved;
+    /// Contacts that had no row and now belong to the target, in input order.
+    QStringList added;
+};
 
 class PersonManagerPrivate
 {
@@ -22,7 +56,7 @@ public:
         StatementCount,
     };
 
-    explicit PersonManagerPrivate(const QString &databasePath);
+    PersonManagerPrivate(PersonManager *q, const QString &databasePath);
     ~PersonManagerPrivate();
 
     /// The prepared statement @p which, or null when the database is not usable.
@@ -39,16 +73,57 @@ public:
     bool commit();
     void rollback();
 
+    /// Lets go of the file: statements, then the connection. Nothing works afterwards.
+    void close();
+    /// close() for the process-wide instance, when there is one.
+    static void closeProcessInstance();
+
+    /// The contacts stored under the (valid) person id @p personId; @p ok tells whether the read worked.
+    QStringList contactsOfPerson(const QString &personId, bool *ok = nullptr);
+
+    // The steps of PersonManager::mergeContacts, in order.
+
+    /// Splits @p ids into person and contact URIs; false, with a warning, for an id that names nothing.
+    static bool splitMergeInput(const QStringList &ids, PersonMerge *merge);
+    /// The first person URI, or a new person one above the largest stored id.
+    bool chooseTarget(PersonMerge *merge);
+    /// Moves the contacts of the other persons to the target; false when a row could not be moved.
+    bool moveContacts(PersonMerge *merge);
+    /// Stores the contact URIs under the target; false when a row could not be added.
+    bool addContacts(PersonMerge *merge);
+    /// The signals of a merge: removals of moved contacts, then every addition.
+    void announceMerge(const PersonMerge &merge);
+    /**
+     * After a failed commit: the signals that take the announced merge back,
+     * so receivers show what the file holds again. Moved contacts go back to
+     * their persons, added ones become persons of their own, last first.
+     */
+    void announceMergeUndone(const PersonMerge &merge);
+
+    PersonManager *const q;
     QString path;
     QString connectionName;
     QSqlDatabase db;
-    std::array<QSqlQuery, StatementCount> queries;
-    std::array<bool, StatementCount> prepared{};
+    /// Prepared on first use; empty until then and after close().
+    std::array<std::optional<QSqlQuery>, StatementCount> queries;
     /// Size of the last allPersons() result, to size the next one.
     qsizetype lastPersonsCount = 0;
 
 private:
     void open();
 };
+
+namespace PersonUri
+{
+/**
+ * The id of @p personUri: "sorevan://" followed by a positive decimal integer
+ * in canonical form (no sign, blanks, leading zeros or exponent) that fits in
+ * 64 bits. A null string for anything else, which names no person.
+ */
+QString validId(const QString &personUri);
+
+/// Whether @p uri has the person URI prefix (valid or not).
+bool hasPrefix(const QString &uri);
+}
 
 #endif

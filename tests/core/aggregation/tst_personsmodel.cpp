@@ -4,7 +4,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QMetaProperty>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <memory>
 
@@ -24,6 +27,42 @@ QString mem2(const char *name)
 {
     return QStringLiteral("memory2:/") + QLatin1String(name);
 }
+
+// Every person row as its person URI with its contacts' names, in no row order.
+QMap<QString, QStringList> persons(const QAbstractItemModel &model)
+{
+    QMap<QString, QStringList> result;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList names = childNames(model, row);
+        names.sort();
+        result.insert(model.index(row, 0).data(Qt::UserRole).toString(), names);
+    }
+    return result;
+}
+
+/// A second connection to the persons file inside a read transaction: no other connection can commit meanwhile.
+class ReadLock
+{
+public:
+    explicit ReadLock(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        ok = db.open() && query.exec(QStringLiteral("BEGIN")) && query.exec(QStringLiteral("SELECT COUNT(*) FROM persons")) && query.next();
+    }
+    ~ReadLock()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name(), false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name());
+    }
+    static QString name() { return QStringLiteral("persons-model-test-lock"); }
+    bool ok = false;
+};
 }
 
 class PersonsModelTest : public QObject
@@ -45,10 +84,7 @@ private:
         m_recorder = std::make_unique<ModelFixture::SignalRecorder>(m_model.get());
     }
 
-    void add(QObject *source, const QString &uri, const QString &name)
-    {
-        TestSupport::addContact(source, uri, TestSupport::named(name));
-    }
+    void add(QObject *source, const QString &uri, const QString &name) { TestSupport::addContact(source, uri, TestSupport::named(name)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -158,11 +194,11 @@ private Q_SLOTS:
 
         const int bothRow = m_model->indexForPersonUri(both).row();
         QCOMPARE(childNames(*m_model, bothRow), QStringList({QStringLiteral("B"), QStringLiteral("E")}));
-        QCOMPARE(childNames(*m_model, m_model->indexForPersonUri(partial).row()), QStringList{QStringLiteral("X")});
+        QCOMPARE(childNames(*m_model, m_model->indexForPersonUri(partial).row()), QStringList {QStringLiteral("X")});
 
         // A stored contact arriving later joins its stored person, under the stored URI.
         add(m_memory, mem("zz1"), QStringLiteral("ZZ1"));
-        QCOMPARE(m_recorder->take(), QStringList{QStringLiteral("insert root:[5,5]")});
+        QCOMPARE(m_recorder->take(), QStringList {QStringLiteral("insert root:[5,5]")});
         QCOMPARE(personUris(*m_model).last(), absent);
     }
 
@@ -226,18 +262,18 @@ private Q_SLOTS:
         QCOMPARE(personUris(*m_model), QStringList({p, mem("a")}));
 
         add(m_memory, mem("c"), QStringLiteral("C"));
-        QCOMPARE(m_recorder->take(), QStringList{QStringLiteral("insert root:[2,2]")});
+        QCOMPARE(m_recorder->take(), QStringList {QStringLiteral("insert root:[2,2]")});
 
         add(m_memory, mem("s"), QStringLiteral("S"));
         QCOMPARE(m_recorder->take(), QStringList({QStringLiteral("insert 0:[1,1]"), QStringLiteral("change root:[0,0]")}));
         QCOMPARE(childNames(*m_model, 0), QStringList({QStringLiteral("B"), QStringLiteral("S")}));
 
         add(m_memory, mem("t"), QStringLiteral("T"));
-        QCOMPARE(m_recorder->take(), QStringList{QStringLiteral("insert root:[3,3]")});
+        QCOMPARE(m_recorder->take(), QStringList {QStringLiteral("insert root:[3,3]")});
         QCOMPARE(personUris(*m_model).at(3), q);
 
         add(m_memory2, mem2("z"), QStringLiteral("Z"));
-        QCOMPARE(m_recorder->take(), QStringList{QStringLiteral("insert root:[4,4]")});
+        QCOMPARE(m_recorder->take(), QStringList {QStringLiteral("insert root:[4,4]")});
 
         QTest::ignoreMessage(QtWarningMsg, "Source emitted contactAdded for a contact we already know about  \"memory:/a\"");
         add(m_memory, mem("a"), QStringLiteral("A again"));
@@ -304,16 +340,14 @@ private Q_SLOTS:
         TestSupport::removeContact(m_memory, mem("a"));
         TestSupport::removeContact(m_memory, mem("c"));
         QCOMPARE(m_recorder->take(),
-                 QStringList({QStringLiteral("remove 0:[0,0]"),
-                              QStringLiteral("change root:[0,0]"),
-                              QStringLiteral("remove 0:[0,0]"),
+                 QStringList({QStringLiteral("remove 0:[0,0]"), QStringLiteral("change root:[0,0]"), QStringLiteral("remove 0:[0,0]"),
                               QStringLiteral("remove root:[0,0]")}));
         QVERIFY(!m_model->indexForPersonUri(p).isValid());
-        QCOMPARE(personUris(*m_model), QStringList{mem("e")});
+        QCOMPARE(personUris(*m_model), QStringList {mem("e")});
 
         // The stored assignment survives removal: a returning contact joins its person again.
         add(m_memory, mem("b"), QStringLiteral("B"));
-        QCOMPARE(m_recorder->take(), QStringList{QStringLiteral("insert root:[1,1]")});
+        QCOMPARE(m_recorder->take(), QStringList {QStringLiteral("insert root:[1,1]")});
         QCOMPARE(personUris(*m_model), QStringList({mem("e"), p}));
 
         // Removal reports for contacts that no row holds change nothing.
@@ -337,9 +371,7 @@ private Q_SLOTS:
         // A one-contact person into an existing person.
         QCOMPARE(merge({p, mem("c")}), p);
         QCOMPARE(m_recorder->take(),
-                 QStringList({QStringLiteral("remove 1:[0,0]"),
-                              QStringLiteral("remove root:[1,1]"),
-                              QStringLiteral("insert 0:[2,2]"),
+                 QStringList({QStringLiteral("remove 1:[0,0]"), QStringLiteral("remove root:[1,1]"), QStringLiteral("insert 0:[2,2]"),
                               QStringLiteral("change root:[0,0]")}));
         QCOMPARE(childNames(*m_model, 0), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
 
@@ -358,18 +390,58 @@ private Q_SLOTS:
         // A person into a person. Its unloaded contact y moves too, without any row signal.
         QCOMPARE(merge({q, r}), q);
         QCOMPARE(m_recorder->take(),
-                 QStringList({QStringLiteral("remove 2:[0,0]"),
-                              QStringLiteral("remove root:[2,2]"),
-                              QStringLiteral("insert root:[2,2]"),
-                              QStringLiteral("remove 2:[0,0]"),
-                              QStringLiteral("remove root:[2,2]"),
-                              QStringLiteral("insert 1:[2,2]"),
+                 QStringList({QStringLiteral("remove 2:[0,0]"), QStringLiteral("remove root:[2,2]"), QStringLiteral("insert root:[2,2]"),
+                              QStringLiteral("remove 2:[0,0]"), QStringLiteral("remove root:[2,2]"), QStringLiteral("insert 1:[2,2]"),
                               QStringLiteral("change root:[1,1]")}));
         QCOMPARE(personUris(*m_model), QStringList({p, q}));
         QCOMPARE(childNames(*m_model, 1), QStringList({QStringLiteral("D"), QStringLiteral("X"), QStringLiteral("E")}));
 
         add(m_memory, mem("y"), QStringLiteral("Y"));
         QCOMPARE(m_recorder->take(), QStringList({QStringLiteral("insert 1:[3,3]"), QStringLiteral("change root:[1,1]")}));
+    }
+
+    void failedCommitLeavesWhatTheFileHolds_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        // Each row waits for the busy timeout once: two cover every way back.
+        QTest::newRow("contacts into a new person") << QStringList {mem("c"), mem("d")};
+        QTest::newRow("persons and contacts, one not loaded")
+            << QStringList {QStringLiteral("first"), QStringLiteral("second"), mem("c"), mem("none")};
+    }
+
+    // The model follows the merge signals, which come before the commit; a
+    // commit that fails must not leave it showing persons the file lacks.
+    void failedCommitLeavesWhatTheFileHolds()
+    {
+        QFETCH(QStringList, ids);
+        for (const char *name : {"a", "b", "c", "d", "e", "f"}) {
+            add(m_memory, mem(name), QString::fromLatin1(name).toUpper());
+        }
+        const QString first = merge({mem("a"), mem("b")});
+        const QString second = merge({mem("e"), mem("f")});
+        ids.replaceInStrings(QStringLiteral("first"), first).replaceInStrings(QStringLiteral("second"), second);
+        createModel();
+        const QMap<QString, QStringList> before = persons(*m_model);
+        QCOMPARE(before.size(), 4);
+
+        {
+            ReadLock lock(m_dir.filePath(QStringLiteral("persondb")));
+            QVERIFY(lock.ok);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Statement failed: \"COMMIT\"")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't store the merge of")));
+            QCOMPARE(PersonManager::instance()->mergeContacts(ids), QString());
+        }
+        QVERIFY(!m_recorder->take().isEmpty());
+        QCOMPARE(persons(*m_model), before);
+        // A model built now from the file agrees.
+        PersonsModel fresh;
+        QCOMPARE(persons(fresh), before);
+
+        // And the merge goes through once nothing is in the way.
+        QVERIFY(!merge(ids).isEmpty());
+        QVERIFY(persons(*m_model) != before);
+        PersonsModel after;
+        QCOMPARE(persons(*m_model), persons(after));
     }
 
     void unmergeReports()
@@ -391,11 +463,8 @@ private Q_SLOTS:
         const int firstPosition = order.first() == mem("a") ? 0 : 1;
         QVERIFY(PersonManager::instance()->unmergeContact(p));
         QCOMPARE(m_recorder->take(),
-                 QStringList({QStringLiteral("remove 0:[%1,%1]").arg(firstPosition),
-                              QStringLiteral("change root:[0,0]"),
-                              QStringLiteral("insert root:[3,3]"),
-                              QStringLiteral("remove 0:[0,0]"),
-                              QStringLiteral("remove root:[0,0]"),
+                 QStringList({QStringLiteral("remove 0:[%1,%1]").arg(firstPosition), QStringLiteral("change root:[0,0]"),
+                              QStringLiteral("insert root:[3,3]"), QStringLiteral("remove 0:[0,0]"), QStringLiteral("remove root:[0,0]"),
                               QStringLiteral("insert root:[3,3]")}));
         QCOMPARE(personUris(*m_model), QStringList({mem("d"), mem("b"), order.at(0), order.at(1)}));
         QVERIFY(!m_model->indexForPersonUri(p).isValid());

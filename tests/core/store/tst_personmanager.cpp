@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@ using StoreTest::RawDatabase;
 namespace
 {
 const char *const workerArgument = "--merge-worker";
+const char *const instanceWorkerArgument = "--instance-worker";
 
 // Records both signals in one list, with what the manager answers for the
 // contact at the moment of the signal.
@@ -92,6 +94,27 @@ int runMergeWorker(const QString &path, const QString &prefix, int count)
     return 0;
 }
 
+// Child-process mode: merges <count> pairs through the process-wide instance,
+// then ends the way a program does, without closing anything itself.
+int runInstanceWorker(const QString &path, int count)
+{
+    PersonManager *manager = PersonManager::instance(path);
+    for (int i = 0; i < count; ++i) {
+        const QString base = QStringLiteral("memory:/e%1").arg(i);
+        if (manager->mergeContacts({base + QStringLiteral("-a"), base + QStringLiteral("-b")}).isEmpty()) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Copies the file @p from alone to a fresh directory; the copy's path.
+QString copyAlone(const QString &from, const QTemporaryDir &to)
+{
+    const QString copy = to.filePath(QStringLiteral("persondb"));
+    return QFile::copy(from, copy) ? copy : QString();
+}
+
 class Worker
 {
 public:
@@ -99,8 +122,7 @@ public:
         : prefix(prefix)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QString::fromLatin1(workerArgument), path, prefix, QString::number(count)});
+        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(workerArgument), path, prefix, QString::number(count)});
     }
     ~Worker()
     {
@@ -141,10 +163,7 @@ private:
     QString m_path;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
@@ -153,10 +172,7 @@ private Q_SLOTS:
         m_path = m_dir->filePath(QStringLiteral("persondb"));
     }
 
-    void cleanup()
-    {
-        m_dir.reset();
-    }
+    void cleanup() { m_dir.reset(); }
 
     void createsTheTableAndIndexes()
     {
@@ -170,8 +186,8 @@ private Q_SLOTS:
                                           "('contactIdIndex', 'personIdIndex')"))
                      .toInt(),
                  2);
-        // Write-ahead logging is a property of the file.
-        QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        // Every commit lands in the file itself: a rollback journal, no write-ahead log.
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     }
 
     void merge_data()
@@ -183,43 +199,37 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rowsAfter");
 
         QTest::newRow("two contacts, empty table")
-            << QStringList() << QStringList{"a", "b"} << "sorevan://1"
-            << QStringList{"added a sorevan://1 @sorevan://1", "added b sorevan://1 @sorevan://1"}
-            << QStringList{"a=1", "b=1"};
-        QTest::newRow("new id follows the largest")
-            << QStringList{"x=7", "y=7", "z=3"} << QStringList{"a", "b"} << "sorevan://8"
-            << QStringList{"added a sorevan://8 @sorevan://8", "added b sorevan://8 @sorevan://8"}
-            << QStringList{"a=8", "b=8", "x=7", "y=7", "z=3"};
+            << QStringList() << QStringList {"a", "b"} << "sorevan://1"
+            << QStringList {"added a sorevan://1 @sorevan://1", "added b sorevan://1 @sorevan://1"} << QStringList {"a=1", "b=1"};
+        QTest::newRow("new id follows the largest") << QStringList {"x=7", "y=7", "z=3"} << QStringList {"a", "b"} << "sorevan://8"
+                                                    << QStringList {"added a sorevan://8 @sorevan://8", "added b sorevan://8 @sorevan://8"}
+                                                    << QStringList {"a=8", "b=8", "x=7", "y=7", "z=3"};
         QTest::newRow("two persons and a contact")
-            << QStringList{"p=1", "q=2", "r=2", "s=3"} << QStringList{"sorevan://1", "sorevan://2", "c"} << "sorevan://1"
-            << QStringList{"removed q @sorevan://1", "removed r @sorevan://1", "added q sorevan://1 @sorevan://1",
-                           "added r sorevan://1 @sorevan://1", "added c sorevan://1 @sorevan://1"}
-            << QStringList{"c=1", "p=1", "q=1", "r=1", "s=3"};
+            << QStringList {"p=1", "q=2", "r=2", "s=3"} << QStringList {"sorevan://1", "sorevan://2", "c"} << "sorevan://1"
+            << QStringList {"removed q @sorevan://1", "removed r @sorevan://1", "added q sorevan://1 @sorevan://1",
+                            "added r sorevan://1 @sorevan://1", "added c sorevan://1 @sorevan://1"}
+            << QStringList {"c=1", "p=1", "q=1", "r=1", "s=3"};
         QTest::newRow("three persons, moved in input order")
-            << QStringList{"p=1", "q=2", "s=3"} << QStringList{"sorevan://3", "sorevan://1", "sorevan://2"} << "sorevan://3"
-            << QStringList{"removed p @sorevan://3", "removed q @sorevan://3", "added p sorevan://3 @sorevan://3",
-                           "added q sorevan://3 @sorevan://3"}
-            << QStringList{"p=3", "q=3", "s=3"};
+            << QStringList {"p=1", "q=2", "s=3"} << QStringList {"sorevan://3", "sorevan://1", "sorevan://2"} << "sorevan://3"
+            << QStringList {"removed p @sorevan://3", "removed q @sorevan://3", "added p sorevan://3 @sorevan://3",
+                            "added q sorevan://3 @sorevan://3"}
+            << QStringList {"p=3", "q=3", "s=3"};
         QTest::newRow("contact joins the first person uri")
-            << QStringList{"p=4"} << QStringList{"c", "sorevan://4"} << "sorevan://4"
-            << QStringList{"added c sorevan://4 @sorevan://4"} << QStringList{"c=4", "p=4"};
-        QTest::newRow("same person twice")
-            << QStringList{"p=1"} << QStringList{"sorevan://1", "sorevan://1"} << "sorevan://1" << QStringList()
-            << QStringList{"p=1"};
-        QTest::newRow("repeated contact")
-            << QStringList{"x=1"} << QStringList{"a", "a"} << QString() << QStringList() << QStringList{"x=1"};
+            << QStringList {"p=4"} << QStringList {"c", "sorevan://4"} << "sorevan://4" << QStringList {"added c sorevan://4 @sorevan://4"}
+            << QStringList {"c=4", "p=4"};
+        QTest::newRow("same person twice") << QStringList {"p=1"} << QStringList {"sorevan://1", "sorevan://1"} << "sorevan://1"
+                                           << QStringList() << QStringList {"p=1"};
+        QTest::newRow("repeated contact") << QStringList {"x=1"} << QStringList {"a", "a"} << QString() << QStringList()
+                                          << QStringList {"x=1"};
         QTest::newRow("contact already stored")
-            << QStringList{"x=1", "y=1"} << QStringList{"a", "x"} << QString() << QStringList()
-            << QStringList{"x=1", "y=1"};
+            << QStringList {"x=1", "y=1"} << QStringList {"a", "x"} << QString() << QStringList() << QStringList {"x=1", "y=1"};
         QTest::newRow("moves rolled back when an add fails")
-            << QStringList{"p=1", "q=2", "x=3"} << QStringList{"sorevan://1", "sorevan://2", "x"} << QString()
-            << QStringList() << QStringList{"p=1", "q=2", "x=3"};
-        QTest::newRow("single contact") << QStringList{"x=1"} << QStringList{"a"} << QString() << QStringList()
-                                        << QStringList{"x=1"};
-        QTest::newRow("single person") << QStringList{"x=1"} << QStringList{"sorevan://1"} << QString()
-                                       << QStringList() << QStringList{"x=1"};
-        QTest::newRow("empty list") << QStringList{"x=1"} << QStringList() << QString() << QStringList()
-                                    << QStringList{"x=1"};
+            << QStringList {"p=1", "q=2", "x=3"} << QStringList {"sorevan://1", "sorevan://2", "x"} << QString() << QStringList()
+            << QStringList {"p=1", "q=2", "x=3"};
+        QTest::newRow("single contact") << QStringList {"x=1"} << QStringList {"a"} << QString() << QStringList() << QStringList {"x=1"};
+        QTest::newRow("single person") << QStringList {"x=1"} << QStringList {"sorevan://1"} << QString() << QStringList()
+                                       << QStringList {"x=1"};
+        QTest::newRow("empty list") << QStringList {"x=1"} << QStringList() << QString() << QStringList() << QStringList {"x=1"};
     }
 
     void merge()
@@ -288,11 +298,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("log");
         QTest::addColumn<QStringList>("rowsAfter");
 
-        QTest::newRow("person") << "sorevan://1" << QStringList{"removed p @", "removed q @"} << QStringList{"r=2"};
-        QTest::newRow("contact with a row") << contact("r") << QStringList{"removed r @"} << QStringList{"p=1", "q=1"};
-        QTest::newRow("contact without a row")
-            << contact("none") << QStringList{"removed none @"} << QStringList{"p=1", "q=1", "r=2"};
-        QTest::newRow("person without rows") << "sorevan://9" << QStringList() << QStringList{"p=1", "q=1", "r=2"};
+        QTest::newRow("person") << "sorevan://1" << QStringList {"removed p @", "removed q @"} << QStringList {"r=2"};
+        QTest::newRow("contact with a row") << contact("r") << QStringList {"removed r @"} << QStringList {"p=1", "q=1"};
+        QTest::newRow("contact without a row") << contact("none") << QStringList {"removed none @"} << QStringList {"p=1", "q=1", "r=2"};
+        QTest::newRow("person without rows") << "sorevan://9" << QStringList() << QStringList {"p=1", "q=1", "r=2"};
     }
 
     void unmerge()
@@ -338,6 +347,164 @@ private Q_SLOTS:
         QCOMPARE(signalLog.events, QStringList());
         RawDatabase raw(m_path);
         QCOMPARE(raw.rows(), rowList({"p=1", "q=1"}));
+    }
+
+    void malformedPersonUris_data()
+    {
+        QTest::addColumn<QString>("uri");
+        for (const char *uri : {"sorevan://abc", "sorevan://1.0", "sorevan://+1", "sorevan:// 1", "sorevan://1 ", "sorevan://1e0",
+                                "sorevan://01", "sorevan://0", "sorevan://-1", "sorevan://", "sorevan://0x1",
+                                "sorevan://9223372036854775808", "sorevan://99999999999999999999", "sorevan://1/"}) {
+            QTest::newRow(uri) << QString::fromLatin1(uri);
+        }
+        // Digits of other scripts are digits to QString, not to SQLite.
+        QTest::newRow("arabic-indic one") << QStringLiteral("sorevan://\u0661");
+        QTest::newRow("line break") << QStringLiteral("sorevan://1\n");
+    }
+
+    // A malformed person URI names no person: nothing that takes one changes
+    // the file or says anything, however SQLite would have converted the id.
+    void malformedPersonUris()
+    {
+        QFETCH(QString, uri);
+        PersonManager manager(m_path);
+        {
+            RawDatabase raw(m_path);
+            QCOMPARE(raw.seed(rowList({"p=1", "q=1", "r=2"})), QString());
+        }
+        SignalLog signalLog(&manager);
+        const QRegularExpression refused(QStringLiteral("^Refusing to (merge|unmerge): not a valid person URI"));
+
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QCOMPARE(manager.mergeContacts({uri, contact(QStringLiteral("c"))}), QString());
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QCOMPARE(manager.mergeContacts({QStringLiteral("sorevan://1"), uri}), QString());
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QCOMPARE(manager.mergeContacts({uri, QStringLiteral("sorevan://2")}), QString());
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QVERIFY(!manager.unmergeContact(uri));
+        QCOMPARE(manager.contactsForPersonUri(uri), QStringList());
+        QCOMPARE(signalLog.events, QStringList());
+
+        RawDatabase raw(m_path);
+        QCOMPARE(raw.rows(), rowList({"p=1", "q=1", "r=2"}));
+    }
+
+    void emptyContactUriIsRefused()
+    {
+        PersonManager manager(m_path);
+        {
+            RawDatabase raw(m_path);
+            QCOMPARE(raw.seed(rowList({"p=1"})), QString());
+        }
+        SignalLog signalLog(&manager);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to merge: an empty contact URI")));
+        QCOMPARE(manager.mergeContacts({contact(QStringLiteral("a")), QString()}), QString());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to merge: an empty contact URI")));
+        QCOMPARE(manager.mergeContacts({QStringLiteral("sorevan://1"), QString()}), QString());
+        QTest::ignoreMessage(QtWarningMsg, "Refusing to unmerge an empty contact URI");
+        QVERIFY(!manager.unmergeContact(QString()));
+        QCOMPARE(signalLog.events, QStringList());
+        RawDatabase raw(m_path);
+        QCOMPARE(raw.rows(), rowList({"p=1"}));
+    }
+
+    void largestPersonId()
+    {
+        PersonManager manager(m_path);
+        const QString largest = QStringLiteral("sorevan://9223372036854775807");
+        QCOMPARE(manager.mergeContacts({largest, contact(QStringLiteral("a"))}), largest);
+        QCOMPARE(manager.contactsForPersonUri(largest), contacts({"a"}));
+        QCOMPARE(manager.personUriForContact(contact(QStringLiteral("a"))), largest);
+        // No id is left above it: a new person cannot be made, and nothing wraps around.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to merge: no person id is left")));
+        QCOMPARE(manager.mergeContacts(contacts({"b", "c"})), QString());
+        RawDatabase raw(m_path);
+        QCOMPARE(raw.rows(), rowList({"a=9223372036854775807"}));
+    }
+
+    void oldFileWithForeignIds_data()
+    {
+        QTest::addColumn<QStringList>("foreign");
+        QTest::addColumn<QString>("newPerson");
+        // Each foreign value is stored as SQLite keeps it in the INT column.
+        QTest::newRow("text above numbers") << QStringList {"'abc'"} << "sorevan://8";
+        QTest::newRow("text of every kind") << QStringList {"'abc'", "'1.5e'", "'zzz'", "X'01'"} << "sorevan://8";
+        QTest::newRow("zero and negative") << QStringList {"0", "-4"} << "sorevan://8";
+        QTest::newRow("a fraction above") << QStringList {"99.5"} << "sorevan://8";
+    }
+
+    // Files written before ids were checked may hold rows whose id names no
+    // person: they join nothing, and the next id still follows the largest
+    // numeric one.
+    void oldFileWithForeignIds()
+    {
+        QFETCH(QStringList, foreign);
+        QFETCH(QString, newPerson);
+        {
+            PersonManager create(m_path);
+        }
+        {
+            RawDatabase raw(m_path);
+            QCOMPARE(raw.seed(rowList({"p=7", "q=3"})), QString());
+            for (int i = 0; i < foreign.size(); ++i) {
+                QCOMPARE(raw.exec(QStringLiteral("INSERT INTO persons VALUES ('memory:/old%1', %2)").arg(i).arg(foreign.at(i))), QString());
+            }
+        }
+        PersonManager manager(m_path);
+        QMultiHash<QString, QString> expected;
+        expected.insert(QStringLiteral("sorevan://7"), contact(QStringLiteral("p")));
+        expected.insert(QStringLiteral("sorevan://3"), contact(QStringLiteral("q")));
+        QCOMPARE(manager.allPersons(), expected);
+        QVERIFY(manager.personUriForContact(contact(QStringLiteral("old0"))).isNull());
+
+        QCOMPARE(manager.mergeContacts(contacts({"a", "b"})), newPerson);
+        QCOMPARE(manager.contactsForPersonUri(newPerson).size(), 2);
+        QCOMPARE(manager.contactsForPersonUri(QStringLiteral("sorevan://7")), contacts({"p"}));
+    }
+
+    void onlyForeignIds()
+    {
+        {
+            PersonManager create(m_path);
+            RawDatabase raw(m_path);
+            QCOMPARE(raw.exec(QStringLiteral("INSERT INTO persons VALUES ('memory:/old', 'abc')")), QString());
+        }
+        PersonManager manager(m_path);
+        QCOMPARE(manager.mergeContacts(contacts({"a", "b"})), QStringLiteral("sorevan://1"));
+        QCOMPARE(StoreTest::sorted(manager.contactsForPersonUri(QStringLiteral("sorevan://1"))), contacts({"a", "b"}));
+    }
+
+    // The receivers hear of a merge before it is committed; when the commit
+    // fails, they are told how to get back to what the file holds.
+    void failedCommitIsTakenBack()
+    {
+        PersonManager manager(m_path);
+        RawDatabase reader(m_path);
+        QCOMPARE(reader.seed(rowList({"p=1", "q=2", "r=2"})), QString());
+        SignalLog signalLog(&manager);
+
+        // Another connection in a read transaction: the merge gets its write
+        // lock, but its commit cannot get the file to itself and gives up
+        // after the busy timeout.
+        QCOMPARE(reader.exec(QStringLiteral("BEGIN")), QString());
+        QCOMPARE(reader.value(QStringLiteral("SELECT COUNT(*) FROM persons")).toInt(), 3);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Statement failed: \"COMMIT\"")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't store the merge of")));
+        QCOMPARE(manager.mergeContacts(contacts({"sorevan://1", "sorevan://2", "c"})), QString());
+        QCOMPARE(reader.exec(QStringLiteral("ROLLBACK")), QString());
+
+        QCOMPARE(signalLog.events,
+                 logList({"removed q @sorevan://1", "removed r @sorevan://1", "added q sorevan://1 @sorevan://1",
+                          "added r sorevan://1 @sorevan://1", "added c sorevan://1 @sorevan://1",
+                          // Taken back last first, each answering from the file.
+                          "removed c @", "added r sorevan://2 @sorevan://2", "added q sorevan://2 @sorevan://2"}));
+        QCOMPARE(reader.rows(), rowList({"p=1", "q=2", "r=2"}));
+
+        // Nothing is left over: the next merge works.
+        signalLog.events.clear();
+        QCOMPARE(manager.mergeContacts(contacts({"sorevan://1", "c"})), QStringLiteral("sorevan://1"));
+        QCOMPARE(reader.rows(), rowList({"c=1", "p=1", "q=2", "r=2"}));
     }
 
     void mergesPersistAcrossObjects()
@@ -426,6 +593,58 @@ private Q_SLOTS:
         }
     }
 
+    // A program that merged and ended normally leaves every merge in
+    // "persondb" itself: a copy of that one file has them all.
+    void fileAloneHoldsEveryMerge()
+    {
+        const int count = 50;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(instanceWorkerArgument), m_path, QString::number(count)});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+
+        const QStringList leftOver = QDir(m_dir->path()).entryList({QStringLiteral("persondb-*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(leftOver, QStringList());
+        QTemporaryDir elsewhere;
+        const QString copy = copyAlone(m_path, elsewhere);
+        QVERIFY(!copy.isEmpty());
+        RawDatabase raw(copy);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(raw.rows().size(), 2 * count);
+        QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(DISTINCT personID) FROM persons")).toInt(), count);
+    }
+
+    // A file left with a write-ahead log by an older version: its merges are
+    // read, and once closed the file alone holds them.
+    void writeAheadLogIsFoldedIn()
+    {
+        QTemporaryDir older;
+        const QString olderPath = older.filePath(QStringLiteral("persondb"));
+        {
+            RawDatabase writer(olderPath);
+            QCOMPARE(writer.value(QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
+            QCOMPARE(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")), QString());
+            QCOMPARE(writer.exec(QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)")),
+                     QString());
+            QCOMPARE(writer.seed(rowList({"p=1", "q=1", "r=2"})), QString());
+            // Taken while the writer is open: the merges are only in the log.
+            QVERIFY(QFile::copy(olderPath, m_path));
+            QVERIFY(QFile::copy(olderPath + QStringLiteral("-wal"), m_path + QStringLiteral("-wal")));
+        }
+        {
+            PersonManager manager(m_path);
+            QCOMPARE(manager.allPersons().size(), 3);
+            QCOMPARE(manager.mergeContacts(contacts({"sorevan://2", "s"})), QStringLiteral("sorevan://2"));
+        }
+        QVERIFY(!QFile::exists(m_path + QStringLiteral("-wal")));
+        QTemporaryDir elsewhere;
+        RawDatabase raw(copyAlone(m_path, elsewhere));
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+        QCOMPARE(raw.rows(), rowList({"p=1", "q=1", "r=2", "s=2"}));
+    }
+
     void mergeSurvivesKilledProcess()
     {
         {
@@ -476,7 +695,8 @@ private Q_SLOTS:
         for (Worker *worker : {&first, &second}) {
             QVERIFY(worker->process.waitForFinished(240000));
             QCOMPARE(worker->process.exitCode(), 0);
-            const QStringList lines = QString::fromUtf8(worker->process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const QStringList lines =
+                QString::fromUtf8(worker->process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             for (const QString &line : lines) {
                 worker->take(line);
             }
@@ -487,7 +707,8 @@ private Q_SLOTS:
         QSet<QString> persons;
         for (Worker *worker : {&first, &second}) {
             for (auto it = worker->results.cbegin(); it != worker->results.cend(); ++it) {
-                QVERIFY2(it.value().startsWith(QLatin1String("sorevan://")), qPrintable(worker->prefix + QString::number(it.key()) + QLatin1Char(' ') + it.value()));
+                QVERIFY2(it.value().startsWith(QLatin1String("sorevan://")),
+                         qPrintable(worker->prefix + QString::number(it.key()) + QLatin1Char(' ') + it.value()));
                 QVERIFY2(!persons.contains(it.value()), qPrintable(QStringLiteral("id handed out twice: ") + it.value()));
                 persons.insert(it.value());
                 const QString base = QStringLiteral("memory:/%1%2").arg(worker->prefix).arg(it.key());
@@ -501,6 +722,10 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], instanceWorkerArgument) == 0) {
+        QCoreApplication app(argc, argv);
+        return runInstanceWorker(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]).toInt());
+    }
     if (argc == 5 && qstrcmp(argv[1], workerArgument) == 0) {
         QCoreApplication app(argc, argv);
         return runMergeWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLatin1(argv[4]).toInt());

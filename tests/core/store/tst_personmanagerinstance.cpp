@@ -49,9 +49,10 @@ private Q_SLOTS:
         QVERIFY(db.isOpen());
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
-        QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));
-        // FULL (2): the log is synced at every commit, so a returned merge
-        // survives a crash of the machine, not only of the process.
+        // A rollback journal: every commit lands in the file itself.
+        QCOMPARE(query.value(0).toString(), QStringLiteral("delete"));
+        // FULL (2): journal and file are synced at every commit, so a returned
+        // merge survives a crash of the machine, not only of the process.
         QVERIFY(query.exec(QStringLiteral("PRAGMA synchronous")) && query.next());
         QCOMPARE(query.value(0).toInt(), 2);
         QVERIFY(query.exec(QStringLiteral("PRAGMA busy_timeout")) && query.next());
