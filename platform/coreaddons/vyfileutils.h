@@ -11,6 +11,22 @@
 /// Helpers for working with file names and for writing files safely.
 namespace VyFileUtils
 {
+/**
+ * The name of a file or path as the system gives it, as text, without loss.
+ *
+ * Names are UTF-8 here, but the file system holds bytes, and a name written
+ * by an older program (a Latin-1 "J\xfcrgen.vcf") need not be UTF-8. Such
+ * names decode like QFile::decodeName() where they are valid UTF-8; every
+ * byte that is not, is kept as the character U+EF00 plus the byte value
+ * (U+EF80 to U+EFFF, from the private use area), and so are the bytes of a
+ * name that holds such a character itself. encodeFileName() turns the text
+ * back into exactly the bytes it came from, so a decoded name always names
+ * its own file.
+ */
+LX6COREADDONS_EXPORT QString decodeFileName(const QByteArray &name);
+/// The bytes of a name or path decoded by decodeFileName(); UTF-8 for any other text.
+LX6COREADDONS_EXPORT QByteArray encodeFileName(const QString &name);
+
 /// How writeNewFile() and replaceFile() finish a write.
 enum WriteOption {
     /// Flush the file and its directory entry to the storage device before

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -207,6 +208,105 @@ PlaceResult writeInPlace(const QByteArray &final, const QByteArray &data, VyFile
 }
 } // namespace
 
+namespace
+{
+// Bytes stand for themselves as U+EF00 + byte, for bytes 0x80 to 0xFF.
+constexpr char16_t EscapeBase = 0xEF00;
+
+bool isEscape(char16_t c)
+{
+    return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF;
+}
+
+// The length of the valid UTF-8 sequence at @p p (at most @p left bytes),
+// or 0 when it is not one; *code gets its code point.
+int utf8Sequence(const uchar *p, qsizetype left, char32_t *code)
+{
+    const uchar b = p[0];
+    int len;
+    char32_t c;
+    char32_t min;
+    if (b < 0x80) {
+        *code = b;
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        len = 2, c = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, c = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4, c = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < len) {
+        return 0;
+    }
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return 0;
+    }
+    *code = c;
+    return len;
+}
+} // namespace
+
+QString VyFileUtils::decodeFileName(const QByteArray &name)
+{
+    // Nearly every name is valid UTF-8 without escapes: one check, one conversion.
+    if (QByteArrayView(name).isValidUtf8() && !name.contains("\xEE\xBE") && !name.contains("\xEE\xBF")) {
+        return QString::fromUtf8(name);
+    }
+    QString out;
+    out.reserve(name.size());
+    const auto *p = reinterpret_cast<const uchar *>(name.constData());
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size;) {
+        char32_t code = 0;
+        const int len = utf8Sequence(p + i, size - i, &code);
+        if (len == 0 || (code >= EscapeBase + 0x80 && code <= EscapeBase + 0xFF)) {
+            // Not UTF-8, or a character that would read as an escape:
+            // each byte of it stands for itself.
+            const int n = len == 0 ? 1 : len;
+            for (int k = 0; k < n; ++k) {
+                out.append(QChar(char16_t(EscapeBase + p[i + k])));
+            }
+            i += n;
+            continue;
+        }
+        out.append(QChar::fromUcs4(code));
+        i += len;
+    }
+    return out;
+}
+
+QByteArray VyFileUtils::encodeFileName(const QString &name)
+{
+    const auto isEscapeChar = [](QChar c) {
+        return isEscape(c.unicode());
+    };
+    if (std::none_of(name.cbegin(), name.cend(), isEscapeChar)) {
+        return name.toUtf8();
+    }
+    QByteArray out;
+    out.reserve(name.size());
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (isEscape(c)) {
+            out.append(QStringView(name).mid(runStart, i - runStart).toUtf8());
+            out.append(char(c - EscapeBase));
+            runStart = i + 1;
+        }
+    }
+    out.append(QStringView(name).mid(runStart).toUtf8());
+    return out;
+}
+
 QString VyFileUtils::writeNewFile(const QString &directory, const QString &name, const QByteArray &data,
                                   QString *errorString, WriteOptions options)
 {
@@ -215,14 +315,15 @@ QString VyFileUtils::writeNewFile(const QString &directory, const QString &name,
         return QString();
     }
     const QString dirPath = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
-    if (!QFileInfo(dirPath).isDir()) {
+    const QByteArray dir = VyFileUtils::encodeFileName(dirPath);
+    struct stat st;
+    if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         setError(errorString, QStringLiteral("cannot write into %1: no such directory").arg(dirPath));
         return QString();
     }
-    const QByteArray dir = QFile::encodeName(dirPath);
 
     TempFile temp;
-    if (!createTempFile(dir, QFile::encodeName(name), 0666, &temp)) {
+    if (!createTempFile(dir, VyFileUtils::encodeFileName(name), 0666, &temp)) {
         setError(errorString, QStringLiteral("cannot create a file in %1: %2").arg(dirPath, errnoText(errno)));
         return QString();
     }
@@ -236,7 +337,7 @@ QString VyFileUtils::writeNewFile(const QString &directory, const QString &name,
     bool inPlace = false;
     QString candidate = name;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QByteArray final = joinPath(dir, QFile::encodeName(candidate));
+        const QByteArray final = joinPath(dir, VyFileUtils::encodeFileName(candidate));
         PlaceResult placed;
         if (!inPlace) {
             placed = placeExclusively(temp.path, final);
@@ -287,7 +388,7 @@ bool VyFileUtils::replaceFile(const QString &path, const QByteArray &data, QStri
         setError(errorString, QStringLiteral("cannot write a file without a name"));
         return false;
     }
-    QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    QByteArray target = VyFileUtils::encodeFileName(QFileInfo(path).absoluteFilePath());
     struct stat st;
     mode_t mode = 0666;
     bool exists = false;

@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestVyFileUtils : public QObject
 {
@@ -337,6 +338,47 @@ private Q_SLOTS:
         QVERIFY2(error.contains(message), qPrintable(error));
         QCOMPARE(allEntries(dir.path()), before);
         QCOMPARE(readFile(dir.filePath(QStringLiteral("plain"))), QByteArray("plain"));
+    }
+
+    void fileNameCodec_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QByteArray("Bob.vcf") << QStringLiteral("Bob.vcf");
+        QTest::newRow("utf-8") << QByteArray("J\xc3\xbcrgen.vcf") << QString::fromUtf8("J\xc3\xbcrgen.vcf");
+        QTest::newRow("latin-1") << QByteArray("J\xfcrgen.vcf") << (QStringLiteral("J") + QChar(0xEFFC) + QStringLiteral("rgen.vcf"));
+        QTest::newRow("cut sequence at the end") << QByteArray("a\xc3") << (QStringLiteral("a") + QChar(0xEFC3));
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << (QString(QChar(0xEFC0)) + QChar(0xEFAF));
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << (QString(QChar(0xEFED)) + QChar(0xEFA0) + QChar(0xEF80));
+        // A name that holds an escape character itself keeps its bytes apart.
+        QTest::newRow("escape character in the name") << QByteArray("x\xee\xbf\xbc") << (QStringLiteral("x") + QChar(0xEFEE) + QChar(0xEFBF) + QChar(0xEFBC));
+        QTest::newRow("other private use") << QByteArray("\xee\x80\x80") << QString(QChar(0xE000));
+        QTest::newRow("astral") << QByteArray("\xf0\x9f\x98\x80.vcf") << QString::fromUtf8("\xf0\x9f\x98\x80.vcf");
+    }
+
+    // Every byte string names its own file after a round trip through text.
+    void fileNameCodec()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(VyFileUtils::decodeFileName(bytes), text);
+        QCOMPARE(VyFileUtils::encodeFileName(text), bytes);
+    }
+
+    void writesUnderNamesThatAreNotUtf8()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString name = VyFileUtils::decodeFileName("J\xfcrgen.vcf");
+        QString error;
+        const QString path = VyFileUtils::writeNewFile(dir.path(), name, "first", &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        const QByteArray native = QFile::encodeName(dir.path()) + "/J\xfcrgen.vcf";
+        QVERIFY(::access(native.constData(), F_OK) == 0);
+        QVERIFY2(VyFileUtils::replaceFile(path, "second", &error), qPrintable(error));
+        struct stat st;
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QCOMPARE(qint64(st.st_size), qint64(6));
     }
 
     void badInput_data()
