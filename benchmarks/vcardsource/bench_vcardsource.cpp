@@ -2,7 +2,8 @@
 //  - the initial scan of N files, reading every contact's name, e-mails,
 //    phones and photo, against only reading the same files' bytes;
 //  - M files rewritten on disk until M contactChanged reports arrived.
-// Usage: bench_vcardsource [files=10000] [changes=1000]
+// Usage: bench_vcardsource [files=10000] [changes=1000] [directories=10]
+// (many directories with few files each show what walking the tree costs).
 
 #include "vcardcorpus.h"
 
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using Sorevan::AbstractContact;
@@ -58,13 +60,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int files = argc > 1 ? atoi(argv[1]) : 10000;
     const int changes = argc > 2 ? atoi(argv[2]) : 1000;
+    const int directories = std::max(1, argc > 3 ? atoi(argv[3]) : 10);
 
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     const QString contactsDir = data.path() + QStringLiteral("/sorevanvcard");
     // Spread over subdirectories as real address books are.
-    for (int d = 0; d < 10; ++d) {
-        VCardCorpus::writeFiles(contactsDir + QStringLiteral("/book%1").arg(d), files / 10, true);
+    for (int d = 0; d < directories; ++d) {
+        VCardCorpus::writeFiles(contactsDir + QStringLiteral("/book%1").arg(d), files / directories, true);
     }
 
     QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR)});
@@ -93,7 +96,7 @@ int main(int argc, char **argv)
         contacts = map.size();
         // Releasing the last holder lets the next round scan afresh.
     }
-    printf("files: %d, %.1f MB\n", contacts, bytes / 1e6);
+    printf("files: %d in %d directories, %.1f MB\n", contacts, directories, bytes / 1e6);
     printf("reading the bytes only:            %8.1f ms (%.0f MB/s)\n", bestRead / 1e6, bytes / (bestRead / 1e3));
     printf("scan + name, e-mails, phones, photo: %6.1f ms (%.0f MB/s), %.2f x reading\n", bestScan / 1e6,
            bytes / (bestScan / 1e3), double(bestScan) / double(bestRead));

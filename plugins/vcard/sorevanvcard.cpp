@@ -5,17 +5,78 @@
 
 #include <vcardconverter.h>
 #include <vydirwatch.h>
+#include <vyfileutils.h>
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Far beyond any address book's card (photos included), and a bound on what
+// one hostile file can make us hold in memory.
+constexpr qint64 MaxFileSize = 128 * 1024 * 1024;
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(strerror(err));
+}
+
+bool statPath(const QString &path, struct stat *st)
+{
+    return ::stat(VyFileUtils::encodeFileName(path).constData(), st) == 0;
+}
+
+// Reads the whole file, which may have grown or shrunk since it was sized.
+bool readAll(int fd, qint64 expectedSize, QByteArray *data)
+{
+    data->resize(qsizetype(expectedSize) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == data->size()) {
+            if (data->size() > MaxFileSize) {
+                errno = EFBIG;
+                return false;
+            }
+            data->resize(data->size() * 2);
+        }
+        const ssize_t n = ::read(fd, data->data() + filled, size_t(data->size() - filled));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    data->truncate(filled);
+    return true;
+}
+
+bool lexicallyBefore(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+}
 
 SorevanVCard::SorevanVCard()
     : m_fs(new VyDirWatch(this))
 {
     const QString dir = VCardDirectories::contactsDirectory();
     QDir().mkpath(dir);
-    scanDirectory(QFileInfo(dir));
+    scanDirectory(dir);
     emitInitialFetchComplete(true);
 
     connect(m_fs, &VyDirWatch::dirty, this, &SorevanVCard::onPathChanged);
@@ -30,34 +91,127 @@ QMap<QString, Sorevan::AbstractContact::Ptr> SorevanVCard::contacts()
     return m_contactForUri;
 }
 
-void SorevanVCard::scanDirectory(const QFileInfo &directory)
+void SorevanVCard::scanDirectory(const QString &directory)
 {
-    const QString path = directory.absoluteFilePath();
-    const QDir dir(path);
-    // Subdirectories first, depth first, in the directory's default order.
-    const QFileInfoList subdirs = dir.entryInfoList(QDir::AllDirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo &subdir : subdirs) {
-        scanDirectory(subdir);
+    readVCardFiles(listContactFiles(directory));
+}
+
+QStringList SorevanVCard::listContactFiles(const QString &directory)
+{
+    QStringList files;
+    // Linked directories come after the real tree, so that a directory
+    // reached both ways is read under its real path.
+    QStringList linked;
+    listDirectory(directory, &files, &linked);
+    for (qsizetype i = 0; i < linked.size(); ++i) {
+        const QString next = linked.at(i);
+        listDirectory(next, &files, &linked);
     }
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.vcard"), QStringLiteral("*.vcf")}, QDir::NoFilter, QDir::NoSort);
-    for (const QFileInfo &file : files) {
-        readVCardFile(file.absoluteFilePath());
+    return files;
+}
+
+void SorevanVCard::listDirectory(const QString &directory, QStringList *files, QStringList *linkedDirectories)
+{
+    DIR *dir = ::opendir(VyFileUtils::encodeFileName(directory).constData());
+    if (!dir) {
+        if (errno != ENOENT) {
+            qWarning() << "error: couldn't open:" << directory << "-" << errnoText(errno);
+        }
+        return;
     }
-    m_fs->addDir(path, VyDirWatch::WatchModes(VyDirWatch::WatchFiles | VyDirWatch::WatchSubDirs));
+    const int fd = ::dirfd(dir);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !claimDirectory(directory, {quint64(st.st_dev), quint64(st.st_ino)})) {
+        ::closedir(dir);
+        return;
+    }
+    // The watch goes first, so that nothing made while we list is missed.
+    m_fs->addDir(directory, VyDirWatch::WatchModes(VyDirWatch::WatchFiles | VyDirWatch::WatchSubDirs));
+
+    QStringList own;
+    QStringList subdirs;
+    QStringList links;
+    const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *rawName = entry->d_name;
+        if (rawName[0] == '.') {
+            continue; // ".", ".." and hidden entries, as in a default directory listing
+        }
+        bool isLink = entry->d_type == DT_LNK;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || isLink) {
+            struct stat es;
+            if (entry->d_type == DT_UNKNOWN) {
+                if (::fstatat(fd, rawName, &es, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;
+                }
+                isLink = S_ISLNK(es.st_mode);
+                isDir = S_ISDIR(es.st_mode);
+            }
+            if (isLink) {
+                if (::fstatat(fd, rawName, &es, 0) != 0) {
+                    continue; // a link to nothing
+                }
+                isDir = S_ISDIR(es.st_mode);
+            }
+        }
+        const QString name = VyFileUtils::decodeFileName(QByteArray(rawName));
+        if (isDir) {
+            (isLink ? links : subdirs) << prefix + name;
+        }
+        if (VCardDirectories::isContactFileName(name)) {
+            own << prefix + name;
+        }
+    }
+    ::closedir(dir);
+
+    // Depth first, subdirectories before the files, by name ignoring case.
+    std::sort(subdirs.begin(), subdirs.end(), lexicallyBefore);
+    std::sort(own.begin(), own.end(), lexicallyBefore);
+    std::sort(links.begin(), links.end(), lexicallyBefore);
+    linkedDirectories->append(links);
+    for (const QString &subdir : std::as_const(subdirs)) {
+        listDirectory(subdir, files, linkedDirectories);
+    }
+    files->append(own);
+}
+
+void SorevanVCard::readVCardFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        readVCardFile(path);
+    }
 }
 
 void SorevanVCard::readVCardFile(const QString &path)
 {
     m_fs->addFile(path);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "error: couldn't open:" << path;
+    // Non-blocking, so that a FIFO or device of a contact's name cannot hang us.
+    const int fd = ::open(VyFileUtils::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        qWarning() << "error: couldn't open:" << path << "-" << errnoText(errno);
         return;
     }
-    const QByteArray data = file.readAll();
-    file.close();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        qWarning() << "error: couldn't open:" << path << "- not a regular file";
+        return;
+    }
+    if (st.st_size > MaxFileSize) {
+        ::close(fd);
+        qWarning() << "error: couldn't open:" << path << "- larger than" << MaxFileSize << "bytes";
+        return;
+    }
+    QByteArray data;
+    if (!readAll(fd, st.st_size, &data)) {
+        const int err = errno;
+        ::close(fd);
+        qWarning() << "error: couldn't read:" << path << "-" << errnoText(err);
+        return;
+    }
+    ::close(fd);
 
     VyContacts::VCardConverter conv;
     const VyContacts::Addressee addressee = conv.parseVCard(data);
@@ -77,26 +231,89 @@ void SorevanVCard::readVCardFile(const QString &path)
     }
 }
 
+bool SorevanVCard::claimDirectory(const QString &path, const DirectoryId &id)
+{
+    const auto known = m_pathOfDirectory.constFind(id);
+    if (known != m_pathOfDirectory.cend() && *known != path) {
+        // Another name of a directory read already (a link, a loop) adds
+        // nothing, unless that name has gone meanwhile (moved away).
+        struct stat st;
+        if (statPath(*known, &st) && quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode) {
+            return false;
+        }
+        forgetDirectory(QString(*known));
+    }
+    // The path may have named another directory before (removed, made anew).
+    const auto previous = m_directoryOfPath.constFind(path);
+    if (previous != m_directoryOfPath.cend() && !(*previous == id)) {
+        m_pathOfDirectory.remove(*previous);
+    }
+    m_pathOfDirectory.insert(id, path);
+    m_directoryOfPath.insert(path, id);
+    return true;
+}
+
+void SorevanVCard::forgetDirectory(const QString &path)
+{
+    const QString below = path + QLatin1Char('/');
+    for (auto it = m_directoryOfPath.begin(); it != m_directoryOfPath.end();) {
+        if (it.key() == path || it.key().startsWith(below)) {
+            if (m_pathOfDirectory.value(it.value()) == it.key()) {
+                m_pathOfDirectory.remove(it.value());
+            }
+            m_fs->removeDir(it.key());
+            it = m_directoryOfPath.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // The watch reports the files of a directory that goes, but not those
+    // seen through a link that is removed: their contacts go here.
+    const QString uriBelow = VCardDirectories::uriPrefix() + below;
+    QStringList gone;
+    for (auto it = m_contactForUri.lowerBound(uriBelow); it != m_contactForUri.end() && it.key().startsWith(uriBelow); ++it) {
+        gone << it.key();
+    }
+    for (const QString &uri : std::as_const(gone)) {
+        m_contactForUri.remove(uri);
+        Q_EMIT contactRemoved(uri);
+    }
+}
+
 void SorevanVCard::onPathChanged(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isFile()) {
-        readVCardFile(path);
-    } else if (info.exists()) {
-        scanDirectory(info);
+    struct stat st;
+    if (!statPath(path, &st)) {
+        // Names nothing any more (a temporary file already renamed away, a
+        // directory removed again): nothing to read or watch.
+        return;
     }
-    // A path that names nothing any more (a temporary file already renamed
-    // away, a directory removed again) has nothing to read or watch.
+    if (S_ISDIR(st.st_mode)) {
+        scanDirectory(path);
+        return;
+    }
+    // What the scan would not read is no contact when the watch reports it
+    // either: backups, temporary files, notes, files of unread directories.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (!VCardDirectories::isContactFileName(QStringView(path).mid(slash + 1))
+        || !m_directoryOfPath.contains(path.left(slash))) {
+        return;
+    }
+    readVCardFile(path);
 }
 
 void SorevanVCard::onPathDeleted(const QString &path)
 {
-    if (QFile::exists(path)) {
+    struct stat st;
+    if (::lstat(VyFileUtils::encodeFileName(path).constData(), &st) == 0) {
         // Replaced rather than deleted; its change arrives separately.
         return;
     }
     const QString uri = VCardDirectories::uriPrefix() + path;
     if (m_contactForUri.remove(uri) > 0) {
         Q_EMIT contactRemoved(uri);
+    }
+    if (m_directoryOfPath.contains(path)) {
+        forgetDirectory(path);
     }
 }

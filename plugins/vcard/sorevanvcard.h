@@ -3,8 +3,9 @@
 
 #include <allcontactsmonitor.h>
 
-#include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QStringList>
 
 class VyDirWatch;
 
@@ -12,6 +13,13 @@ class VyDirWatch;
  * The all-contacts monitor of the vCard source: reads every vCard file below
  * the contacts directory when created, then follows the tree through a
  * directory watch.
+ *
+ * Symbolic links to directories are followed, but every real directory is
+ * read under one path only, so a link back into the tree (a loop) or a
+ * second name for a directory adds nothing. The same name rule
+ * (VCardDirectories::isContactFileName) decides for the scan and for what
+ * the watch reports, so a running program and a restarted one show the same
+ * contacts.
  */
 class SorevanVCard : public Sorevan::AllContactsMonitor
 {
@@ -23,12 +31,35 @@ public:
     QMap<QString, Sorevan::AbstractContact::Ptr> contacts() override;
 
 private:
-    void scanDirectory(const QFileInfo &directory);
+    /// A directory as the file system knows it, whatever its names.
+    struct DirectoryId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        friend bool operator==(const DirectoryId &a, const DirectoryId &b)
+        {
+            return a.device == b.device && a.inode == b.inode;
+        }
+        friend size_t qHash(const DirectoryId &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
+    };
+
+    // A scan goes in two steps: list the contact files of a tree (which also
+    // puts its directories under watch), then read them.
+    void scanDirectory(const QString &directory);
+    QStringList listContactFiles(const QString &directory);
+    void listDirectory(const QString &directory, QStringList *files, QStringList *linkedDirectories);
+    void readVCardFiles(const QStringList &paths);
     void readVCardFile(const QString &path);
+
+    bool claimDirectory(const QString &path, const DirectoryId &id);
+    void forgetDirectory(const QString &path);
+
     void onPathChanged(const QString &path);
     void onPathDeleted(const QString &path);
 
     QMap<QString, Sorevan::AbstractContact::Ptr> m_contactForUri;
+    // The directories read, each under the one path it was read from.
+    QHash<DirectoryId, QString> m_pathOfDirectory;
+    QHash<QString, DirectoryId> m_directoryOfPath;
     VyDirWatch *m_fs;
 };
 

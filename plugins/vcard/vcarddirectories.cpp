@@ -28,3 +28,12 @@ QString VCardDirectories::uriPrefix()
 {
     return QStringLiteral("vcard:/");
 }
+
+bool VCardDirectories::isContactFileName(QStringView fileName)
+{
+    if (fileName.startsWith(QLatin1Char('.'))) {
+        return false;
+    }
+    return fileName.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive)
+        || fileName.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
+}

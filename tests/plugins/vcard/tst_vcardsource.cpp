@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Sorevan;
 
@@ -266,10 +267,103 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, watchTimeout);
         QCOMPARE(removed.first().at(0).toString(), uri);
         QVERIFY(!monitor->contacts().contains(uri));
+    }
 
-        // Any regular file reported inside the tree is read, whatever its name.
-        QVERIFY(writeFile(file(QStringLiteral("notes.txt")), QByteArray("just notes")));
-        QTRY_VERIFY_WITH_TIMEOUT(monitor->contacts().contains(uriOf(file(QStringLiteral("notes.txt")))), watchTimeout);
+    void watchAppliesTheScanNameRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isContact");
+        QTest::newRow("vcf") << "Bob.vcf" << true;
+        QTest::newRow("upper-case vcard") << "Bob.VCARD" << true;
+        QTest::newRow("editor backup") << "Bob.vcf~" << false;
+        QTest::newRow("sed -i temporary") << "sedK3vX9q" << false;
+        QTest::newRow("notes") << "notes.txt" << false;
+        QTest::newRow("hidden swap file") << ".Bob.vcf.swp" << false;
+        QTest::newRow("hidden vcf") << ".Bob.vcf" << false;
+        QTest::newRow("in a hidden directory") << ".git/Bob.vcf" << false;
+        QTest::newRow("in a new subdirectory") << "new/Bob.vcf" << true;
+    }
+
+    // A running program and a restarted one show the same contacts: what the
+    // scan skips is no contact when the watch reports it either.
+    void watchAppliesTheScanNameRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isContact);
+        const QString path = file(name);
+        {
+            auto monitor = m_source->allContactsMonitor();
+            QVERIFY(writeFile(path, card("FN:Bob\r\n")));
+            // A contact written after it shows that the watch has got that far.
+            QVERIFY(writeFile(file(QStringLiteral("marker.vcf")), card("FN:Marker\r\n")));
+            QTRY_VERIFY_WITH_TIMEOUT(monitor->contacts().contains(uriOf(file(QStringLiteral("marker.vcf")))), watchTimeout);
+            QTest::qWait(50);
+            QCOMPARE(monitor->contacts().contains(uriOf(path)), isContact);
+        }
+        auto restarted = m_source->allContactsMonitor();
+        QCOMPARE(restarted->contacts().contains(uriOf(path)), isContact);
+        QCOMPARE(restarted->contacts().size(), isContact ? 2 : 1);
+    }
+
+    void symlinkedTrees_data()
+    {
+        // Links as "name>target", relative to the contacts directory; %out is
+        // a directory outside the tree holding c.vcf, %in the contacts directory.
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList plain{QStringLiteral("a.vcf"), QStringLiteral("sub/b.vcf")};
+        QTest::newRow("no links") << QStringList() << plain;
+        QTest::newRow("loop to itself") << QStringList{"loop>."} << plain;
+        QTest::newRow("two loops") << QStringList{"loop1>.", "loop2>."} << plain;
+        QTest::newRow("loop from below") << QStringList{"sub/up>.."} << plain;
+        QTest::newRow("absolute loop") << QStringList{"sub/top>%in"} << plain;
+        QTest::newRow("many loops") << QStringList{"l1>.", "l2>.", "l3>sub", "sub/l4>..", "sub/l5>.", "sub/l6>../sub", "sub/l7>../l1"}
+                                    << plain;
+        QTest::newRow("second name of a subdirectory") << QStringList{"alias>sub"} << plain;
+        QTest::newRow("link out of the tree") << QStringList{"ext>%out"} << (plain + QStringList{"ext/c.vcf"});
+        QTest::newRow("two links to one outside directory") << QStringList{"ext>%out", "ext2>%out"}
+                                                            << (plain + QStringList{"ext/c.vcf"});
+        QTest::newRow("outside directory linking back") << QStringList{"ext>%out", "%out/back>%in"}
+                                                        << (plain + QStringList{"ext/c.vcf"});
+    }
+
+    // One contact per real file, however many ways lead to it, and a scan
+    // that ends: links to directories are followed, each real directory once.
+    void symlinkedTrees()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, expected);
+        const QString outside = m_dataDir + QStringLiteral("/sorevanvcard-other");
+        QVERIFY(writeFile(file(QStringLiteral("a.vcf")), card("FN:A\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("sub/b.vcf")), card("FN:B\r\n")));
+        QVERIFY(writeFile(outside + QStringLiteral("/c.vcf"), card("FN:C\r\n")));
+        for (const QString &link : std::as_const(links)) {
+            QString name = link.section(QLatin1Char('>'), 0, 0);
+            name = name.startsWith(QLatin1String("%out")) ? outside + name.mid(4) : file(name);
+            QString target = link.section(QLatin1Char('>'), 1);
+            target.replace(QLatin1String("%out"), outside).replace(QLatin1String("%in"), m_contactsDir);
+            QVERIFY2(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0, qPrintable(name));
+        }
+        QStringList expectedUris;
+        for (const QString &relative : std::as_const(expected)) {
+            expectedUris << uriOf(file(relative));
+        }
+        expectedUris.sort();
+
+        auto monitor = m_source->allContactsMonitor();
+        QCOMPARE(monitor->contacts().keys(), expectedUris);
+
+        // Loops made while watched cost nothing either.
+        QVERIFY(::symlink(".", QFile::encodeName(file(QStringLiteral("later-loop"))).constData()) == 0);
+        QVERIFY(writeFile(file(QStringLiteral("later/x.vcf")), card("FN:X\r\n")));
+        QVERIFY(::symlink("..", QFile::encodeName(file(QStringLiteral("later/up"))).constData()) == 0);
+        QVERIFY(::symlink("../sub", QFile::encodeName(file(QStringLiteral("later/sub-again"))).constData()) == 0);
+        QVERIFY(writeFile(file(QStringLiteral("marker.vcf")), card("FN:Marker\r\n")));
+        expectedUris << uriOf(file(QStringLiteral("later/x.vcf"))) << uriOf(file(QStringLiteral("marker.vcf")));
+        expectedUris.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->contacts().keys(), expectedUris, watchTimeout);
+        QTest::qWait(100);
+        QCOMPARE(monitor->contacts().keys(), expectedUris);
     }
 
     void renameOverExistingFileIsAChange()
