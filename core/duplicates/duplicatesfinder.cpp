@@ -2,6 +2,7 @@
 
 #include "core_debug.h"
 #include "duplicatesfinder_p.h"
+#include "evidencesearch_p.h"
 #include "personsmodel.h"
 
 #include <QHash>
@@ -98,6 +99,51 @@ QList<Match> DuplicatesSearch::findAll(const QAbstractItemModel *model)
     return matches;
 }
 
+bool DuplicatesSearch::isSeparatedPair(const QString &uriA, const QString &uriB)
+{
+    // No "not the same person" decisions are stored yet; this is the one
+    // place the evidence search asks.
+    Q_UNUSED(uriA)
+    Q_UNUSED(uriB)
+    return false;
+}
+
+QList<GradedMatch> DuplicatesSearch::findWithEvidence(const QAbstractItemModel *model, const QString &phoneRegion, int specificRow)
+{
+    EvidenceSearch::Options options;
+    options.phoneRegion = phoneRegion;
+    EvidenceSearch search(options);
+    const int rowCount = model->rowCount();
+    for (int i = 0; i < rowCount; ++i) {
+        search.addPerson(contactAt(model, i));
+    }
+    // URIs are read only for candidate pairs.
+    QHash<int, QString> uris;
+    auto uriOf = [model, &uris](int row) {
+        auto it = uris.find(row);
+        if (it == uris.end()) {
+            it = uris.insert(row, model->index(row, 0).data(PersonsModel::PersonUriRole).toString());
+        }
+        return *it;
+    };
+    search.setExcludedPair([&uriOf](int lower, int upper) {
+        return isSeparatedPair(uriOf(lower), uriOf(upper));
+    });
+
+    const QList<EvidenceSearch::Pair> pairs = specificRow >= 0 ? search.findFor(specificRow) : search.findAll();
+    QList<GradedMatch> out;
+    out.reserve(pairs.size());
+    for (const EvidenceSearch::Pair &pair : pairs) {
+        QList<Match::MatchReason> reasons;
+        reasons.reserve(pair.evidence.size());
+        for (const GradedMatch::Evidence &e : pair.evidence) {
+            reasons.append(e.reason);
+        }
+        out.append(GradedMatch(Match(reasons, model->index(pair.lower, 0), model->index(pair.upper, 0)), pair.strength, pair.evidence));
+    }
+    return out;
+}
+
 DuplicatesFinder::DuplicatesFinder(PersonsModel *model, QObject *parent)
     : VyJob(parent)
     , d(new DuplicatesFinderPrivate)
@@ -112,9 +158,47 @@ void DuplicatesFinder::setSpecificPerson(const QString &personUri)
     d->specificPersonUri = personUri;
 }
 
+void DuplicatesFinder::setRule(Rule rule)
+{
+    d->rule = rule;
+}
+
+DuplicatesFinder::Rule DuplicatesFinder::rule() const
+{
+    return d->rule;
+}
+
+void DuplicatesFinder::setPhoneRegion(const QString &region)
+{
+    d->phoneRegion = region;
+}
+
+QString DuplicatesFinder::phoneRegion() const
+{
+    return d->phoneRegion;
+}
+
 QList<Match> DuplicatesFinder::results() const
 {
     return d->matches;
+}
+
+QList<GradedMatch> DuplicatesFinder::gradedResults() const
+{
+    return d->graded;
+}
+
+namespace
+{
+QList<Match> matchesOf(const QList<GradedMatch> &graded)
+{
+    QList<Match> matches;
+    matches.reserve(graded.size());
+    for (const GradedMatch &g : graded) {
+        matches.append(g.match);
+    }
+    return matches;
+}
 }
 
 void DuplicatesFinder::start()
@@ -129,16 +213,33 @@ void DuplicatesFinder::start()
 void DuplicatesFinder::doSearch()
 {
     d->matches.clear();
+    d->graded.clear();
     if (d->model->rowCount() == 0) {
         qCWarning(SOREVAN_CORE) << "finding duplicates on empty model!";
     }
-    d->matches = DuplicatesSearch::findAll(d->model);
+    if (d->rule == EvidenceRule) {
+        d->graded = DuplicatesSearch::findWithEvidence(d->model, d->phoneRegion);
+        d->matches = matchesOf(d->graded);
+    } else {
+        d->matches = DuplicatesSearch::findAll(d->model);
+    }
     emitResult();
 }
 
 void DuplicatesFinder::doSpecificSearch()
 {
     d->matches.clear();
+    d->graded.clear();
+    if (d->rule == EvidenceRule) {
+        const QModelIndex specificIndex = d->model->indexForPersonUri(d->specificPersonUri);
+        // A URI that names no row has nothing to compare: no matches.
+        if (specificIndex.isValid() && contactOf(specificIndex)) {
+            d->graded = DuplicatesSearch::findWithEvidence(d->model, d->phoneRegion, specificIndex.row());
+            d->matches = matchesOf(d->graded);
+        }
+        emitResult();
+        return;
+    }
 
     const QModelIndex specificIndex = d->model->indexForPersonUri(d->specificPersonUri);
     // A URI that names no row has no contact to compare: no matches.

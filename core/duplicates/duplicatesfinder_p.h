@@ -1,6 +1,8 @@
 #ifndef SOREVAN_DUPLICATESFINDER_P_H
 #define SOREVAN_DUPLICATESFINDER_P_H
 
+#include "duplicatesfinder.h"
+#include "gradedmatch.h"
 #include "match.h"
 
 #include <abstractcontact.h>
@@ -19,7 +21,10 @@ class DuplicatesFinderPrivate
 public:
     PersonsModel *model = nullptr;
     QList<Match> matches;
+    QList<GradedMatch> graded;
     QString specificPersonUri;
+    DuplicatesFinder::Rule rule = DuplicatesFinder::ExactNameRule;
+    QString phoneRegion;
 };
 
 namespace DuplicatesSearch
@@ -37,6 +42,19 @@ AbstractContact::Ptr contactAt(const QAbstractItemModel *model, int row);
  * of matches (while names are strings).
  */
 QList<Match> findAll(const QAbstractItemModel *model);
+
+/**
+ * The evidence rule over the top-level rows of @p model: every suggested
+ * pair, ordered by the later row, then the earlier; with @p specificRow
+ * (0 or more), only the pairs of that row, in row order of the other.
+ */
+QList<GradedMatch> findWithEvidence(const QAbstractItemModel *model, const QString &phoneRegion, int specificRow = -1);
+
+/**
+ * Whether a user decided that the persons @p uriA and @p uriB are not the
+ * same. The evidence rule never suggests such a pair.
+ */
+bool isSeparatedPair(const QString &uriA, const QString &uriB);
 }
 }
 

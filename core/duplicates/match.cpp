@@ -58,6 +58,30 @@ QStringList Match::matchReasons() const
         case EmailMatch:
             texts.append(i18nc("@title:column", "E-mail"));
             break;
+        case PhoneNumberMatch:
+            texts.append(i18nc("@title:column", "Phone number"));
+            break;
+        case NicknameMatch:
+            texts.append(i18nc("@title:column", "Nickname"));
+            break;
+        case NormalizedNameMatch:
+            texts.append(i18nc("@title:column", "Name (ignoring case, accents and order)"));
+            break;
+        case TransliteratedNameMatch:
+            texts.append(i18nc("@title:column", "Transliterated name"));
+            break;
+        case PhoneDigitsMatch:
+            texts.append(i18nc("@title:column", "Last digits of a phone number"));
+            break;
+        case SharedEmailMatch:
+            texts.append(i18nc("@title:column", "Shared e-mail address"));
+            break;
+        case SharedPhoneNumberMatch:
+            texts.append(i18nc("@title:column", "Shared phone number"));
+            break;
+        case NameWithoutMarksMatch:
+            texts.append(i18nc("@title:column", "Name without accents"));
+            break;
         }
     }
     return texts;

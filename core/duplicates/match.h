@@ -29,6 +29,24 @@ public:
     enum MatchReason : int {
         NameMatch = 0,
         EmailMatch = 1,
+        // The reasons below come from the evidence rule (GradedMatch): the
+        // rule of matchAt() gives only NameMatch.
+        /// the same phone number, compared as a number (E.164)
+        PhoneNumberMatch = 2,
+        /// the same name once nicknames are replaced by full names ("Bill" and "William")
+        NicknameMatch = 3,
+        /// the same name up to case, accents, token order and "Last, First"
+        NormalizedNameMatch = 4,
+        /// the same name once both are written in Latin letters (weak)
+        TransliteratedNameMatch = 5,
+        /// phone numbers that end in the same digits but could not be compared as numbers (weak)
+        PhoneDigitsMatch = 6,
+        /// a role address (info@, admin@) or one that many persons share (weak)
+        SharedEmailMatch = 7,
+        /// a phone number that many persons share, such as a switchboard (weak)
+        SharedPhoneNumberMatch = 8,
+        /// the same name only once accents are removed, in a script where they tell names apart (weak)
+        NameWithoutMarksMatch = 9,
     };
     Q_ENUM(MatchReason)
 
@@ -46,10 +64,14 @@ public:
     /// Orders by lowerIndex, then upperIndex; the reasons take no part.
     bool operator<(const Match &other) const;
 
-    /// One translated text per reason, in order ("Name", "E-mail").
+    /// One translated text per reason, in order ("Name", "E-mail", "Phone number", …).
     QStringList matchReasons() const;
 
-    /// The value @p reason compares: the contact's name for NameMatch, its e-mail address otherwise.
+    /**
+     * The value @p reason compares: the contact's name for NameMatch, its
+     * e-mail address otherwise. (The evidence of a GradedMatch carries the
+     * values the other reasons compared.)
+     */
     static QString matchValue(MatchReason reason, const AbstractContact::Ptr &contact);
 
     /**

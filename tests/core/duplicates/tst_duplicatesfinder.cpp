@@ -279,6 +279,89 @@ private Q_SLOTS:
         finder->setSpecificPerson(QString());
         QCOMPARE(describe(run(finder)), QStringList{"0-1"});
     }
+
+    // The default rule is the exact-name rule, untouched by the evidence rule.
+    void defaultRuleIsExactNames()
+    {
+        const QVariantMap phone{{QStringLiteral("phoneNumber"), QStringLiteral("+49 170 1234567")}};
+        TestSupport::addContact(PeopleFixture::memory(), uri(0), TestSupport::named(QStringLiteral("Hans Müller"), phone));
+        TestSupport::addContact(PeopleFixture::memory(), uri(1), TestSupport::named(QStringLiteral("Müller, Hans"), phone));
+        TestSupport::addContact(PeopleFixture::memory(), uri(2), TestSupport::named(QStringLiteral("Hans Müller")));
+        PersonsModel model;
+        auto *finder = new DuplicatesFinder(&model);
+        QCOMPARE(finder->rule(), DuplicatesFinder::ExactNameRule);
+        QPointer<DuplicatesFinder> guard(finder);
+        QList<GradedMatch> graded{GradedMatch()};
+        QObject::connect(finder, &VyJob::result, finder, [&](VyJob *) {
+            graded = finder->gradedResults();
+        });
+        QCOMPARE(describe(run(finder)), QStringList{"0-2"});
+        QVERIFY(graded.isEmpty());
+    }
+
+    // Rows: 0 "Hans Müller" +49 170 1234567, 1 "Eva Weber", 2 "müller, hans"
+    // 0170 1234567, 3 "Hans Müller" (no number), 4 "Eva Weber" info@.
+    void evidenceRule_data()
+    {
+        QTest::addColumn<QString>("person");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("all persons") << QString() << QStringList{"0-2 strong", "0-3 review", "2-3 review", "1-4 review"};
+        QTest::newRow("row 2") << uri(2) << QStringList{"0-2 strong", "2-3 review"};
+        QTest::newRow("row 1") << uri(1) << QStringList{"1-4 review"};
+        QTest::newRow("uri without a row") << "memory:/nobody" << QStringList();
+    }
+
+    void evidenceRule()
+    {
+        QFETCH(QString, person);
+        QFETCH(QStringList, expected);
+
+        auto add = [](int n, const QString &name, const QString &key, const QString &value) {
+            QVariantMap more;
+            if (!key.isEmpty()) {
+                more.insert(key, value);
+            }
+            TestSupport::addContact(PeopleFixture::memory(), uri(n), TestSupport::named(name, more));
+        };
+        add(0, QStringLiteral("Hans Müller"), QStringLiteral("phoneNumber"), QStringLiteral("+49 170 1234567"));
+        add(1, QStringLiteral("Eva Weber"), QStringLiteral("email"), QStringLiteral("info@weber.de"));
+        add(2, QStringLiteral("müller, hans"), QStringLiteral("phoneNumber"), QStringLiteral("0170 1234567"));
+        add(3, QStringLiteral("Hans Müller"), QString(), QString());
+        add(4, QStringLiteral("Eva Weber"), QStringLiteral("email"), QStringLiteral("Info@weber.de"));
+        PersonsModel model;
+
+        auto *finder = new DuplicatesFinder(&model);
+        finder->setRule(DuplicatesFinder::EvidenceRule);
+        finder->setPhoneRegion(QStringLiteral("DE"));
+        finder->setSpecificPerson(person);
+        QCOMPARE(finder->phoneRegion(), QStringLiteral("DE"));
+        QList<GradedMatch> graded;
+        QObject::connect(finder, &VyJob::result, finder, [&](VyJob *) {
+            graded = finder->gradedResults();
+        });
+        const QList<Match> results = run(finder);
+
+        QStringList described;
+        QCOMPARE(graded.size(), results.size());
+        for (int i = 0; i < graded.size(); ++i) {
+            const GradedMatch &g = graded.at(i);
+            QCOMPARE(g.match, results.at(i));
+            QCOMPARE(g.match.reasons.size(), g.evidence.size());
+            for (int r = 0; r < g.evidence.size(); ++r) {
+                QCOMPARE(g.match.reasons.at(r), g.evidence.at(r).reason);
+            }
+            described << QStringLiteral("%1-%2 %3")
+                             .arg(g.match.lowerIndex.row())
+                             .arg(g.match.upperIndex.row())
+                             .arg(g.strength == GradedMatch::Strong ? "strong" : "review");
+        }
+        QCOMPARE(described, expected);
+        if (person.isEmpty()) {
+            QCOMPARE(graded.first().match.reasons, (QList<Match::MatchReason>{Match::NormalizedNameMatch, Match::PhoneNumberMatch}));
+            QCOMPARE(graded.last().match.reasons, (QList<Match::MatchReason>{Match::NameMatch, Match::SharedEmailMatch}));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(DuplicatesFinderTest)

@@ -3,6 +3,7 @@
 #include <match.h>
 
 #include <QMetaEnum>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -103,11 +104,15 @@ private Q_SLOTS:
         QVERIFY(QMetaType::fromType<Match>().isOrdered());
 
         const QMetaEnum reasons = QMetaEnum::fromType<Match::MatchReason>();
-        QCOMPARE(reasons.keyCount(), 2);
+        // The first two values and names stay as they were; later ones follow them.
+        QCOMPARE(reasons.keyCount(), 10);
         QCOMPARE(reasons.valueToKey(Match::NameMatch), "NameMatch");
         QCOMPARE(reasons.valueToKey(Match::EmailMatch), "EmailMatch");
         QCOMPARE(reasons.value(0), 0);
         QCOMPARE(reasons.value(1), 1);
+        for (int i = 0; i < reasons.keyCount(); ++i) {
+            QCOMPARE(reasons.value(i), i);
+        }
         QCOMPARE(Match::staticMetaObject.indexOfEnumerator("MatchReason"), 0);
     }
 
@@ -116,7 +121,17 @@ private Q_SLOTS:
         QCOMPARE(Match({Match::EmailMatch, Match::NameMatch}, row(0), row(1)).matchReasons(),
                  (QStringList{QStringLiteral("E-mail"), QStringLiteral("Name")}));
         // A value outside the enum has no text.
-        QCOMPARE(Match({Match::NameMatch, Match::MatchReason(7)}, row(0), row(1)).matchReasons(), QStringList{QStringLiteral("Name")});
+        QCOMPARE(Match({Match::NameMatch, Match::MatchReason(1000)}, row(0), row(1)).matchReasons(), QStringList{QStringLiteral("Name")});
+        // Every reason has a text of its own.
+        const QMetaEnum all = QMetaEnum::fromType<Match::MatchReason>();
+        QSet<QString> texts;
+        for (int i = 0; i < all.keyCount(); ++i) {
+            const QStringList one = Match({Match::MatchReason(all.value(i))}, row(0), row(1)).matchReasons();
+            QCOMPARE(one.size(), 1);
+            QVERIFY(!one.first().isEmpty());
+            texts.insert(one.first());
+        }
+        QCOMPARE(texts.size(), all.keyCount());
     }
 
     void matchValue()
@@ -127,7 +142,8 @@ private Q_SLOTS:
         QCOMPARE(Match::matchValue(Match::EmailMatch, full), QStringLiteral("ann@x"));
         QCOMPARE(Match::matchValue(Match::EmailMatch, bare), QString());
         QCOMPARE(Match::matchValue(Match::NameMatch, bare), QString());
-        QCOMPARE(Match::matchValue(Match::MatchReason(7), full), QStringLiteral("ann@x"));
+        QCOMPARE(Match::matchValue(Match::MatchReason(1000), full), QStringLiteral("ann@x"));
+        QCOMPARE(Match::matchValue(Match::PhoneNumberMatch, full), QStringLiteral("ann@x"));
     }
 
     void matchAt_data()

@@ -1,0 +1,438 @@
+#include "namekeys_p.h"
+
+#include "nicknames_p.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <unicode/coll.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+using namespace Sorevan;
+
+namespace
+{
+// Beyond this many tokens the order is kept: sorting long names would make
+// unrelated names meet, and nobody writes a five-part name in another order.
+constexpr int MaxReorderedTokens = 4;
+
+// Primary-strength sort keys are made of bytes of at least 3; this one
+// separates the tokens of a key.
+constexpr char TokenSeparator = '\x01';
+
+bool isTokenChar(QChar c)
+{
+    // Marks stay with their letter (NFD input has them as separate code
+    // points even after NFC when no precomposed letter exists).
+    return c.isLetterOrNumber() || c.isMark() || c == u'\'' || c == u'\u2019';
+}
+
+bool isTitle(const QString &folded)
+{
+    static const QSet<QString> titles = {
+        QStringLiteral("dr"), QStringLiteral("prof"), QStringLiteral("mr"), QStringLiteral("mrs"),
+        QStringLiteral("ms"), QStringLiteral("mx"), QStringLiteral("herr"), QStringLiteral("frau"),
+        QStringLiteral("mme"), QStringLiteral("mlle"), QStringLiteral("dipl"), QStringLiteral("ing"),
+    };
+    return titles.contains(folded);
+}
+
+bool looksLikeNoName(const QString &text)
+{
+    // Sources show an e-mail address or a phone number where a contact has
+    // no name; such text says nothing about the name.
+    if (text.contains(u'@')) {
+        return true;
+    }
+    int digits = 0;
+    int letters = 0;
+    for (QChar c : text) {
+        if (c.isDigit()) {
+            ++digits;
+        } else if (c.isLetter()) {
+            ++letters;
+        }
+    }
+    return letters == 0 || digits > letters;
+}
+
+bool isCjk(QChar::Script script)
+{
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana
+        || script == QChar::Script_Hangul;
+}
+
+// Letters of Vietnamese: a, e, o and u with horn, breve or circumflex, d
+// with stroke, and the vowels with tone marks of Latin Extended Additional.
+bool isVietnameseLetter(char16_t c)
+{
+    switch (c) {
+    case u'ă': case u'Ă': case u'â': case u'Â': case u'đ': case u'Đ': case u'ê': case u'Ê':
+    case u'ô': case u'Ô': case u'ơ': case u'Ơ': case u'ư': case u'Ư':
+        return true;
+    default:
+        return c >= 0x1EA0 && c <= 0x1EF9;
+    }
+}
+
+QString stripMarks(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        if (!c.isMark()) {
+            out.append(c);
+        }
+    }
+    return out.normalized(QString::NormalizationForm_C);
+}
+}
+
+struct NameKeyMaker::Private {
+    std::unique_ptr<icu::Collator> collator;
+    std::unique_ptr<icu::Transliterator> transliterator;
+    bool transliteratorTried = false;
+    Nicknames nicknames;
+    // Nickname → key of its full name, keyed by the nickname's own key.
+    QHash<QByteArray, QByteArray> fullNameKeys;
+
+    icu::Transliterator *latin()
+    {
+        if (!transliteratorTried) {
+            transliteratorTried = true;
+            UErrorCode status = U_ZERO_ERROR;
+            transliterator.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+            if (U_FAILURE(status)) {
+                transliterator.reset();
+            }
+        }
+        return transliterator.get();
+    }
+};
+
+NameKeyMaker::NameKeyMaker()
+    : d(new Private)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    d->collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        d->collator.reset();
+        return;
+    }
+    d->collator->setStrength(icu::Collator::PRIMARY);
+    const auto &pairs = d->nicknames.pairs();
+    for (const auto &pair : pairs) {
+        d->fullNameKeys.insert(tokenKey(pair.first), tokenKey(pair.second));
+    }
+}
+
+NameKeyMaker::~NameKeyMaker() = default;
+
+bool NameKeyMaker::isValid() const
+{
+    return d->collator != nullptr;
+}
+
+QByteArray NameKeyMaker::tokenKey(const QString &token) const
+{
+    if (!d->collator || token.isEmpty()) {
+        return {};
+    }
+    const icu::UnicodeString text(false, reinterpret_cast<const UChar *>(token.utf16()), int32_t(token.size()));
+    uint8_t buffer[256];
+    int32_t length = d->collator->getSortKey(text, buffer, sizeof buffer);
+    QByteArray key;
+    if (length > int32_t(sizeof buffer)) {
+        key.resize(length);
+        length = d->collator->getSortKey(text, reinterpret_cast<uint8_t *>(key.data()), length);
+    } else {
+        key = QByteArray(reinterpret_cast<const char *>(buffer), length);
+    }
+    // Drop the terminating zero.
+    while (!key.isEmpty() && key.back() == '\0') {
+        key.chop(1);
+    }
+    return key;
+}
+
+QStringList NameKeyMaker::tokens(const QString &name)
+{
+    QString text = name.normalized(QString::NormalizationForm_C);
+
+    // "Müller, Hans" is "Hans Müller"; a second comma is something else
+    // ("Müller, Hans, Dr.") and the order is left to the token sort.
+    const int comma = text.indexOf(u',');
+    if (comma > 0 && text.indexOf(u',', comma + 1) < 0) {
+        const QString family = text.left(comma).trimmed();
+        const QString given = text.mid(comma + 1).trimmed();
+        if (!family.isEmpty() && !given.isEmpty()) {
+            text = given + u' ' + family;
+        }
+    }
+
+    QStringList out;
+    QString current;
+    auto flush = [&out, &current] {
+        if (!current.isEmpty()) {
+            if (!isTitle(current.toCaseFolded())) {
+                out.append(current);
+            }
+            current.clear();
+        }
+    };
+    for (QChar c : std::as_const(text)) {
+        if (isTokenChar(c)) {
+            current.append(c);
+        } else {
+            flush();
+        }
+    }
+    flush();
+    return out;
+}
+
+NameForm NameKeyMaker::form(const QString &name)
+{
+    NameForm result;
+    result.written = name;
+    const QStringList words = tokens(name);
+    if (words.isEmpty() || !d->collator) {
+        return result;
+    }
+    result.exact = words.join(u' ');
+
+    struct Token {
+        QByteArray key;
+        QString marked;
+    };
+    QList<Token> list;
+    list.reserve(words.size());
+    bool allCjk = true;
+    bool latinOnly = true;
+    for (const QString &word : words) {
+        list.append({tokenKey(word), word.toCaseFolded()});
+        for (QChar c : word) {
+            const QChar::Script script = c.script();
+            if (!isCjk(script) && script != QChar::Script_Common && script != QChar::Script_Inherited) {
+                allCjk = false;
+            }
+            if (script != QChar::Script_Latin && script != QChar::Script_Common && script != QChar::Script_Inherited) {
+                latinOnly = false;
+            }
+            if (isVietnameseLetter(c.unicode())) {
+                result.marksCarryMeaning = true;
+            }
+        }
+    }
+
+    // Names in Chinese, Japanese and Korean scripts are often written
+    // without a blank between family and given name: keep them in order and
+    // joined, so "山田 太郎" and "山田太郎" meet.
+    if (allCjk && list.size() > 1) {
+        QString joined;
+        for (const QString &word : words) {
+            joined += word;
+        }
+        list = {{tokenKey(joined), joined.toCaseFolded()}};
+    }
+    if (list.size() <= MaxReorderedTokens) {
+        std::sort(list.begin(), list.end(), [](const Token &a, const Token &b) {
+            return a.key != b.key ? a.key < b.key : a.marked < b.marked;
+        });
+    }
+
+    QStringList marked;
+    QList<QByteArray> keys;
+    bool anyNickname = false;
+    QList<QByteArray> nicknameKeys;
+    for (const Token &token : std::as_const(list)) {
+        keys.append(token.key);
+        marked.append(token.marked);
+        const auto full = d->fullNameKeys.constFind(token.key);
+        if (full != d->fullNameKeys.cend()) {
+            anyNickname = true;
+            nicknameKeys.append(*full);
+        } else {
+            nicknameKeys.append(token.key);
+        }
+    }
+    result.folded = keys.join(TokenSeparator);
+    result.marked = marked.join(u' ');
+    result.readable = stripMarks(result.marked);
+    if (anyNickname) {
+        if (nicknameKeys.size() <= MaxReorderedTokens) {
+            std::sort(nicknameKeys.begin(), nicknameKeys.end());
+        }
+        result.nickname = nicknameKeys.join(TokenSeparator);
+    }
+
+    if (!latinOnly) {
+        if (icu::Transliterator *latin = d->latin()) {
+            const QString joined = words.join(u' ');
+            icu::UnicodeString text(reinterpret_cast<const UChar *>(joined.utf16()), int32_t(joined.size()));
+            latin->transliterate(text);
+            const QString latinName = QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
+            QList<QByteArray> latinKeys;
+            const QStringList latinWords = tokens(latinName);
+            for (const QString &word : latinWords) {
+                latinKeys.append(tokenKey(word));
+            }
+            if (latinKeys.size() <= MaxReorderedTokens) {
+                std::sort(latinKeys.begin(), latinKeys.end());
+            }
+            result.transliterated = latinKeys.join(TokenSeparator);
+            if (result.transliterated == result.folded) {
+                result.transliterated.clear();
+            }
+        }
+    }
+    return result;
+}
+
+QList<NameForm> NameKeyMaker::forms(const QString &formatted, const StructuredName &structured)
+{
+    QList<NameForm> out;
+    auto add = [this, &out](const QString &name) {
+        if (name.trimmed().isEmpty() || looksLikeNoName(name)) {
+            return;
+        }
+        NameForm f = form(name);
+        if (f.folded.isEmpty()) {
+            return;
+        }
+        for (const NameForm &other : std::as_const(out)) {
+            if (other.folded == f.folded && other.exact == f.exact) {
+                return;
+            }
+        }
+        out.append(std::move(f));
+    };
+    add(formatted);
+    if (!structured.isEmpty()) {
+        QStringList parts;
+        for (const QString &part : {structured.given, structured.additional, structured.family, structured.suffix}) {
+            if (!part.trimmed().isEmpty()) {
+                parts.append(part.trimmed());
+            }
+        }
+        add(parts.join(u' '));
+        if (!structured.additional.trimmed().isEmpty()) {
+            // Most cards leave the middle name out of the formatted name.
+            QStringList short_;
+            for (const QString &part : {structured.given, structured.family, structured.suffix}) {
+                if (!part.trimmed().isEmpty()) {
+                    short_.append(part.trimmed());
+                }
+            }
+            add(short_.join(u' '));
+        }
+    }
+    return out;
+}
+
+namespace
+{
+QString unescapeVCardText(const QByteArray &raw)
+{
+    const QString text = QString::fromUtf8(raw);
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\\' && i + 1 < text.size()) {
+            const QChar next = text.at(++i);
+            out.append(next == u'n' || next == u'N' ? QChar(u' ') : next);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QList<QByteArray> splitUnescaped(const QByteArray &value, char separator)
+{
+    QList<QByteArray> parts;
+    QByteArray current;
+    for (int i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (c == '\\' && i + 1 < value.size()) {
+            current.append(c);
+            current.append(value.at(++i));
+        } else if (c == separator) {
+            parts.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    parts.append(current);
+    return parts;
+}
+}
+
+StructuredName Sorevan::structuredNameFromVCard(const QByteArray &vcard)
+{
+    StructuredName name;
+    int pos = 0;
+    const int size = int(vcard.size());
+    while (pos < size) {
+        // One logical line: continuation lines start with a blank or a tab.
+        QByteArray line;
+        while (pos < size) {
+            int end = int(vcard.indexOf('\n', pos));
+            if (end < 0) {
+                end = size;
+            }
+            QByteArray physical = vcard.mid(pos, end - pos);
+            if (physical.endsWith('\r')) {
+                physical.chop(1);
+            }
+            line += physical;
+            pos = end + 1;
+            if (pos < size && (vcard.at(pos) == ' ' || vcard.at(pos) == '\t')) {
+                ++pos;
+                continue;
+            }
+            break;
+        }
+        const int colon = int(line.indexOf(':'));
+        if (colon <= 0) {
+            continue;
+        }
+        QByteArray head = line.left(colon);
+        // A group prefix ("item1.N") comes before the name, parameters after it.
+        const int dot = int(head.indexOf('.'));
+        if (dot >= 0 && (head.indexOf(';') < 0 || dot < head.indexOf(';'))) {
+            head = head.mid(dot + 1);
+        }
+        const int semicolon = int(head.indexOf(';'));
+        const QByteArray property = (semicolon >= 0 ? head.left(semicolon) : head).trimmed().toUpper();
+        const QByteArray params = semicolon >= 0 ? head.mid(semicolon).toUpper() : QByteArray();
+        if (property != "N" || params.contains("QUOTED-PRINTABLE")) {
+            continue;
+        }
+        const QList<QByteArray> parts = splitUnescaped(line.mid(colon + 1), ';');
+        // A component may be a comma-separated list ("Ann,Marie").
+        auto part = [&parts](int i) {
+            if (i >= parts.size()) {
+                return QString();
+            }
+            QStringList values;
+            for (const QByteArray &value : splitUnescaped(parts.at(i), ',')) {
+                values.append(unescapeVCardText(value));
+            }
+            return values.join(u' ').simplified();
+        };
+        name.family = part(0);
+        name.given = part(1);
+        name.additional = part(2);
+        name.prefix = part(3);
+        name.suffix = part(4);
+        break;
+    }
+    return name;
+}

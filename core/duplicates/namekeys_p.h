@@ -1,0 +1,100 @@
+#ifndef SOREVAN_NAMEKEYS_P_H
+#define SOREVAN_NAMEKEYS_P_H
+
+#include "lx6people_export.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace Sorevan
+{
+/// The parts of a structured name, as a vCard's N property holds them.
+struct StructuredName {
+    QString family;
+    QString given;
+    QString additional;
+    QString prefix;
+    QString suffix;
+
+    bool isEmpty() const
+    {
+        return family.isEmpty() && given.isEmpty();
+    }
+};
+
+/**
+ * One way a person's name is written (the formatted name, or the given and
+ * family names of the structured name), reduced to comparable keys.
+ */
+struct NameForm {
+    /// The name as written, for showing the evidence.
+    QString written;
+    /// NFC, blanks collapsed, the written order: equal means the same name.
+    QString exact;
+    /// Case- and accent-folded tokens (collation at primary strength),
+    /// sorted when there are at most four: equal means the same name up to
+    /// case, accents, order and "Last, First".
+    QByteArray folded;
+    /// The case-folded NFC tokens in the same order as in folded, marks kept:
+    /// tells a difference of case or order from one of marks.
+    QString marked;
+    /// folded with every known nickname replaced by its full name; empty
+    /// when no token is a nickname.
+    QByteArray nickname;
+    /// folded of the Latin transliteration, for names in another script;
+    /// empty for Latin names.
+    QByteArray transliterated;
+    /// Readable folded form ("hans muller"), for showing the evidence.
+    QString readable;
+    /// Marks distinguish names in this script (Vietnamese): a match found
+    /// only once they are removed is weak.
+    bool marksCarryMeaning = false;
+};
+
+/**
+ * Turns names into NameForms. Holds an ICU collator (and, once a name in a
+ * non-Latin script needs it, a transliterator), so one object serves a
+ * whole search; not for use from two threads at once.
+ */
+class LX6PEOPLE_TEST_EXPORT NameKeyMaker
+{
+public:
+    NameKeyMaker();
+    ~NameKeyMaker();
+    NameKeyMaker(const NameKeyMaker &) = delete;
+    NameKeyMaker &operator=(const NameKeyMaker &) = delete;
+
+    /// False when ICU could not give a collator; then every form is empty.
+    bool isValid() const;
+
+    /**
+     * The forms of one person's name: the formatted name and, when it
+     * differs, the structured name's given, additional and family names
+     * with its suffix. Text that is no name (an e-mail address or a phone
+     * number shown in its place) gives no form.
+     */
+    QList<NameForm> forms(const QString &formatted, const StructuredName &structured = {});
+
+    /// One form of @p name, or an empty form (empty folded) when it has no tokens.
+    NameForm form(const QString &name);
+
+    /// The primary-strength key of one token (case and accents folded).
+    QByteArray tokenKey(const QString &token) const;
+
+    /// The tokens of @p name (NFC, split at blanks and punctuation, titles dropped, "Last, First" turned round).
+    static QStringList tokens(const QString &name);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+/// The structured name (N) of a vCard text; empty when it has none.
+LX6PEOPLE_TEST_EXPORT StructuredName structuredNameFromVCard(const QByteArray &vcard);
+}
+
+#endif
