@@ -28,17 +28,17 @@ QString EmailKeys::normalized(const QString &address)
 bool EmailKeys::isRoleAddress(const QString &normalizedAddress)
 {
     static const QSet<QString> roles = {
-        QStringLiteral("info"), QStringLiteral("admin"), QStringLiteral("administrator"), QStringLiteral("office"),
-        QStringLiteral("contact"), QStringLiteral("kontakt"), QStringLiteral("sales"), QStringLiteral("support"),
-        QStringLiteral("help"), QStringLiteral("team"), QStringLiteral("hello"), QStringLiteral("mail"),
-        QStringLiteral("post"), QStringLiteral("noreply"), QStringLiteral("no-reply"), QStringLiteral("webmaster"),
-        QStringLiteral("postmaster"), QStringLiteral("hostmaster"), QStringLiteral("abuse"), QStringLiteral("service"),
-        QStringLiteral("billing"), QStringLiteral("invoice"), QStringLiteral("accounts"), QStringLiteral("hr"),
-        QStringLiteral("jobs"), QStringLiteral("careers"), QStringLiteral("press"), QStringLiteral("media"),
-        QStringLiteral("marketing"), QStringLiteral("family"), QStringLiteral("familie"), QStringLiteral("famille"),
-        QStringLiteral("home"), QStringLiteral("reception"), QStringLiteral("empfang"), QStringLiteral("buero"),
-        QStringLiteral("büro"), QStringLiteral("bureau"), QStringLiteral("biuro"), QStringLiteral("secretariat"),
-        QStringLiteral("sekretariat"), QStringLiteral("orders"), QStringLiteral("shop"), QStringLiteral("kundenservice"),
+        QStringLiteral("info"),        QStringLiteral("admin"),      QStringLiteral("administrator"), QStringLiteral("office"),
+        QStringLiteral("contact"),     QStringLiteral("kontakt"),    QStringLiteral("sales"),         QStringLiteral("support"),
+        QStringLiteral("help"),        QStringLiteral("team"),       QStringLiteral("hello"),         QStringLiteral("mail"),
+        QStringLiteral("post"),        QStringLiteral("noreply"),    QStringLiteral("no-reply"),      QStringLiteral("webmaster"),
+        QStringLiteral("postmaster"),  QStringLiteral("hostmaster"), QStringLiteral("abuse"),         QStringLiteral("service"),
+        QStringLiteral("billing"),     QStringLiteral("invoice"),    QStringLiteral("accounts"),      QStringLiteral("hr"),
+        QStringLiteral("jobs"),        QStringLiteral("careers"),    QStringLiteral("press"),         QStringLiteral("media"),
+        QStringLiteral("marketing"),   QStringLiteral("family"),     QStringLiteral("familie"),       QStringLiteral("famille"),
+        QStringLiteral("home"),        QStringLiteral("reception"),  QStringLiteral("empfang"),       QStringLiteral("buero"),
+        QStringLiteral("büro"),        QStringLiteral("bureau"),     QStringLiteral("biuro"),         QStringLiteral("secretariat"),
+        QStringLiteral("sekretariat"), QStringLiteral("orders"),     QStringLiteral("shop"),          QStringLiteral("kundenservice"),
     };
     const int at = normalizedAddress.lastIndexOf(u'@');
     QString local = normalizedAddress.left(at);

@@ -11,18 +11,21 @@ using namespace Sorevan;
 
 namespace
 {
-struct Phone {
+struct Phone
+{
     QString written;
     QByteArray tail;
     QString e164;
 };
 
-struct Email {
+struct Email
+{
     QString written;
     QString normalized;
 };
 
-struct Person {
+struct Person
+{
     bool valid = false;
     bool phonesParsed = false;
     QList<NameForm> names;
@@ -71,7 +74,8 @@ const QByteArray &orFolded(const QByteArray &key, const NameForm &form)
 }
 }
 
-struct EvidenceSearch::Private {
+struct EvidenceSearch::Private
+{
     Options options;
     NameKeyMaker names;
     std::vector<Person> persons;
@@ -254,8 +258,7 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
             if (l.normalized != u.normalized) {
                 continue;
             }
-            const bool weak = EmailKeys::isRoleAddress(l.normalized)
-                || blockSize('e' + l.normalized.toUtf8()) >= options.sharedLimit;
+            const bool weak = EmailKeys::isRoleAddress(l.normalized) || blockSize('e' + l.normalized.toUtf8()) >= options.sharedLimit;
             pair.evidence.append({weak ? Match::SharedEmailMatch : Match::EmailMatch, l.written, u.written, l.normalized});
             sharesPersonalDetail = sharesPersonalDetail || !weak;
         }
@@ -312,8 +315,7 @@ bool isSuggestion(const EvidenceSearch::Pair &pair)
     return std::any_of(pair.evidence.cbegin(), pair.evidence.cend(), [](const GradedMatch::Evidence &e) {
         // Weak name evidence (a transliteration, a name without its
         // accents) is still worth a look; weak contact details alone are not.
-        return e.reason != Match::PhoneDigitsMatch && e.reason != Match::SharedEmailMatch
-            && e.reason != Match::SharedPhoneNumberMatch;
+        return e.reason != Match::PhoneDigitsMatch && e.reason != Match::SharedEmailMatch && e.reason != Match::SharedPhoneNumberMatch;
     });
 }
 

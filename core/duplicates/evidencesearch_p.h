@@ -35,7 +35,8 @@ namespace Sorevan
 class LX6PEOPLE_TEST_EXPORT EvidenceSearch
 {
 public:
-    struct Options {
+    struct Options
+    {
         /// ISO 3166 region for phone numbers written without a country code.
         QString phoneRegion;
         /// Blocks of more persons than this make no pairs.
@@ -46,7 +47,8 @@ public:
     };
 
     /// One suggested pair: positions lower < upper in the list of persons.
-    struct Pair {
+    struct Pair
+    {
         int lower = -1;
         int upper = -1;
         GradedMatch::Strength strength = GradedMatch::Review;

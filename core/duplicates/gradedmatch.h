@@ -33,7 +33,8 @@ public:
 
     /// One field that matched: which, the two values as written, and the
     /// normalised value they share.
-    struct Evidence {
+    struct Evidence
+    {
         Match::MatchReason reason = Match::NameMatch;
         /// As written on the person of match.lowerIndex.
         QString lowerValue;
@@ -63,10 +64,7 @@ public:
     QStringList evidenceTexts() const;
 
     bool operator==(const GradedMatch &other) const;
-    bool operator!=(const GradedMatch &other) const
-    {
-        return !(*this == other);
-    }
+    bool operator!=(const GradedMatch &other) const { return !(*this == other); }
 
     /// The pair, with one reason per piece of evidence in the same order.
     Match match;

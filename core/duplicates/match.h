@@ -57,10 +57,7 @@ public:
 
     /// Same reasons in the same order and the same two indexes.
     bool operator==(const Match &other) const;
-    bool operator!=(const Match &other) const
-    {
-        return !(*this == other);
-    }
+    bool operator!=(const Match &other) const { return !(*this == other); }
     /// Orders by lowerIndex, then upperIndex; the reasons take no part.
     bool operator<(const Match &other) const;
 

@@ -33,8 +33,8 @@ bool isTokenChar(QChar c)
 bool isTitle(const QString &folded)
 {
     static const QSet<QString> titles = {
-        QStringLiteral("dr"), QStringLiteral("prof"), QStringLiteral("mr"), QStringLiteral("mrs"),
-        QStringLiteral("ms"), QStringLiteral("mx"), QStringLiteral("herr"), QStringLiteral("frau"),
+        QStringLiteral("dr"),  QStringLiteral("prof"), QStringLiteral("mr"),   QStringLiteral("mrs"),
+        QStringLiteral("ms"),  QStringLiteral("mx"),   QStringLiteral("herr"), QStringLiteral("frau"),
         QStringLiteral("mme"), QStringLiteral("mlle"), QStringLiteral("dipl"), QStringLiteral("ing"),
     };
     return titles.contains(folded);
@@ -70,8 +70,20 @@ bool isCjk(QChar::Script script)
 bool isVietnameseLetter(char16_t c)
 {
     switch (c) {
-    case u'ă': case u'Ă': case u'â': case u'Â': case u'đ': case u'Đ': case u'ê': case u'Ê':
-    case u'ô': case u'Ô': case u'ơ': case u'Ơ': case u'ư': case u'Ư':
+    case u'ă':
+    case u'Ă':
+    case u'â':
+    case u'Â':
+    case u'đ':
+    case u'Đ':
+    case u'ê':
+    case u'Ê':
+    case u'ô':
+    case u'Ô':
+    case u'ơ':
+    case u'Ơ':
+    case u'ư':
+    case u'Ư':
         return true;
     default:
         return c >= 0x1EA0 && c <= 0x1EF9;
@@ -92,7 +104,8 @@ QString stripMarks(const QString &text)
 }
 }
 
-struct NameKeyMaker::Private {
+struct NameKeyMaker::Private
+{
     std::unique_ptr<icu::Collator> collator;
     std::unique_ptr<icu::Transliterator> transliterator;
     bool transliteratorTried = false;
@@ -205,7 +218,8 @@ NameForm NameKeyMaker::form(const QString &name)
     }
     result.exact = words.join(u' ');
 
-    struct Token {
+    struct Token
+    {
         QByteArray key;
         QString marked;
     };

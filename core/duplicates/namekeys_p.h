@@ -13,24 +13,23 @@
 namespace Sorevan
 {
 /// The parts of a structured name, as a vCard's N property holds them.
-struct StructuredName {
+struct StructuredName
+{
     QString family;
     QString given;
     QString additional;
     QString prefix;
     QString suffix;
 
-    bool isEmpty() const
-    {
-        return family.isEmpty() && given.isEmpty();
-    }
+    bool isEmpty() const { return family.isEmpty() && given.isEmpty(); }
 };
 
 /**
  * One way a person's name is written (the formatted name, or the given and
  * family names of the structured name), reduced to comparable keys.
  */
-struct NameForm {
+struct NameForm
+{
     /// The name as written, for showing the evidence.
     QString written;
     /// NFC, blanks collapsed, the written order: equal means the same name.

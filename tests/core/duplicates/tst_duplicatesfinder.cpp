@@ -28,7 +28,7 @@ QStringList describe(const QList<Match> &matches)
     QStringList out;
     for (const Match &m : matches) {
         QString entry = QStringLiteral("%1-%2").arg(m.lowerIndex.row()).arg(m.upperIndex.row());
-        if (m.reasons != QList<Match::MatchReason>{Match::NameMatch}) {
+        if (m.reasons != QList<Match::MatchReason> {Match::NameMatch}) {
             entry += QStringLiteral(" ") + m.matchReasons().join(QLatin1Char('+'));
         }
         out << entry;
@@ -61,14 +61,47 @@ QVariantList trickyNames()
 {
     const QDateTime utc(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
     return {
-        QStringLiteral("Ann"), QStringLiteral("ann"), QStringLiteral("Ann "), QString(), QStringLiteral(""),
-        QStringLiteral("5"), QStringLiteral(" 5"), QStringLiteral("05"), QStringLiteral("5.0"), QStringLiteral("true"),
-        QStringLiteral("false"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("4294967295"),
-        QStringLiteral("9007199254740993"), QStringLiteral("inf"), QStringLiteral("nan"),
-        5, 5.0, 5.0f, true, false, 1, 0, -1, uint(4294967295u), qlonglong(9007199254740993LL),
-        std::numeric_limits<qulonglong>::max(), std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-        0.1, 0.1f, QByteArray("Ann"), QByteArray("5"), QChar(u'5'), utc, utc.toOffsetFromUtc(3600),
-        QStringList{QStringLiteral("Ann")}, QUrl(QStringLiteral("Ann")), QVariant(),
+        QStringLiteral("Ann"),
+        QStringLiteral("ann"),
+        QStringLiteral("Ann "),
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("5"),
+        QStringLiteral(" 5"),
+        QStringLiteral("05"),
+        QStringLiteral("5.0"),
+        QStringLiteral("true"),
+        QStringLiteral("false"),
+        QStringLiteral("1"),
+        QStringLiteral("0"),
+        QStringLiteral("-1"),
+        QStringLiteral("4294967295"),
+        QStringLiteral("9007199254740993"),
+        QStringLiteral("inf"),
+        QStringLiteral("nan"),
+        5,
+        5.0,
+        5.0f,
+        true,
+        false,
+        1,
+        0,
+        -1,
+        uint(4294967295u),
+        qlonglong(9007199254740993LL),
+        std::numeric_limits<qulonglong>::max(),
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        0.1,
+        0.1f,
+        QByteArray("Ann"),
+        QByteArray("5"),
+        QChar(u'5'),
+        utc,
+        utc.toOffsetFromUtc(3600),
+        QStringList {QStringLiteral("Ann")},
+        QUrl(QStringLiteral("Ann")),
+        QVariant(),
     };
 }
 }
@@ -122,10 +155,7 @@ private Q_SLOTS:
         QVERIFY(PeopleFixture::memory());
     }
 
-    void cleanup()
-    {
-        PeopleFixture::reset();
-    }
+    void cleanup() { PeopleFixture::reset(); }
 
     void emptyModel()
     {
@@ -139,17 +169,17 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("names");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("three of one name") << QVariantList{"Ann", "Ann", "Ann"} << QStringList{"0-1", "0-2", "1-2"};
-        QTest::newRow("four of one name") << QVariantList{"Ann", "Ann", "Ann", "Ann"}
-                                          << QStringList{"0-1", "0-2", "1-2", "0-3", "1-3", "2-3"};
-        QTest::newRow("two names interleaved") << QVariantList{"Ann", "Bo", "Ann", "Bo", "Cy", "Ann"}
-                                               << QStringList{"0-2", "1-3", "0-5", "2-5"};
-        QTest::newRow("all distinct") << QVariantList{"Ann", "ann", "Ann ", "Bo"} << QStringList();
+        QTest::newRow("three of one name") << QVariantList {"Ann", "Ann", "Ann"} << QStringList {"0-1", "0-2", "1-2"};
+        QTest::newRow("four of one name") << QVariantList {"Ann", "Ann", "Ann", "Ann"}
+                                          << QStringList {"0-1", "0-2", "1-2", "0-3", "1-3", "2-3"};
+        QTest::newRow("two names interleaved") << QVariantList {"Ann", "Bo", "Ann", "Bo", "Cy", "Ann"}
+                                               << QStringList {"0-2", "1-3", "0-5", "2-5"};
+        QTest::newRow("all distinct") << QVariantList {"Ann", "ann", "Ann ", "Bo"} << QStringList();
         // No name never matches, not even another missing name.
-        QTest::newRow("missing names") << QVariantList{QVariant(), "Ann", QVariant(), "Ann"} << QStringList{"1-3"};
-        QTest::newRow("empty names") << QVariantList{QString(), "", "x"} << QStringList{"0-1"};
+        QTest::newRow("missing names") << QVariantList {QVariant(), "Ann", QVariant(), "Ann"} << QStringList {"1-3"};
+        QTest::newRow("empty names") << QVariantList {QString(), "", "x"} << QStringList {"0-1"};
         // Numbers match numeric strings and each other across types, as QVariant compares them.
-        QTest::newRow("numbers") << QVariantList{"5", 5, "05", 5.0, "5.0"} << QStringList{"0-1", "1-2", "0-3", "1-3", "2-3", "3-4"};
+        QTest::newRow("numbers") << QVariantList {"5", 5, "05", 5.0, "5.0"} << QStringList {"0-1", "1-2", "0-3", "1-3", "2-3", "3-4"};
     }
 
     void allPersons()
@@ -169,7 +199,7 @@ private Q_SLOTS:
 
     void sameEmailIsNoMatch()
     {
-        const QVariantMap email{{QStringLiteral("email"), QStringLiteral("same@x")}};
+        const QVariantMap email {{QStringLiteral("email"), QStringLiteral("same@x")}};
         TestSupport::addContact(PeopleFixture::memory(), uri(0), TestSupport::named(QStringLiteral("Ann"), email));
         TestSupport::addContact(PeopleFixture::memory(), uri(1), TestSupport::named(QStringLiteral("Bo"), email));
         PersonsModel model;
@@ -233,11 +263,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("person");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("row 3") << uri(2) << QStringList{"1-3", "3-5"};
-        QTest::newRow("row 1") << uri(0) << QStringList{"1-3", "1-5"};
+        QTest::newRow("row 3") << uri(2) << QStringList {"1-3", "3-5"};
+        QTest::newRow("row 1") << uri(0) << QStringList {"1-3", "1-5"};
         QTest::newRow("unique name") << uri(1) << QStringList();
-        QTest::newRow("stored person") << "$P" << QStringList{"0-6"};
-        QTest::newRow("matching the stored person") << uri(5) << QStringList{"0-6"};
+        QTest::newRow("stored person") << "$P" << QStringList {"0-6"};
+        QTest::newRow("matching the stored person") << uri(5) << QStringList {"0-6"};
         QTest::newRow("uri without a row") << "memory:/nobody" << QStringList();
         QTest::newRow("stored person without a row") << "sorevan://999" << QStringList();
         QTest::newRow("contact of a stored person") << "memory:/q1" << QStringList();
@@ -277,13 +307,13 @@ private Q_SLOTS:
         auto *finder = new DuplicatesFinder(&model);
         finder->setSpecificPerson(uri(0));
         finder->setSpecificPerson(QString());
-        QCOMPARE(describe(run(finder)), QStringList{"0-1"});
+        QCOMPARE(describe(run(finder)), QStringList {"0-1"});
     }
 
     // The default rule is the exact-name rule, untouched by the evidence rule.
     void defaultRuleIsExactNames()
     {
-        const QVariantMap phone{{QStringLiteral("phoneNumber"), QStringLiteral("+49 170 1234567")}};
+        const QVariantMap phone {{QStringLiteral("phoneNumber"), QStringLiteral("+49 170 1234567")}};
         TestSupport::addContact(PeopleFixture::memory(), uri(0), TestSupport::named(QStringLiteral("Hans Müller"), phone));
         TestSupport::addContact(PeopleFixture::memory(), uri(1), TestSupport::named(QStringLiteral("Müller, Hans"), phone));
         TestSupport::addContact(PeopleFixture::memory(), uri(2), TestSupport::named(QStringLiteral("Hans Müller")));
@@ -291,11 +321,11 @@ private Q_SLOTS:
         auto *finder = new DuplicatesFinder(&model);
         QCOMPARE(finder->rule(), DuplicatesFinder::ExactNameRule);
         QPointer<DuplicatesFinder> guard(finder);
-        QList<GradedMatch> graded{GradedMatch()};
+        QList<GradedMatch> graded {GradedMatch()};
         QObject::connect(finder, &VyJob::result, finder, [&](VyJob *) {
             graded = finder->gradedResults();
         });
-        QCOMPARE(describe(run(finder)), QStringList{"0-2"});
+        QCOMPARE(describe(run(finder)), QStringList {"0-2"});
         QVERIFY(graded.isEmpty());
     }
 
@@ -306,9 +336,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("person");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("all persons") << QString() << QStringList{"0-2 strong", "0-3 review", "2-3 review", "1-4 review"};
-        QTest::newRow("row 2") << uri(2) << QStringList{"0-2 strong", "2-3 review"};
-        QTest::newRow("row 1") << uri(1) << QStringList{"1-4 review"};
+        QTest::newRow("all persons") << QString() << QStringList {"0-2 strong", "0-3 review", "2-3 review", "1-4 review"};
+        QTest::newRow("row 2") << uri(2) << QStringList {"0-2 strong", "2-3 review"};
+        QTest::newRow("row 1") << uri(1) << QStringList {"1-4 review"};
         QTest::newRow("uri without a row") << "memory:/nobody" << QStringList();
     }
 
@@ -358,8 +388,8 @@ private Q_SLOTS:
         }
         QCOMPARE(described, expected);
         if (person.isEmpty()) {
-            QCOMPARE(graded.first().match.reasons, (QList<Match::MatchReason>{Match::NormalizedNameMatch, Match::PhoneNumberMatch}));
-            QCOMPARE(graded.last().match.reasons, (QList<Match::MatchReason>{Match::NameMatch, Match::SharedEmailMatch}));
+            QCOMPARE(graded.first().match.reasons, (QList<Match::MatchReason> {Match::NormalizedNameMatch, Match::PhoneNumberMatch}));
+            QCOMPARE(graded.last().match.reasons, (QList<Match::MatchReason> {Match::NameMatch, Match::SharedEmailMatch}));
         }
     }
 };

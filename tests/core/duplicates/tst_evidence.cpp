@@ -78,57 +78,105 @@ private Q_SLOTS:
         QTest::addColumn<Reasons>("reasons");
 
         const Reasons none;
-        const Reasons exact{Match::NameMatch};
-        const Reasons normalized{Match::NormalizedNameMatch};
-        const Reasons nickname{Match::NicknameMatch};
-        const Reasons translit{Match::TransliteratedNameMatch};
-        const Reasons noMarks{Match::NameWithoutMarksMatch};
+        const Reasons exact {Match::NameMatch};
+        const Reasons normalized {Match::NormalizedNameMatch};
+        const Reasons nickname {Match::NicknameMatch};
+        const Reasons translit {Match::TransliteratedNameMatch};
+        const Reasons noMarks {Match::NameWithoutMarksMatch};
         const QString review = QStringLiteral("review");
 
         // A name alone is never enough to merge without a look.
-        QTest::newRow("de: same") << "Hans Müller" << "Hans Müller" << review << exact;
-        QTest::newRow("de: case") << "Hans Müller" << "hans müller" << review << normalized;
+        QTest::newRow("de: same") << "Hans Müller"
+                                  << "Hans Müller" << review << exact;
+        QTest::newRow("de: case") << "Hans Müller"
+                                  << "hans müller" << review << normalized;
         // "Last, First" is the same name written the other way round.
-        QTest::newRow("de: Last, First") << "Hans Müller" << "Müller, Hans" << review << exact;
-        QTest::newRow("de: order") << "Hans Müller" << "Müller Hans" << review << normalized;
-        QTest::newRow("de: accent dropped") << "Hans Müller" << "Hans Muller" << review << normalized;
-        QTest::newRow("de: sharp s") << "Jürgen Strauß" << "Jurgen Strauss" << review << normalized;
+        QTest::newRow("de: Last, First") << "Hans Müller"
+                                         << "Müller, Hans" << review << exact;
+        QTest::newRow("de: order") << "Hans Müller"
+                                   << "Müller Hans" << review << normalized;
+        QTest::newRow("de: accent dropped") << "Hans Müller"
+                                            << "Hans Muller" << review << normalized;
+        QTest::newRow("de: sharp s") << "Jürgen Strauß"
+                                     << "Jurgen Strauss" << review << normalized;
         QTest::newRow("de: NFD") << nfdMueller << "Hans Müller" << review << exact;
         QTest::newRow("de: NFD, Last, First") << nfdMueller << "MÜLLER, Hans" << review << normalized;
-        QTest::newRow("de: extra blanks") << "  Hans   Müller " << "Hans Müller" << review << exact;
-        QTest::newRow("de: title dropped") << "Dr. Hans Müller" << "Hans Müller" << review << exact;
-        QTest::newRow("de: nickname") << "Hannes Schmidt" << "Johannes Schmidt" << review << nickname;
-        QTest::newRow("de: other family name") << "Hans Müller" << "Hans Meier" << "none" << none;
-        QTest::newRow("de: junior is someone else") << "Hans Müller Jr." << "Hans Müller" << "none" << none;
-        QTest::newRow("fr: accents") << "François Lefèvre" << "Francois Lefevre" << review << normalized;
-        QTest::newRow("fr: hyphen") << "Jean-Pierre Dupont" << "Jean Pierre Dupont" << review << exact;
-        QTest::newRow("fr: Last, First") << "Hélène Durand" << "DURAND, Hélène" << review << normalized;
-        QTest::newRow("pl: stroke and ogonek") << "Łukasz Wałęsa" << "Lukasz Walesa" << review << normalized;
-        QTest::newRow("pl: nickname") << "Gosia Kowalska" << "Małgorzata Kowalska" << review << nickname;
-        QTest::newRow("pl: other ending") << "Jan Kowalski" << "Jan Kowalska" << "none" << none;
-        QTest::newRow("en: nickname") << "Bill Smith" << "William Smith" << review << nickname;
-        QTest::newRow("vi: marks removed") << "Nguyễn Văn Đức" << "Nguyen Van Duc" << review << noMarks;
-        QTest::newRow("vi: other marks") << "Nguyễn Văn Đức" << "Nguyễn Vân Đức" << review << noMarks;
-        QTest::newRow("vi: case only") << "Nguyễn Văn Đức" << "NGUYỄN VĂN ĐỨC" << review << normalized;
-        QTest::newRow("vi: order") << "Nguyễn Văn Đức" << "Đức Nguyễn Văn" << review << normalized;
-        QTest::newRow("ru: order") << "Иван Петров" << "Петров Иван" << review << normalized;
-        QTest::newRow("ru: case") << "Иван Петров" << "ИВАН ПЕТРОВ" << review << normalized;
-        QTest::newRow("ru: transliterated") << "Иван Петров" << "Ivan Petrov" << review << translit;
-        QTest::newRow("ru: transliterated, Last, First") << "Петров, Иван" << "Ivan Petrov" << review << translit;
-        QTest::newRow("ru: nickname") << "Саша Иванов" << "Александр Иванов" << "none" << none;
-        QTest::newRow("ru: other") << "Иван Петров" << "Иван Сидоров" << "none" << none;
-        QTest::newRow("ja: blank between family and given name") << "山田太郎" << "山田 太郎" << review << normalized;
-        QTest::newRow("ja: same") << "山田太郎" << "山田太郎" << review << exact;
-        QTest::newRow("ja: hiragana and katakana") << "やまだ たろう" << "ヤマダ タロウ" << review << normalized;
-        QTest::newRow("ja: half-width katakana") << "ﾔﾏﾀﾞ ﾀﾛｳ" << "ヤマダ タロウ" << review << normalized;
-        QTest::newRow("ja: other given name") << "山田太郎" << "山田花子" << "none" << none;
+        QTest::newRow("de: extra blanks") << "  Hans   Müller "
+                                          << "Hans Müller" << review << exact;
+        QTest::newRow("de: title dropped") << "Dr. Hans Müller"
+                                           << "Hans Müller" << review << exact;
+        QTest::newRow("de: nickname") << "Hannes Schmidt"
+                                      << "Johannes Schmidt" << review << nickname;
+        QTest::newRow("de: other family name") << "Hans Müller"
+                                               << "Hans Meier"
+                                               << "none" << none;
+        QTest::newRow("de: junior is someone else") << "Hans Müller Jr."
+                                                    << "Hans Müller"
+                                                    << "none" << none;
+        QTest::newRow("fr: accents") << "François Lefèvre"
+                                     << "Francois Lefevre" << review << normalized;
+        QTest::newRow("fr: hyphen") << "Jean-Pierre Dupont"
+                                    << "Jean Pierre Dupont" << review << exact;
+        QTest::newRow("fr: Last, First") << "Hélène Durand"
+                                         << "DURAND, Hélène" << review << normalized;
+        QTest::newRow("pl: stroke and ogonek") << "Łukasz Wałęsa"
+                                               << "Lukasz Walesa" << review << normalized;
+        QTest::newRow("pl: nickname") << "Gosia Kowalska"
+                                      << "Małgorzata Kowalska" << review << nickname;
+        QTest::newRow("pl: other ending") << "Jan Kowalski"
+                                          << "Jan Kowalska"
+                                          << "none" << none;
+        QTest::newRow("en: nickname") << "Bill Smith"
+                                      << "William Smith" << review << nickname;
+        QTest::newRow("vi: marks removed") << "Nguyễn Văn Đức"
+                                           << "Nguyen Van Duc" << review << noMarks;
+        QTest::newRow("vi: other marks") << "Nguyễn Văn Đức"
+                                         << "Nguyễn Vân Đức" << review << noMarks;
+        QTest::newRow("vi: case only") << "Nguyễn Văn Đức"
+                                       << "NGUYỄN VĂN ĐỨC" << review << normalized;
+        QTest::newRow("vi: order") << "Nguyễn Văn Đức"
+                                   << "Đức Nguyễn Văn" << review << normalized;
+        QTest::newRow("ru: order") << "Иван Петров"
+                                   << "Петров Иван" << review << normalized;
+        QTest::newRow("ru: case") << "Иван Петров"
+                                  << "ИВАН ПЕТРОВ" << review << normalized;
+        QTest::newRow("ru: transliterated") << "Иван Петров"
+                                            << "Ivan Petrov" << review << translit;
+        QTest::newRow("ru: transliterated, Last, First") << "Петров, Иван"
+                                                         << "Ivan Petrov" << review << translit;
+        QTest::newRow("ru: nickname") << "Саша Иванов"
+                                      << "Александр Иванов"
+                                      << "none" << none;
+        QTest::newRow("ru: other") << "Иван Петров"
+                                   << "Иван Сидоров"
+                                   << "none" << none;
+        QTest::newRow("ja: blank between family and given name") << "山田太郎"
+                                                                 << "山田 太郎" << review << normalized;
+        QTest::newRow("ja: same") << "山田太郎"
+                                  << "山田太郎" << review << exact;
+        QTest::newRow("ja: hiragana and katakana") << "やまだ たろう"
+                                                   << "ヤマダ タロウ" << review << normalized;
+        QTest::newRow("ja: half-width katakana") << "ﾔﾏﾀﾞ ﾀﾛｳ"
+                                                 << "ヤマダ タロウ" << review << normalized;
+        QTest::newRow("ja: other given name") << "山田太郎"
+                                              << "山田花子"
+                                              << "none" << none;
         // Five tokens keep their order: sorting them would make strangers meet.
-        QTest::newRow("five tokens, order kept") << "Maria de la Cruz Fernández" << "Fernández Maria de la Cruz" << "none" << none;
-        QTest::newRow("five tokens, same") << "Maria de la Cruz Fernández" << "maria de la cruz fernandez" << review << normalized;
+        QTest::newRow("five tokens, order kept") << "Maria de la Cruz Fernández"
+                                                 << "Fernández Maria de la Cruz"
+                                                 << "none" << none;
+        QTest::newRow("five tokens, same") << "Maria de la Cruz Fernández"
+                                           << "maria de la cruz fernandez" << review << normalized;
         // Text shown in place of a missing name is no name.
-        QTest::newRow("e-mail as name") << "hans@example.org" << "hans@example.org" << "none" << none;
-        QTest::newRow("number as name") << "+49 170 1234567" << "+49 170 1234567" << "none" << none;
-        QTest::newRow("empty") << "" << "" << "none" << none;
+        QTest::newRow("e-mail as name") << "hans@example.org"
+                                        << "hans@example.org"
+                                        << "none" << none;
+        QTest::newRow("number as name") << "+49 170 1234567"
+                                        << "+49 170 1234567"
+                                        << "none" << none;
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "none" << none;
     }
 
     void names()
@@ -154,17 +202,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("b");
         QTest::addColumn<QString>("strength");
 
-        QTest::newRow("same") << "Hans Müller" << "Hans Müller" << "strong";
-        QTest::newRow("NFD and Last, First") << nfdMueller << "Müller, Hans" << "strong";
-        QTest::newRow("nickname") << "Bill Smith" << "William Smith" << "strong";
-        QTest::newRow("fr") << "François Lefèvre" << "francois lefevre" << "strong";
-        QTest::newRow("pl") << "Łukasz Wałęsa" << "Lukasz Walesa" << "strong";
-        QTest::newRow("ja") << "山田太郎" << "山田 太郎" << "strong";
-        QTest::newRow("ru: case") << "Иван Петров" << "иван петров" << "strong";
-        QTest::newRow("ru: transliterated") << "Иван Петров" << "Ivan Petrov" << "review";
-        QTest::newRow("vi: marks removed") << "Nguyễn Văn Đức" << "Nguyen Van Duc" << "review";
-        QTest::newRow("vi: case only") << "Nguyễn Văn Đức" << "nguyễn văn đức" << "strong";
-        QTest::newRow("other names") << "Hans Müller" << "Eva Müller" << "review";
+        QTest::newRow("same") << "Hans Müller"
+                              << "Hans Müller"
+                              << "strong";
+        QTest::newRow("NFD and Last, First") << nfdMueller << "Müller, Hans"
+                                             << "strong";
+        QTest::newRow("nickname") << "Bill Smith"
+                                  << "William Smith"
+                                  << "strong";
+        QTest::newRow("fr") << "François Lefèvre"
+                            << "francois lefevre"
+                            << "strong";
+        QTest::newRow("pl") << "Łukasz Wałęsa"
+                            << "Lukasz Walesa"
+                            << "strong";
+        QTest::newRow("ja") << "山田太郎"
+                            << "山田 太郎"
+                            << "strong";
+        QTest::newRow("ru: case") << "Иван Петров"
+                                  << "иван петров"
+                                  << "strong";
+        QTest::newRow("ru: transliterated") << "Иван Петров"
+                                            << "Ivan Petrov"
+                                            << "review";
+        QTest::newRow("vi: marks removed") << "Nguyễn Văn Đức"
+                                           << "Nguyen Van Duc"
+                                           << "review";
+        QTest::newRow("vi: case only") << "Nguyễn Văn Đức"
+                                       << "nguyễn văn đức"
+                                       << "strong";
+        QTest::newRow("other names") << "Hans Müller"
+                                     << "Eva Müller"
+                                     << "review";
         QTest::newRow("no name on one") << "Hans Müller" << QString() << "review";
     }
 
@@ -174,7 +243,7 @@ private Q_SLOTS:
         QFETCH(QString, b);
         QFETCH(QString, strength);
 
-        const QStringList address{QStringLiteral("person@example.org")};
+        const QStringList address {QStringLiteral("person@example.org")};
         Reasons found;
         QCOMPARE(judge(person(a, address), person(b, address), QStringLiteral("DE"), &found), strength);
         QVERIFY(found.contains(Match::EmailMatch));
@@ -189,29 +258,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strength");
         QTest::addColumn<Reasons>("reasons");
 
-        QTest::newRow("same address and name") << "Hans Müller" << "hans@example.org" << "Hans Müller" << "hans@example.org"
-                                               << "strong" << Reasons{Match::NameMatch, Match::EmailMatch};
-        QTest::newRow("case of the address") << "Hans Müller" << "Hans.Mueller@Example.ORG" << "hans müller"
-                                             << "hans.mueller@example.org" << "strong"
-                                             << Reasons{Match::NormalizedNameMatch, Match::EmailMatch};
-        QTest::newRow("display name and mailto") << "Hans Müller" << "Hans <hans@example.org>" << "Hans Müller"
-                                                 << "mailto:HANS@example.org" << "strong"
-                                                 << Reasons{Match::NameMatch, Match::EmailMatch};
-        QTest::newRow("address alone") << "Hans Müller" << "hans@example.org" << "H. M." << "hans@example.org" << "review"
-                                       << Reasons{Match::EmailMatch};
-        QTest::newRow("role address and name") << "Hans Müller" << "info@mueller-gmbh.de" << "Hans Müller"
-                                               << "info@mueller-gmbh.de" << "review"
-                                               << Reasons{Match::NameMatch, Match::SharedEmailMatch};
-        QTest::newRow("role address with tag") << "Hans Müller" << "Admin+alerts@example.org" << "Hans Müller"
-                                               << "admin+alerts@example.org" << "review"
-                                               << Reasons{Match::NameMatch, Match::SharedEmailMatch};
-        QTest::newRow("family address and name") << "Eva Weber" << "familie@weber.de" << "Eva Weber" << "familie@weber.de"
-                                                 << "review" << Reasons{Match::NameMatch, Match::SharedEmailMatch};
+        QTest::newRow("same address and name") << "Hans Müller"
+                                               << "hans@example.org"
+                                               << "Hans Müller"
+                                               << "hans@example.org"
+                                               << "strong" << Reasons {Match::NameMatch, Match::EmailMatch};
+        QTest::newRow("case of the address") << "Hans Müller"
+                                             << "Hans.Mueller@Example.ORG"
+                                             << "hans müller"
+                                             << "hans.mueller@example.org"
+                                             << "strong" << Reasons {Match::NormalizedNameMatch, Match::EmailMatch};
+        QTest::newRow("display name and mailto") << "Hans Müller"
+                                                 << "Hans <hans@example.org>"
+                                                 << "Hans Müller"
+                                                 << "mailto:HANS@example.org"
+                                                 << "strong" << Reasons {Match::NameMatch, Match::EmailMatch};
+        QTest::newRow("address alone") << "Hans Müller"
+                                       << "hans@example.org"
+                                       << "H. M."
+                                       << "hans@example.org"
+                                       << "review" << Reasons {Match::EmailMatch};
+        QTest::newRow("role address and name") << "Hans Müller"
+                                               << "info@mueller-gmbh.de"
+                                               << "Hans Müller"
+                                               << "info@mueller-gmbh.de"
+                                               << "review" << Reasons {Match::NameMatch, Match::SharedEmailMatch};
+        QTest::newRow("role address with tag") << "Hans Müller"
+                                               << "Admin+alerts@example.org"
+                                               << "Hans Müller"
+                                               << "admin+alerts@example.org"
+                                               << "review" << Reasons {Match::NameMatch, Match::SharedEmailMatch};
+        QTest::newRow("family address and name") << "Eva Weber"
+                                                 << "familie@weber.de"
+                                                 << "Eva Weber"
+                                                 << "familie@weber.de"
+                                                 << "review" << Reasons {Match::NameMatch, Match::SharedEmailMatch};
         // Colleagues behind one office address are not suggested at all.
-        QTest::newRow("role address alone") << "Hans Müller" << "office@example.org" << "Eva Weber" << "office@example.org"
-                                            << "none" << Reasons{};
-        QTest::newRow("different addresses") << "Hans Müller" << "hans@example.org" << "Hans Müller" << "hm@example.org"
-                                             << "review" << Reasons{Match::NameMatch};
+        QTest::newRow("role address alone") << "Hans Müller"
+                                            << "office@example.org"
+                                            << "Eva Weber"
+                                            << "office@example.org"
+                                            << "none" << Reasons {};
+        QTest::newRow("different addresses") << "Hans Müller"
+                                             << "hans@example.org"
+                                             << "Hans Müller"
+                                             << "hm@example.org"
+                                             << "review" << Reasons {Match::NameMatch};
     }
 
     void emails()
@@ -237,32 +329,61 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strength");
         QTest::addColumn<Reasons>("reasons");
 
-        const Reasons nameAndNumber{Match::NameMatch, Match::PhoneNumberMatch};
+        const Reasons nameAndNumber {Match::NameMatch, Match::PhoneNumberMatch};
         const QString same = QStringLiteral("Alex Example");
-        QTest::newRow("DE mobile") << "DE" << same << "+49 170 1234567" << "0170 1234567" << "strong" << nameAndNumber;
-        QTest::newRow("DE with 0049 and (0)") << "DE" << same << "0049 (0)170 1234567" << "0170/1234567" << "strong" << nameAndNumber;
-        QTest::newRow("US") << "US" << same << "(202) 555-0143" << "+1 202-555-0143" << "strong" << nameAndNumber;
-        QTest::newRow("FR") << "FR" << same << "06 12 34 56 78" << "+33 6 12 34 56 78" << "strong" << nameAndNumber;
-        QTest::newRow("PL") << "PL" << same << "501 234 567" << "+48 501-234-567" << "strong" << nameAndNumber;
-        QTest::newRow("JP") << "JP" << same << "090-1234-5678" << "+81 90 1234 5678" << "strong" << nameAndNumber;
-        QTest::newRow("RU") << "RU" << same << "8 (912) 345-67-89" << "+7 912 345 67 89" << "strong" << nameAndNumber;
-        QTest::newRow("VN") << "VN" << same << "0912 345 678" << "+84 912 345 678" << "strong" << nameAndNumber;
+        QTest::newRow("DE mobile") << "DE" << same << "+49 170 1234567"
+                                   << "0170 1234567"
+                                   << "strong" << nameAndNumber;
+        QTest::newRow("DE with 0049 and (0)") << "DE" << same << "0049 (0)170 1234567"
+                                              << "0170/1234567"
+                                              << "strong" << nameAndNumber;
+        QTest::newRow("US") << "US" << same << "(202) 555-0143"
+                            << "+1 202-555-0143"
+                            << "strong" << nameAndNumber;
+        QTest::newRow("FR") << "FR" << same << "06 12 34 56 78"
+                            << "+33 6 12 34 56 78"
+                            << "strong" << nameAndNumber;
+        QTest::newRow("PL") << "PL" << same << "501 234 567"
+                            << "+48 501-234-567"
+                            << "strong" << nameAndNumber;
+        QTest::newRow("JP") << "JP" << same << "090-1234-5678"
+                            << "+81 90 1234 5678"
+                            << "strong" << nameAndNumber;
+        QTest::newRow("RU") << "RU" << same << "8 (912) 345-67-89"
+                            << "+7 912 345 67 89"
+                            << "strong" << nameAndNumber;
+        QTest::newRow("VN") << "VN" << same << "0912 345 678"
+                            << "+84 912 345 678"
+                            << "strong" << nameAndNumber;
         // Written in full, a number needs no region.
-        QTest::newRow("international, other region") << "US" << same << "+49 170 1234567" << "+491701234567" << "strong"
-                                                     << nameAndNumber;
+        QTest::newRow("international, other region") << "US" << same << "+49 170 1234567"
+                                                     << "+491701234567"
+                                                     << "strong" << nameAndNumber;
         // The region decides how a national number reads: read as a US number
         // it does not parse, and only its last digits are compared.
-        QTest::newRow("wrong region") << "US" << same << "+49 170 1234567" << "0170 1234567" << "review"
-                                      << Reasons{Match::NameMatch, Match::PhoneDigitsMatch};
-        QTest::newRow("not a valid number") << "GB" << same << "07700 900123" << "+44 7700 900123" << "review"
-                                            << Reasons{Match::NameMatch, Match::PhoneDigitsMatch};
-        QTest::newRow("number alone") << "DE" << "Somebody Else" << "+49 170 1234567" << "0170 1234567" << "review"
-                                      << Reasons{Match::PhoneNumberMatch};
-        QTest::newRow("digits alone") << "GB" << "Somebody Else" << "07700 900123" << "+44 7700 900123" << "none" << Reasons{};
+        QTest::newRow("wrong region") << "US" << same << "+49 170 1234567"
+                                      << "0170 1234567"
+                                      << "review" << Reasons {Match::NameMatch, Match::PhoneDigitsMatch};
+        QTest::newRow("not a valid number") << "GB" << same << "07700 900123"
+                                            << "+44 7700 900123"
+                                            << "review" << Reasons {Match::NameMatch, Match::PhoneDigitsMatch};
+        QTest::newRow("number alone") << "DE"
+                                      << "Somebody Else"
+                                      << "+49 170 1234567"
+                                      << "0170 1234567"
+                                      << "review" << Reasons {Match::PhoneNumberMatch};
+        QTest::newRow("digits alone") << "GB"
+                                      << "Somebody Else"
+                                      << "07700 900123"
+                                      << "+44 7700 900123"
+                                      << "none" << Reasons {};
         // Same last digits, different numbers: no evidence, and a conflict.
-        QTest::newRow("other number, same tail") << "DE" << same << "+49 170 1234567" << "+49 171 1234567" << "review"
-                                                 << Reasons{Match::NameMatch};
-        QTest::newRow("extension ignored") << "DE" << same << "+49 30 1234567 ext. 12" << "030 1234567" << "strong" << nameAndNumber;
+        QTest::newRow("other number, same tail") << "DE" << same << "+49 170 1234567"
+                                                 << "+49 171 1234567"
+                                                 << "review" << Reasons {Match::NameMatch};
+        QTest::newRow("extension ignored") << "DE" << same << "+49 30 1234567 ext. 12"
+                                           << "030 1234567"
+                                           << "strong" << nameAndNumber;
     }
 
     void phones()
@@ -287,9 +408,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("emailsSon");
 
         QTest::newRow("no addresses") << QStringList() << QStringList();
-        QTest::newRow("family address") << QStringList{"familie@mueller.de"} << QStringList{"familie@mueller.de"};
-        QTest::newRow("one personal address used by both") << QStringList{"h.mueller@example.org"}
-                                                           << QStringList{"h.mueller@example.org"};
+        QTest::newRow("family address") << QStringList {"familie@mueller.de"} << QStringList {"familie@mueller.de"};
+        QTest::newRow("one personal address used by both")
+            << QStringList {"h.mueller@example.org"} << QStringList {"h.mueller@example.org"};
     }
 
     void fatherAndSon()
@@ -298,9 +419,9 @@ private Q_SLOTS:
         QFETCH(QStringList, emailsSon);
 
         Reasons found;
-        const QString strength = judge(person(QStringLiteral("Hans Müller"), emailsFather, {QStringLiteral("+49 170 1234567")}),
-                                       person(QStringLiteral("Hans Müller"), emailsSon, {QStringLiteral("+49 151 7654321")}),
-                                       QStringLiteral("DE"), &found);
+        const QString strength =
+            judge(person(QStringLiteral("Hans Müller"), emailsFather, {QStringLiteral("+49 170 1234567")}),
+                  person(QStringLiteral("Hans Müller"), emailsSon, {QStringLiteral("+49 151 7654321")}), QStringLiteral("DE"), &found);
         QCOMPARE(strength, QStringLiteral("review"));
         QCOMPARE(found.first(), Match::NameMatch);
         QVERIFY(!found.contains(Match::PhoneNumberMatch));
@@ -314,9 +435,9 @@ private Q_SLOTS:
         Reasons found;
         QCOMPARE(judge(a, person(QStringLiteral("Müller, Hans"), {QStringLiteral("hans@example.org")}), QStringLiteral("DE"), &found),
                  QStringLiteral("strong"));
-        QCOMPARE(found, (Reasons{Match::NameMatch, Match::EmailMatch}));
+        QCOMPARE(found, (Reasons {Match::NameMatch, Match::EmailMatch}));
         QCOMPARE(judge(a, person(QStringLiteral("Hans Müller")), QStringLiteral("DE"), &found), QStringLiteral("review"));
-        QCOMPARE(found, Reasons{Match::NameMatch});
+        QCOMPARE(found, Reasons {Match::NameMatch});
     }
 
     void structuredNameFromVCard_data()
@@ -326,14 +447,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("additional");
 
-        QTest::newRow("plain") << QByteArray("BEGIN:VCARD\nN:Doe;John;Q;;\nEND:VCARD\n") << "Doe" << "John" << "Q";
-        QTest::newRow("folded, CRLF") << QByteArray("BEGIN:VCARD\r\nN:Do\r\n e;Jo\r\n\thn\r\nEND:VCARD\r\n") << "Doe" << "John" << "";
-        QTest::newRow("group and parameters") << QByteArray("item1.n;CHARSET=UTF-8:M\xc3\xbcller;Hans\n") << "Müller" << "Hans" << "";
-        QTest::newRow("escapes") << QByteArray("N:O\\;Neil\\,Jr;Ann,Marie\n") << "O;Neil,Jr" << "Ann Marie" << "";
-        QTest::newRow("NICKNAME is not N") << QByteArray("NICKNAME:Bob\nN:Smith;Robert\n") << "Smith" << "Robert" << "";
-        QTest::newRow("quoted-printable skipped") << QByteArray("N;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;Hans\n") << "" << "" << "";
-        QTest::newRow("none") << QByteArray("BEGIN:VCARD\nFN:X\nEND:VCARD\n") << "" << "" << "";
-        QTest::newRow("garbage") << QByteArray("\x00\xff:;;\n\n::", 8) << "" << "" << "";
+        QTest::newRow("plain") << QByteArray("BEGIN:VCARD\nN:Doe;John;Q;;\nEND:VCARD\n") << "Doe"
+                               << "John"
+                               << "Q";
+        QTest::newRow("folded, CRLF") << QByteArray("BEGIN:VCARD\r\nN:Do\r\n e;Jo\r\n\thn\r\nEND:VCARD\r\n") << "Doe"
+                                      << "John"
+                                      << "";
+        QTest::newRow("group and parameters") << QByteArray("item1.n;CHARSET=UTF-8:M\xc3\xbcller;Hans\n") << "Müller"
+                                              << "Hans"
+                                              << "";
+        QTest::newRow("escapes") << QByteArray("N:O\\;Neil\\,Jr;Ann,Marie\n") << "O;Neil,Jr"
+                                 << "Ann Marie"
+                                 << "";
+        QTest::newRow("NICKNAME is not N") << QByteArray("NICKNAME:Bob\nN:Smith;Robert\n") << "Smith"
+                                           << "Robert"
+                                           << "";
+        QTest::newRow("quoted-printable skipped") << QByteArray("N;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;Hans\n") << ""
+                                                  << ""
+                                                  << "";
+        QTest::newRow("none") << QByteArray("BEGIN:VCARD\nFN:X\nEND:VCARD\n") << ""
+                              << ""
+                              << "";
+        QTest::newRow("garbage") << QByteArray("\x00\xff:;;\n\n::", 8) << ""
+                                 << ""
+                                 << "";
     }
 
     void structuredNameFromVCard()
@@ -355,15 +492,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("normalized");
         QTest::addColumn<bool>("role");
 
-        QTest::newRow("plain") << "hans@example.org" << "hans@example.org" << false;
-        QTest::newRow("case and blanks") << "  Hans@EXAMPLE.org " << "hans@example.org" << false;
-        QTest::newRow("display name") << "\"Müller, Hans\" <Hans@example.org>" << "hans@example.org" << false;
-        QTest::newRow("mailto") << "MAILTO:hans@example.org" << "hans@example.org" << false;
-        QTest::newRow("no at") << "hans.example.org" << "" << false;
-        QTest::newRow("at at the end") << "hans@" << "" << false;
-        QTest::newRow("info") << "Info@Firma.de" << "info@firma.de" << true;
-        QTest::newRow("tagged role") << "support+tickets@firma.de" << "support+tickets@firma.de" << true;
-        QTest::newRow("role word inside") << "infoline.hans@firma.de" << "infoline.hans@firma.de" << false;
+        QTest::newRow("plain") << "hans@example.org"
+                               << "hans@example.org" << false;
+        QTest::newRow("case and blanks") << "  Hans@EXAMPLE.org "
+                                         << "hans@example.org" << false;
+        QTest::newRow("display name") << "\"Müller, Hans\" <Hans@example.org>"
+                                      << "hans@example.org" << false;
+        QTest::newRow("mailto") << "MAILTO:hans@example.org"
+                                << "hans@example.org" << false;
+        QTest::newRow("no at") << "hans.example.org"
+                               << "" << false;
+        QTest::newRow("at at the end") << "hans@"
+                                       << "" << false;
+        QTest::newRow("info") << "Info@Firma.de"
+                              << "info@firma.de" << true;
+        QTest::newRow("tagged role") << "support+tickets@firma.de"
+                                     << "support+tickets@firma.de" << true;
+        QTest::newRow("role word inside") << "infoline.hans@firma.de"
+                                          << "infoline.hans@firma.de" << false;
     }
 
     void emailKeys()
@@ -448,12 +594,12 @@ private Q_SLOTS:
         EvidenceSearch::Options options;
         options.phoneRegion = QStringLiteral("DE");
         EvidenceSearch search(options);
-        search.addPerson(person(QStringLiteral("Ann Lee")));                       // 0
+        search.addPerson(person(QStringLiteral("Ann Lee"))); // 0
         search.addPerson(person(QStringLiteral("Bo Berg"), {}, {"0170 1234567"})); // 1
-        search.addPerson(AbstractContact::Ptr());                                  // 2
-        search.addPerson(person(QStringLiteral("lee, ann")));                      // 3
+        search.addPerson(AbstractContact::Ptr()); // 2
+        search.addPerson(person(QStringLiteral("lee, ann"))); // 3
         search.addPerson(person(QStringLiteral("Bo Berg"), {}, {"+491701234567"})); // 4
-        search.addPerson(person(QStringLiteral("ANN LEE")));                       // 5
+        search.addPerson(person(QStringLiteral("ANN LEE"))); // 5
 
         auto describe = [](const QList<EvidenceSearch::Pair> &pairs) {
             QStringList out;
@@ -462,15 +608,15 @@ private Q_SLOTS:
             }
             return out;
         };
-        QCOMPARE(describe(search.findAll()), (QStringList{"0-3", "1-4!", "0-5", "3-5"}));
-        QCOMPARE(describe(search.findFor(3)), (QStringList{"0-3", "3-5"}));
+        QCOMPARE(describe(search.findAll()), (QStringList {"0-3", "1-4!", "0-5", "3-5"}));
+        QCOMPARE(describe(search.findFor(3)), (QStringList {"0-3", "3-5"}));
         QCOMPARE(describe(search.findFor(2)), QStringList());
         QCOMPARE(describe(search.findFor(99)), QStringList());
 
         search.setExcludedPair([](int lower, int upper) {
             return lower == 0 && upper == 5;
         });
-        QCOMPARE(describe(search.findAll()), (QStringList{"0-3", "1-4!", "3-5"}));
+        QCOMPARE(describe(search.findAll()), (QStringList {"0-3", "1-4!", "3-5"}));
     }
 
     void evidenceValues()
@@ -496,7 +642,7 @@ private Q_SLOTS:
         QCOMPARE(e.at(2).normalized, QStringLiteral("+491701234567"));
 
         const GradedMatch graded(Match({Match::PhoneNumberMatch}, {}, {}), GradedMatch::Strong, {e.at(2)});
-        QCOMPARE(graded.evidenceTexts(), QStringList{QStringLiteral("Phone number: 0170 1234567 / +49 170 1234567")});
+        QCOMPARE(graded.evidenceTexts(), QStringList {QStringLiteral("Phone number: 0170 1234567 / +49 170 1234567")});
         QCOMPARE(GradedMatch::strengthText(GradedMatch::Strong), QStringLiteral("Strong"));
     }
 };

@@ -17,12 +17,9 @@ class MatchTest : public QObject
     Q_OBJECT
 
 private:
-    QStandardItemModel m_model{8, 1};
+    QStandardItemModel m_model {8, 1};
 
-    QPersistentModelIndex row(int r) const
-    {
-        return QPersistentModelIndex(m_model.index(r, 0));
-    }
+    QPersistentModelIndex row(int r) const { return QPersistentModelIndex(m_model.index(r, 0)); }
 
 private Q_SLOTS:
     void defaultMatch()
@@ -54,9 +51,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("aLessThanB");
         QTest::addColumn<bool>("bLessThanA");
 
-        const Reasons name{Match::NameMatch};
-        const Reasons nameEmail{Match::NameMatch, Match::EmailMatch};
-        const Reasons emailName{Match::EmailMatch, Match::NameMatch};
+        const Reasons name {Match::NameMatch};
+        const Reasons nameEmail {Match::NameMatch, Match::EmailMatch};
+        const Reasons emailName {Match::EmailMatch, Match::NameMatch};
         QTest::newRow("same") << name << 1 << 3 << name << 1 << 3 << true << false << false;
         QTest::newRow("same, indexes given reversed") << name << 3 << 1 << name << 1 << 3 << true << false << false;
         // Reasons count for equality but not for order.
@@ -119,9 +116,9 @@ private Q_SLOTS:
     void matchReasons()
     {
         QCOMPARE(Match({Match::EmailMatch, Match::NameMatch}, row(0), row(1)).matchReasons(),
-                 (QStringList{QStringLiteral("E-mail"), QStringLiteral("Name")}));
+                 (QStringList {QStringLiteral("E-mail"), QStringLiteral("Name")}));
         // A value outside the enum has no text.
-        QCOMPARE(Match({Match::NameMatch, Match::MatchReason(1000)}, row(0), row(1)).matchReasons(), QStringList{QStringLiteral("Name")});
+        QCOMPARE(Match({Match::NameMatch, Match::MatchReason(1000)}, row(0), row(1)).matchReasons(), QStringList {QStringLiteral("Name")});
         // Every reason has a text of its own.
         const QMetaEnum all = QMetaEnum::fromType<Match::MatchReason>();
         QSet<QString> texts;
@@ -175,13 +172,14 @@ private Q_SLOTS:
 
         const AbstractContact::Ptr a = ValueContact::named(first, {{QStringLiteral("email"), QStringLiteral("same@x")}});
         const AbstractContact::Ptr b = ValueContact::named(second, {{QStringLiteral("email"), QStringLiteral("same@x")}});
-        QCOMPARE(Match::matchAt(a, b), matches ? Reasons{Match::NameMatch} : Reasons());
+        QCOMPARE(Match::matchAt(a, b), matches ? Reasons {Match::NameMatch} : Reasons());
     }
 
     void sameEmailDifferentNames()
     {
-        const QVariantMap email{{QStringLiteral("email"), QStringLiteral("same@x")}};
-        QVERIFY(Match::matchAt(ValueContact::named(QStringLiteral("Ann"), email), ValueContact::named(QStringLiteral("Bo"), email)).isEmpty());
+        const QVariantMap email {{QStringLiteral("email"), QStringLiteral("same@x")}};
+        QVERIFY(
+            Match::matchAt(ValueContact::named(QStringLiteral("Ann"), email), ValueContact::named(QStringLiteral("Bo"), email)).isEmpty());
     }
 };
 
