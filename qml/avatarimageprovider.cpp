@@ -1,0 +1,59 @@
+#include "avatarimageprovider.h"
+
+#include "declarative_debug.h"
+
+#include <abstractcontact.h>
+#include <persondata.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QStringDecoder>
+#include <QUrl>
+
+AvatarImageProvider::AvatarImageProvider()
+    : QQuickImageProvider(QQmlImageProviderBase::Pixmap)
+{
+}
+
+QPixmap AvatarImageProvider::requestPixmap(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const QString encoded = id.section(QLatin1Char('#'), 0, 0);
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(encoded.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) {
+        qCDebug(SOREVAN_DECLARATIVE) << "AvatarImageProvider:" << id << "could not be decoded as a person uri";
+        return QPixmap();
+    }
+
+    QStringDecoder toUtf16(QStringDecoder::Utf8);
+    const QString personUri = toUtf16(decoded.decoded);
+    if (toUtf16.hasError()) {
+        qCDebug(SOREVAN_DECLARATIVE) << "AvatarImageProvider:"
+                                     << "passed person uri" << personUri << "was not valid utf8";
+        return QPixmap();
+    }
+
+    const Sorevan::PersonData person(personUri);
+    if (!person.isValid()) {
+        qCDebug(SOREVAN_DECLARATIVE) << "AvatarImageProvider:"
+                                     << "No contact found with person uri" << personUri;
+        return QPixmap();
+    }
+
+    const QVariant picture = person.contactCustomProperty(Sorevan::AbstractContact::PictureProperty);
+    QPixmap avatar;
+    if (picture.canConvert<QImage>()) {
+        // Converted in place: the image's data becomes the pixmap's.
+        avatar = QPixmap::fromImage(picture.value<QImage>());
+    } else if (picture.canConvert<QUrl>()) {
+        // A remote URL has no local path, and loading an empty path fails.
+        avatar.load(picture.toUrl().toLocalFile());
+    }
+    if (avatar.isNull()) {
+        return QPixmap();
+    }
+    if (size) {
+        *size = requestedSize;
+    }
+    return avatar.scaled(requestedSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}

@@ -1,0 +1,50 @@
+#ifndef SOREVAN_DECLARATIVEPERSONDATA_H
+#define SOREVAN_DECLARATIVEPERSONDATA_H
+
+#include <persondata.h>
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqml.h>
+
+/**
+ * The QML element PersonData: follows the person that personUri names.
+ *
+ * person is a Sorevan::PersonData owned by this element; it is replaced
+ * (the old one deleted first) on every change of personUri, so bindings to
+ * it must cope with it going away. photoImageProviderUri is an image source
+ * for the avatar provider; each read carries a fresh suffix, and it is
+ * announced anew on every change of the person, so images reload.
+ */
+class DeclarativePersonData : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(PersonData)
+    Q_PROPERTY(QString personUri READ personUri WRITE setPersonUri NOTIFY personChanged)
+    Q_PROPERTY(Sorevan::PersonData *person READ person NOTIFY personChanged)
+    Q_PROPERTY(QString photoImageProviderUri READ photoImageProviderUri NOTIFY photoImageProviderUriChanged)
+
+public:
+    explicit DeclarativePersonData(QObject *parent = nullptr);
+    ~DeclarativePersonData() override;
+
+    QString personUri() const;
+    void setPersonUri(const QString &uri);
+
+    /// The person followed, or null while personUri is empty.
+    Sorevan::PersonData *person() const;
+
+    /// "image://sorevan-avatar/" + Base64 of personUri + "#" + a new random number.
+    QString photoImageProviderUri() const;
+
+Q_SIGNALS:
+    void personChanged();
+    void photoImageProviderUriChanged();
+
+private:
+    Q_DISABLE_COPY(DeclarativePersonData)
+    QString m_personUri;
+    Sorevan::PersonData *m_person = nullptr;
+};
+
+#endif

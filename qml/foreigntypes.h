@@ -1,0 +1,57 @@
+#ifndef SOREVAN_FOREIGNTYPES_H
+#define SOREVAN_FOREIGNTYPES_H
+
+// QML declarations for classes of the core library and of Qt, which carry
+// none themselves. The registration code and the type description that
+// tooling reads are generated from these.
+
+#include <persondata.h>
+#include <personsmodel.h>
+#include <personssortfilterproxymodel.h>
+
+#include <QAbstractListModel>
+#include <QAbstractProxyModel>
+#include <QSortFilterProxyModel>
+#include <QtQml/qqml.h>
+
+/// The type of PersonData.person: readable from QML, not creatable.
+struct PersonDataForeign {
+    Q_GADGET
+    QML_FOREIGN(Sorevan::PersonData)
+    QML_ANONYMOUS
+};
+
+struct PersonsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(Sorevan::PersonsModel)
+    QML_NAMED_ELEMENT(PersonsModel)
+};
+
+struct PersonsSortFilterProxyModelForeign {
+    Q_GADGET
+    QML_FOREIGN(Sorevan::PersonsSortFilterProxyModel)
+    QML_NAMED_ELEMENT(PersonsSortFilterProxyModel)
+};
+
+// The models' base classes (QAbstractItemModel comes with the models), so
+// that QML and its tooling know the properties they inherit, such as the
+// proxy's sourceModel and filterRole, and accept these pointer types.
+struct AbstractListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractListModel)
+    QML_ANONYMOUS
+};
+
+struct AbstractProxyModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractProxyModel)
+    QML_ANONYMOUS
+};
+
+struct SortFilterProxyModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QSortFilterProxyModel)
+    QML_ANONYMOUS
+};
+
+#endif

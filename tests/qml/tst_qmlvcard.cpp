@@ -1,0 +1,85 @@
+// The PersonPluginManager singleton with the real vCard plugin of the build
+// tree: contacts added and deleted from QML come and go in a PersonsModel
+// that QML made, once the directory watch reports the files.
+
+#include "qmltestsupport.h"
+
+#include <personsmodel.h>
+#include <testsupport.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace Sorevan;
+
+class TestQmlVCard : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_data;
+
+    static QString rowUri(const QAbstractItemModel *model, const QString &name)
+    {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(PersonsModel::FormattedNameRole).toString() == name) {
+                return index.data(PersonsModel::PersonUriRole).toString();
+            }
+        }
+        return QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        // The build tree's plugins, and Qt's own for the database driver.
+        QCoreApplication::addLibraryPath(QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR));
+    }
+
+    void addAndDeleteFromQml()
+    {
+        QQmlEngine engine;
+        QmlTestSupport::useBuildModule(&engine);
+        const auto object = QmlTestSupport::create(&engine,
+            "import QtQml 2.15\n"
+            "import org.xol.people 1.0\n"
+            "QtObject {\n"
+            "  property QtObject persons: PersonsModel {}\n"
+            "  function add(card) { return PersonPluginManager.addContact({ vcard: card }) }\n"
+            "  function addNothing() { return PersonPluginManager.addContact({}) }\n"
+            "  function remove(uri) { return PersonPluginManager.deleteContact(uri) }\n"
+            "}\n");
+        QVERIFY(object);
+        auto *model = qobject_cast<QAbstractItemModel *>(object->property("persons").value<QObject *>());
+        QVERIFY(model);
+        QSignalSpy initialized(model, SIGNAL(modelInitialized(bool)));
+        QVERIFY(initialized.wait(10000));
+        QCOMPARE(model->rowCount(), 0);
+
+        QVariant result;
+        QVERIFY(QMetaObject::invokeMethod(object.get(), "addNothing", Q_RETURN_ARG(QVariant, result)));
+        QCOMPARE(result.toBool(), false);
+
+        const QString card = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Quinn Qml\r\nEND:VCARD\r\n");
+        QVERIFY(QMetaObject::invokeMethod(object.get(), "add", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, card)));
+        QCOMPARE(result.toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
+        const QString uri = rowUri(model, QStringLiteral("Quinn Qml"));
+        QVERIFY2(uri.startsWith(QStringLiteral("vcard:/") + m_data.path() + QStringLiteral("/sorevanvcard/own/")), qPrintable(uri));
+        QVERIFY(QFile::exists(uri.mid(7)));
+
+        QVERIFY(QMetaObject::invokeMethod(object.get(), "remove", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, QStringLiteral("vcard:/nowhere/x.vcf"))));
+        QCOMPARE(result.toBool(), false);
+
+        QVERIFY(QMetaObject::invokeMethod(object.get(), "remove", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, uri)));
+        QCOMPARE(result.toBool(), true);
+        QVERIFY(!QFile::exists(uri.mid(7)));
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 0, 10000);
+    }
+};
+
+QTEST_MAIN(TestQmlVCard)
+#include "tst_qmlvcard.moc"
