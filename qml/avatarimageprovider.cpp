@@ -18,8 +18,7 @@ AvatarImageProvider::AvatarImageProvider()
 QPixmap AvatarImageProvider::requestPixmap(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const QString encoded = id.section(QLatin1Char('#'), 0, 0);
-    const QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(encoded.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(encoded.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty()) {
         qCDebug(SOREVAN_DECLARATIVE) << "AvatarImageProvider:" << id << "could not be decoded as a person uri";
         return QPixmap();

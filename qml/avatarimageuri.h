@@ -13,8 +13,8 @@ namespace AvatarImageUri
  */
 inline QString forPerson(const QString &personUri)
 {
-    return QLatin1String("image://sorevan-avatar/") + QString::fromLatin1(personUri.toUtf8().toBase64())
-        + QLatin1Char('#') + QString::number(QRandomGenerator::system()->generate());
+    return QLatin1String("image://sorevan-avatar/") + QString::fromLatin1(personUri.toUtf8().toBase64()) + QLatin1Char('#')
+        + QString::number(QRandomGenerator::system()->generate());
 }
 }
 

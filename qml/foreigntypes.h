@@ -9,46 +9,60 @@
 #include <personsmodel.h>
 #include <personssortfilterproxymodel.h>
 
+#include <QAbstractItemModel>
 #include <QAbstractListModel>
 #include <QAbstractProxyModel>
 #include <QSortFilterProxyModel>
 #include <QtQml/qqml.h>
 
 /// The type of PersonData.person: readable from QML, not creatable.
-struct PersonDataForeign {
+struct PersonDataForeign
+{
     Q_GADGET
     QML_FOREIGN(Sorevan::PersonData)
     QML_ANONYMOUS
 };
 
-struct PersonsModelForeign {
+struct PersonsModelForeign
+{
     Q_GADGET
     QML_FOREIGN(Sorevan::PersonsModel)
     QML_NAMED_ELEMENT(PersonsModel)
 };
 
-struct PersonsSortFilterProxyModelForeign {
+struct PersonsSortFilterProxyModelForeign
+{
     Q_GADGET
     QML_FOREIGN(Sorevan::PersonsSortFilterProxyModel)
     QML_NAMED_ELEMENT(PersonsSortFilterProxyModel)
 };
 
-// The models' base classes (QAbstractItemModel comes with the models), so
-// that QML and its tooling know the properties they inherit, such as the
-// proxy's sourceModel and filterRole, and accept these pointer types.
-struct AbstractListModelForeign {
+// The models' base classes, so that QML and its tooling know what they
+// inherit, such as the proxy's sourceModel and filterRole, and accept these
+// pointer types. Qt's own QML modules describe none of them.
+struct AbstractItemModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
+
+struct AbstractListModelForeign
+{
     Q_GADGET
     QML_FOREIGN(QAbstractListModel)
     QML_ANONYMOUS
 };
 
-struct AbstractProxyModelForeign {
+struct AbstractProxyModelForeign
+{
     Q_GADGET
     QML_FOREIGN(QAbstractProxyModel)
     QML_ANONYMOUS
 };
 
-struct SortFilterProxyModelForeign {
+struct SortFilterProxyModelForeign
+{
     Q_GADGET
     QML_FOREIGN(QSortFilterProxyModel)
     QML_ANONYMOUS

@@ -1,7 +1,7 @@
 #include "personactionsmodel.h"
 
-#include <persondata.h>
 #include <personactions.h>
+#include <persondata.h>
 
 #include <QAction>
 #include <QDebug>

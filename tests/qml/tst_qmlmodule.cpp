@@ -55,15 +55,9 @@ class TestQmlModule : public QObject
     QTemporaryDir m_dir;
     QQmlEngine *m_engine = nullptr;
 
-    QObject *memory() const
-    {
-        return PersonPluginManager::dataSource(QStringLiteral("memory"));
-    }
+    QObject *memory() const { return PersonPluginManager::dataSource(QStringLiteral("memory")); }
 
-    std::unique_ptr<QObject> create(const QByteArray &body)
-    {
-        return QmlTestSupport::create(m_engine, header + body);
-    }
+    std::unique_ptr<QObject> create(const QByteArray &body) { return QmlTestSupport::create(m_engine, header + body); }
 
     QQuickImageProvider *avatars(QQmlEngine *engine) const
     {
@@ -121,7 +115,7 @@ private Q_SLOTS:
         auto *proxy = qobject_cast<QAbstractProxyModel *>(object.get());
         QVERIFY(proxy);
         QVERIFY(qobject_cast<QAbstractItemModel *>(proxy->sourceModel()));
-        QCOMPARE(object->property("requiredProperties").toStringList(), QStringList{QStringLiteral("email")});
+        QCOMPARE(object->property("requiredProperties").toStringList(), QStringList {QStringLiteral("email")});
     }
 
     void actionTypeValues_data()
@@ -213,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(object);
         const int adds = TestSupport::intCall(memory(), "addContactCalls");
         QVariant result;
-        const QVariant properties = QVariantMap{{QStringLiteral("name"), QStringLiteral("Bo")}};
+        const QVariant properties = QVariantMap {{QStringLiteral("name"), QStringLiteral("Bo")}};
         QVERIFY(QMetaObject::invokeMethod(object.get(), "add", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, properties)));
         QCOMPARE(result.toBool(), true);
         QVERIFY(TestSupport::intCall(memory(), "addContactCalls") > adds);
@@ -294,7 +288,7 @@ private Q_SLOTS:
         // Only the dying one was there: the new one came after.
         QCOMPARE(childrenWhileDying, childrenBefore);
         QCOMPARE(element->findChildren<PersonData *>().size(), 1);
-        QCOMPARE(element->property("seen").toStringList(), QStringList{QStringLiteral("Bob")});
+        QCOMPARE(element->property("seen").toStringList(), QStringList {QStringLiteral("Bob")});
     }
 
     void photoUriNamesThePersonWithAFreshSuffix_data()
@@ -358,8 +352,9 @@ private Q_SLOTS:
         QVERIFY(person);
 
         // New data, new actions; the URI (and so count's notification) stays.
-        TestSupport::changeContact(memory(), QStringLiteral("memory:/ada"),
-                                   TestSupport::named(QStringLiteral("Ada"), {{QStringLiteral("email"), QStringLiteral("ada@new.example")}}));
+        TestSupport::changeContact(
+            memory(), QStringLiteral("memory:/ada"),
+            TestSupport::named(QStringLiteral("Ada"), {{QStringLiteral("email"), QStringLiteral("ada@new.example")}}));
         QCOMPARE(resets.count(), 2);
         QCOMPARE(personChanged.count(), 1);
         QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Write to ada@new.example"));
@@ -466,7 +461,8 @@ private Q_SLOTS:
         QTest::newRow("only a suffix") << QStringLiteral("#42") << QSize(64, 64) << QSize() << none
                                        << QStringLiteral("AvatarImageProvider: \"#42\" could not be decoded as a person uri");
         QTest::newRow("outside the alphabet") << QStringLiteral("bWVt*b3J5#1") << QSize(64, 64) << QSize() << none
-                                              << QStringLiteral("AvatarImageProvider: \"bWVt*b3J5#1\" could not be decoded as a person uri");
+                                              << QStringLiteral(
+                                                     "AvatarImageProvider: \"bWVt*b3J5#1\" could not be decoded as a person uri");
         QTest::newRow("URL-safe alphabet") << QStringLiteral("_-8#1") << QSize(64, 64) << QSize() << none
                                            << QStringLiteral("AvatarImageProvider: \"_-8#1\" could not be decoded as a person uri");
         QTest::newRow("not UTF-8") << encoded("memory:/\xff\xfe") + QStringLiteral("#1") << QSize(64, 64) << QSize() << none
@@ -476,15 +472,14 @@ private Q_SLOTS:
         QTest::newRow("unknown stored person") << encoded("sorevan://987654") + QStringLiteral("#1") << QSize(64, 64) << QSize() << none
                                                << QString();
         QTest::newRow("no picture, no placeholder") << ada + QStringLiteral("#1") << QSize(64, 64) << QSize() << none << QString();
-        QTest::newRow("scaled, aspect ignored") << wide + QStringLiteral("#3") << QSize(64, 64) << QSize(64, 64) << QSize(64, 64)
-                                                << QString();
+        QTest::newRow("scaled, aspect ignored")
+            << wide + QStringLiteral("#3") << QSize(64, 64) << QSize(64, 64) << QSize(64, 64) << QString();
         QTest::newRow("no suffix") << wide << QSize(20, 30) << QSize(20, 30) << QSize(20, 30) << QString();
         QTest::newRow("no requested size") << wide + QStringLiteral("#3") << QSize() << QSize() << QSize() << QString();
         QTest::newRow("empty requested size") << wide + QStringLiteral("#3") << QSize(0, 64) << QSize() << QSize(0, 64) << QString();
-        QTest::newRow("local file") << encoded("memory:/file") + QStringLiteral("#9") << QSize(16, 16) << QSize(16, 16)
-                                    << QSize(16, 16) << QString();
-        QTest::newRow("remote URL") << encoded("memory:/remote") + QStringLiteral("#9") << QSize(16, 16) << QSize() << none
+        QTest::newRow("local file") << encoded("memory:/file") + QStringLiteral("#9") << QSize(16, 16) << QSize(16, 16) << QSize(16, 16)
                                     << QString();
+        QTest::newRow("remote URL") << encoded("memory:/remote") + QStringLiteral("#9") << QSize(16, 16) << QSize() << none << QString();
         QTest::newRow("unreadable file") << encoded("memory:/missing") + QStringLiteral("#9") << QSize(16, 16) << QSize() << none
                                          << QString();
     }
@@ -507,10 +502,14 @@ private Q_SLOTS:
         QVERIFY(small.save(png));
         TestSupport::addContact(memory(), QStringLiteral("memory:/file"),
                                 TestSupport::named(QStringLiteral("File"), {{AbstractContact::PictureProperty, QUrl::fromLocalFile(png)}}));
-        TestSupport::addContact(memory(), QStringLiteral("memory:/remote"),
-                                TestSupport::named(QStringLiteral("Remote"), {{AbstractContact::PictureProperty, QUrl(QStringLiteral("https://example.org/a.png"))}}));
-        TestSupport::addContact(memory(), QStringLiteral("memory:/missing"),
-                                TestSupport::named(QStringLiteral("Missing"), {{AbstractContact::PictureProperty, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("none.png")))}}));
+        TestSupport::addContact(
+            memory(), QStringLiteral("memory:/remote"),
+            TestSupport::named(QStringLiteral("Remote"),
+                               {{AbstractContact::PictureProperty, QUrl(QStringLiteral("https://example.org/a.png"))}}));
+        TestSupport::addContact(
+            memory(), QStringLiteral("memory:/missing"),
+            TestSupport::named(QStringLiteral("Missing"),
+                               {{AbstractContact::PictureProperty, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("none.png")))}}));
 
         QLoggingCategory::setFilterRules(QStringLiteral("lx.people.declarative.debug=true"));
         capturedLines.clear();
@@ -525,7 +524,7 @@ private Q_SLOTS:
             QCOMPARE(pixmap.size(), expected);
         }
         QCOMPARE(size, reported);
-        QCOMPARE(capturedLines, log.isEmpty() ? QStringList() : QStringList{log});
+        QCOMPARE(capturedLines, log.isEmpty() ? QStringList() : QStringList {log});
     }
 
     void avatarProviderIsQuietByDefault()

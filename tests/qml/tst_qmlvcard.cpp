@@ -44,14 +44,14 @@ private Q_SLOTS:
         QQmlEngine engine;
         QmlTestSupport::useBuildModule(&engine);
         const auto object = QmlTestSupport::create(&engine,
-            "import QtQml 2.15\n"
-            "import org.xol.people 1.0\n"
-            "QtObject {\n"
-            "  property QtObject persons: PersonsModel {}\n"
-            "  function add(card) { return PersonPluginManager.addContact({ vcard: card }) }\n"
-            "  function addNothing() { return PersonPluginManager.addContact({}) }\n"
-            "  function remove(uri) { return PersonPluginManager.deleteContact(uri) }\n"
-            "}\n");
+                                                   "import QtQml 2.15\n"
+                                                   "import org.xol.people 1.0\n"
+                                                   "QtObject {\n"
+                                                   "  property QtObject persons: PersonsModel {}\n"
+                                                   "  function add(card) { return PersonPluginManager.addContact({ vcard: card }) }\n"
+                                                   "  function addNothing() { return PersonPluginManager.addContact({}) }\n"
+                                                   "  function remove(uri) { return PersonPluginManager.deleteContact(uri) }\n"
+                                                   "}\n");
         QVERIFY(object);
         auto *model = qobject_cast<QAbstractItemModel *>(object->property("persons").value<QObject *>());
         QVERIFY(model);
@@ -71,7 +71,8 @@ private Q_SLOTS:
         QVERIFY2(uri.startsWith(QStringLiteral("vcard:/") + m_data.path() + QStringLiteral("/sorevanvcard/own/")), qPrintable(uri));
         QVERIFY(QFile::exists(uri.mid(7)));
 
-        QVERIFY(QMetaObject::invokeMethod(object.get(), "remove", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, QStringLiteral("vcard:/nowhere/x.vcf"))));
+        QVERIFY(QMetaObject::invokeMethod(object.get(), "remove", Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, QStringLiteral("vcard:/nowhere/x.vcf"))));
         QCOMPARE(result.toBool(), false);
 
         QVERIFY(QMetaObject::invokeMethod(object.get(), "remove", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, uri)));
