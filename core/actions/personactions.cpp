@@ -49,7 +49,7 @@ QList<QAction *> Sorevan::actionsForPerson(const QString &personUri, QObject *pa
             qCDebug(SOREVAN_CORE) << "found plugin" << data.fileName();
             plugins.append(result.plugin);
         } else {
-            qCDebug(SOREVAN_CORE) << "could not load plugin" << data.fileName() << result.errorString;
+            qCDebug(SOREVAN_CORE) << "could not load plugin" << data.fileName() << result.errorText;
         }
     }
 

@@ -6,7 +6,8 @@
 
 namespace
 {
-struct Registration {
+struct Registration
+{
     const QMetaObject *metaObject;
     VyPluginFactory::CreateInstanceFunction create;
 };
@@ -41,7 +42,7 @@ VyPluginFactory::Result<VyPluginFactory> VyPluginFactory::loadFactory(const VyPl
     Result<VyPluginFactory> result;
     QObject *instance = nullptr;
     if (!data.isValid()) {
-        result.errorString = QStringLiteral("The plugin %1 carries no plugin metadata").arg(data.fileName());
+        result.errorText = QStringLiteral("The plugin %1 carries no plugin metadata").arg(data.fileName());
         result.errorReason = InvalidPlugin;
     } else if (data.isStaticPlugin()) {
         if (auto fn = data.staticInstanceFunction()) {
@@ -51,25 +52,23 @@ VyPluginFactory::Result<VyPluginFactory> VyPluginFactory::loadFactory(const VyPl
         QPluginLoader loader(data.fileName());
         instance = loader.instance();
         if (!instance) {
-            result.errorString = QStringLiteral("Could not load plugin from %1: %2").arg(data.fileName(), loader.errorString());
+            result.errorText = QStringLiteral("Could not load plugin from %1: %2").arg(data.fileName(), loader.errorString());
             result.errorReason = InvalidPlugin;
         }
     }
     if (!instance) {
-        if (result.errorString.isEmpty()) {
-            result.errorString = QStringLiteral("Could not load plugin from %1").arg(data.fileName());
+        if (result.errorText.isEmpty()) {
+            result.errorText = QStringLiteral("Could not load plugin from %1").arg(data.fileName());
             result.errorReason = InvalidPlugin;
         }
-        result.errorText = result.errorString;
-        qCDebug(LX6_COREADDONS) << result.errorString;
+        qCDebug(LX6_COREADDONS) << result.errorText;
         return result;
     }
     auto *factory = qobject_cast<VyPluginFactory *>(instance);
     if (!factory) {
-        result.errorString = result.errorText =
-            QStringLiteral("The library %1 does not offer a VyPluginFactory").arg(data.fileName());
+        result.errorText = QStringLiteral("The library %1 does not offer a VyPluginFactory").arg(data.fileName());
         result.errorReason = InvalidFactory;
-        qCDebug(LX6_COREADDONS) << result.errorString;
+        qCDebug(LX6_COREADDONS) << result.errorText;
         return result;
     }
     factory->setMetaData(data);
@@ -108,10 +107,10 @@ void VyPluginFactory::registerPlugin(const QMetaObject *metaObject, CreateInstan
 
 void VyPluginFactory::logFailedInstantiationMessage(const char *className, const VyPluginMetaData &data)
 {
-    qCWarning(LX6_COREADDONS) << "Could not create a" << className << "instance from" << data.fileName();
+    qCDebug(LX6_COREADDONS) << "Could not create a" << className << "instance from" << data.fileName();
 }
 
 void VyPluginFactory::logFailedInstantiationMessage(const VyPluginMetaData &data)
 {
-    qCWarning(LX6_COREADDONS) << "Could not create an instance from" << data.fileName();
+    qCDebug(LX6_COREADDONS) << "Could not create an instance from" << data.fileName();
 }

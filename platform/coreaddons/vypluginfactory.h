@@ -26,8 +26,8 @@ class LX6COREADDONS_EXPORT VyPluginFactory : public QObject
     Q_OBJECT
 public:
     /// Creates one object; receives the parent widget, the parent, the plugin's metadata and arguments.
-    using CreateInstanceFunction = QObject *(*)(QWidget *parentWidget, QObject *parent,
-                                                const VyPluginMetaData &metaData, const QVariantList &args);
+    using CreateInstanceFunction = QObject *(*)(QWidget *parentWidget, QObject *parent, const VyPluginMetaData &metaData,
+                                                const QVariantList &args);
 
     enum ResultErrorReason {
         NoError = 0,
@@ -38,10 +38,11 @@ public:
     };
 
     template<typename T>
-    struct Result {
+    struct Result
+    {
         T *plugin = nullptr;
-        QString errorString;
-        QString errorText; ///< same as errorString, kept for callers that use either name
+        /// Why no object resulted; empty on success.
+        QString errorText;
         ResultErrorReason errorReason = NoError;
         explicit operator bool() const { return plugin != nullptr; }
     };
@@ -58,21 +59,20 @@ public:
      * caller owns the object.
      */
     template<typename T>
-    static Result<T> instantiatePlugin(const VyPluginMetaData &data, QObject *parent = nullptr,
-                                       const QVariantList &args = {})
+    static Result<T> instantiatePlugin(const VyPluginMetaData &data, QObject *parent = nullptr, const QVariantList &args = {})
     {
         Result<T> result;
         const Result<VyPluginFactory> factory = loadFactory(data);
         if (!factory.plugin) {
-            result.errorString = result.errorText = factory.errorString;
+            result.errorText = factory.errorText;
             result.errorReason = factory.errorReason;
             return result;
         }
         T *instance = factory.plugin->create<T>(parent, args);
         if (!instance) {
             const char *className = T::staticMetaObject.className();
-            result.errorString = result.errorText = QStringLiteral("VyPluginFactory could not create a %1 instance from %2")
-                                                        .arg(QLatin1String(className), data.fileName());
+            result.errorText =
+                QStringLiteral("VyPluginFactory could not create a %1 instance from %2").arg(QLatin1String(className), data.fileName());
             result.errorReason = InvalidFactory;
             logFailedInstantiationMessage(className, data);
             return result;
@@ -109,7 +109,10 @@ public:
     VyPluginMetaData metaData() const;
     void setMetaData(const VyPluginMetaData &metaData);
 
-    /// Logs a warning that no @p className instance could be made from @p data.
+    /**
+     * Logs (at debug level: each caller decides what a failure costs it) that
+     * no @p className instance could be made from @p data.
+     */
     static void logFailedInstantiationMessage(const char *className, const VyPluginMetaData &data);
     static void logFailedInstantiationMessage(const VyPluginMetaData &data);
 
@@ -125,8 +128,7 @@ protected:
     }
 
     template<class Impl>
-    static QObject *createInstance(QWidget *parentWidget, QObject *parent, const VyPluginMetaData &metaData,
-                                   const QVariantList &args)
+    static QObject *createInstance(QWidget *parentWidget, QObject *parent, const VyPluginMetaData &metaData, const QVariantList &args)
     {
         Q_UNUSED(parentWidget)
         if constexpr (std::is_constructible_v<Impl, QObject *, const VyPluginMetaData &, const QVariantList &>) {
@@ -152,18 +154,15 @@ Q_DECLARE_INTERFACE(VyPluginFactory, "org.xol.VyPluginFactory")
  * usually one or more registerPlugin<Class>(); calls. The source file that
  * uses it must include its own .moc file.
  */
-#define VY_PLUGIN_FACTORY_WITH_JSON(name, jsonFile, registrations)                                                     \
-    class name : public VyPluginFactory                                                                                \
-    {                                                                                                                  \
-        Q_OBJECT                                                                                                       \
-        Q_INTERFACES(VyPluginFactory)                                                                                  \
-        Q_PLUGIN_METADATA(IID "org.xol.VyPluginFactory" FILE jsonFile)                                                 \
-    public:                                                                                                            \
-        explicit name()                                                                                                \
-        {                                                                                                              \
-            registrations                                                                                              \
-        }                                                                                                              \
-        ~name() override = default;                                                                                    \
+#define VY_PLUGIN_FACTORY_WITH_JSON(name, jsonFile, registrations)                                                                         \
+    class name : public VyPluginFactory                                                                                                    \
+    {                                                                                                                                      \
+        Q_OBJECT                                                                                                                           \
+        Q_INTERFACES(VyPluginFactory)                                                                                                      \
+        Q_PLUGIN_METADATA(IID "org.xol.VyPluginFactory" FILE jsonFile)                                                                     \
+    public:                                                                                                                                \
+        explicit name() { registrations }                                                                                                  \
+        ~name() override = default;                                                                                                        \
     };
 
 #endif

@@ -49,17 +49,14 @@ class TestVyPlugin : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        TestSupport::useTestPlugins();
-    }
+    void init() { TestSupport::useTestPlugins(); }
 
     void findsPluginsOfNamespaceInNameOrder()
     {
         const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
         QCOMPARE(baseNames(plugins),
-                 QStringList({QStringLiteral("memorysource"), QStringLiteral("memorysource2"),
-                              QStringLiteral("memorysourcedup"), QStringLiteral("nullfactory")}));
+                 QStringList({QStringLiteral("memorysource"), QStringLiteral("memorysource2"), QStringLiteral("memorysourcedup"),
+                              QStringLiteral("nullfactory")}));
         for (const VyPluginMetaData &p : plugins) {
             QVERIFY(QFileInfo(p.fileName()).isAbsolute());
             QCOMPARE(p.interfaceId(), QString::fromLatin1(VyPluginMetaData::FactoryInterfaceId));
@@ -82,7 +79,7 @@ private Q_SLOTS:
     void skipsLibrariesWithoutMetaData()
     {
         const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevantest/misc"));
-        QCOMPARE(baseNames(plugins), QStringList{QStringLiteral("plainsource")});
+        QCOMPARE(baseNames(plugins), QStringList {QStringLiteral("plainsource")});
 
         const QString path = QStringLiteral(SOREVAN_TEST_PLUGIN_ROOT "/sorevantest/misc/notaplugin.so");
         QVERIFY(QFile::exists(path));
@@ -90,24 +87,21 @@ private Q_SLOTS:
         QVERIFY(!data.isValid());
         const auto factory = VyPluginFactory::loadFactory(data);
         QVERIFY(!factory.plugin);
-        QVERIFY(factory.errorString.contains(path));
+        QVERIFY(factory.errorText.contains(path));
     }
 
     void emptyAndMissingNamespaces()
     {
         QVERIFY(VyPluginMetaData::findPlugins(QStringLiteral("sorevan/nothing-here")).isEmpty());
-        QVERIFY(VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"),
-                                              [](const VyPluginMetaData &) {
-                                                  return false;
-                                              })
-                    .isEmpty());
+        QVERIFY(VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"), [](const VyPluginMetaData &) {
+                    return false;
+                }).isEmpty());
     }
 
     void earlierLibraryPathHidesSameName()
     {
         // The same root twice must not list every plugin twice.
-        QCoreApplication::setLibraryPaths(
-            {QStringLiteral(SOREVAN_TEST_PLUGIN_ROOT), QStringLiteral(SOREVAN_TEST_PLUGIN_ROOT "/")});
+        QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_TEST_PLUGIN_ROOT), QStringLiteral(SOREVAN_TEST_PLUGIN_ROOT "/")});
         QCOMPARE(VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource")).size(), 4);
     }
 
@@ -117,8 +111,8 @@ private Q_SLOTS:
         QVERIFY(data.isValid());
         QObject parent;
         const auto result = VyPluginFactory::instantiatePlugin<BasePersonsDataSource>(data, &parent);
-        QVERIFY2(result.plugin, qPrintable(result.errorString));
-        QVERIFY(result.errorString.isEmpty());
+        QVERIFY2(result.plugin, qPrintable(result.errorText));
+        QVERIFY(result.errorText.isEmpty());
         QCOMPARE(result.plugin->parent(), &parent);
         QCOMPARE(result.plugin->dataSourceId(), QStringLiteral("memory2"));
         QVERIFY(result.plugin->inherits("Sorevan::BasePersonsDataSourceV2"));
@@ -135,10 +129,11 @@ private Q_SLOTS:
     void wrongInterfaceGivesErrorText()
     {
         const VyPluginMetaData data = pluginNamed(QStringLiteral("sorevan/datasource"), QStringLiteral("memorysource"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Could not create a .*AbstractPersonAction")));
+        // The caller decides what a failure costs; the factory adds no warning.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         const auto result = VyPluginFactory::instantiatePlugin<Sorevan::AbstractPersonAction>(data);
         QVERIFY(!result.plugin);
-        QCOMPARE(result.errorString,
+        QCOMPARE(result.errorText,
                  QStringLiteral("VyPluginFactory could not create a Sorevan::AbstractPersonAction instance from %1").arg(data.fileName()));
     }
 
@@ -146,10 +141,10 @@ private Q_SLOTS:
     {
         const VyPluginMetaData data = pluginNamed(QStringLiteral("sorevan/datasource"), QStringLiteral("nullfactory"));
         QVERIFY(data.isValid());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Could not create a .*BasePersonsDataSource")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         const auto result = VyPluginFactory::instantiatePlugin<BasePersonsDataSource>(data);
         QVERIFY(!result.plugin);
-        QCOMPARE(result.errorString,
+        QCOMPARE(result.errorText,
                  QStringLiteral("VyPluginFactory could not create a Sorevan::BasePersonsDataSource instance from %1").arg(data.fileName()));
     }
 
@@ -161,11 +156,12 @@ private Q_SLOTS:
         QCOMPARE(plugins.first().pluginId(), QStringLiteral("StaticSource"));
         QVERIFY(!plugins.first().isEnabledByDefault());
         const auto result = VyPluginFactory::instantiatePlugin<BasePersonsDataSource>(plugins.first());
-        QVERIFY2(result.plugin, qPrintable(result.errorString));
+        QVERIFY2(result.plugin, qPrintable(result.errorText));
         QCOMPARE(result.plugin->dataSourceId(), QStringLiteral("static"));
         delete result.plugin;
         // A static plugin stays out of other namespaces.
-        QVERIFY(!baseNames(VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"))).contains(QStringLiteral("StaticSourceFactory")));
+        QVERIFY(!baseNames(VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource")))
+                     .contains(QStringLiteral("StaticSourceFactory")));
     }
 };
 

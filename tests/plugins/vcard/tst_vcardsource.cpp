@@ -119,7 +119,7 @@ private Q_SLOTS:
         const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
         QCOMPARE(plugins.size(), 1);
         const auto result = VyPluginFactory::instantiatePlugin<BasePersonsDataSource>(plugins.first());
-        QVERIFY2(result.plugin, qPrintable(result.errorString));
+        QVERIFY2(result.plugin, qPrintable(result.errorText));
         m_source = qobject_cast<BasePersonsDataSourceV2 *>(result.plugin);
         QVERIFY(m_source);
     }

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     std::unique_ptr<Sorevan::BasePersonsDataSource> base(created.plugin);
     auto *source = qobject_cast<Sorevan::BasePersonsDataSourceV2 *>(base.get());
     if (!source) {
-        fprintf(stderr, "vcardsourcehelper: %s\n", qPrintable(created.errorString));
+        fprintf(stderr, "vcardsourcehelper: %s\n", qPrintable(created.errorText));
         return 100;
     }
     int failed = 0;
