@@ -56,3 +56,13 @@ BasePersonsDataSourceV2::BasePersonsDataSourceV2(QObject *parent, const QVariant
 }
 
 BasePersonsDataSourceV2::~BasePersonsDataSourceV2() = default;
+
+bool BasePersonsDataSourceV2::canDeleteContact(const QString &uri)
+{
+    const QString id = dataSourceId();
+    if (id.isEmpty() || uri.size() <= id.size() || !uri.startsWith(id) || uri.at(id.size()) != QLatin1Char(':')) {
+        return false;
+    }
+    const QSharedPointer<AllContactsMonitor> monitor = allContactsMonitor();
+    return monitor && monitor->contacts().contains(uri);
+}

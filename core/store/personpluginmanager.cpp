@@ -1,6 +1,7 @@
 #include "personpluginmanager.h"
 
 #include "core_debug.h"
+#include "personmanager.h"
 
 #include <basepersonsdatasource.h>
 #include <basepersonsdatasourcev2.h>
@@ -20,7 +21,30 @@ class DataSourceRegistry
 public:
     ~DataSourceRegistry()
     {
-        qDeleteAll(table);
+        // A source may stand under more than one id; it is deleted once.
+        qDeleteAll(distinctSources());
+    }
+
+    QSet<BasePersonsDataSource *> distinctSources() const
+    {
+        QSet<BasePersonsDataSource *> sources;
+        for (BasePersonsDataSource *source : table) {
+            if (source) {
+                sources.insert(source);
+            }
+        }
+        return sources;
+    }
+
+    // Whether @p source stands in the table under an id other than @p id.
+    bool isRegisteredElsewhere(BasePersonsDataSource *source, const QString &id) const
+    {
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            if (it.value() == source && it.key() != id) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Runs with the mutex held.
@@ -84,7 +108,8 @@ void PersonPluginManager::addDataSource(const QString &sourceId, BasePersonsData
     QMutexLocker locker(&registry->mutex);
     if (BasePersonsDataSource *old = registry->table.value(sourceId)) {
         qCWarning(SOREVAN_CORE) << "Attempting to load data source that is already loaded, overriding!";
-        if (old != source) {
+        // The registry owns the old source unless it stays under another id.
+        if (old != source && !registry->isRegisteredElsewhere(old, sourceId)) {
             old->deleteLater();
         }
     }
@@ -100,7 +125,9 @@ void PersonPluginManager::setDataSourcePlugins(const QHash<QString, BasePersonsD
     for (BasePersonsDataSource *given : dataSources) {
         kept.insert(given);
     }
-    for (BasePersonsDataSource *source : std::as_const(registry->table)) {
+    // Each source once, also one that stood under several ids.
+    const QSet<BasePersonsDataSource *> current = registry->distinctSources();
+    for (BasePersonsDataSource *source : current) {
         if (!kept.contains(source)) {
             delete source;
         }
@@ -134,7 +161,47 @@ bool PersonPluginManager::addContact(const QVariantMap &properties)
 
 bool PersonPluginManager::deleteContact(const QString &uri)
 {
-    return askEditableSources([&uri](BasePersonsDataSourceV2 *source) {
+    const bool deleted = askEditableSources([&uri](BasePersonsDataSourceV2 *source) {
         return source->deleteContact(uri);
     });
+    if (deleted) {
+        // The contact is gone through the framework: its row would make a
+        // later contact under the same URI (a new card at the same path)
+        // join the old person. A contact that vanishes by other means keeps
+        // its row, since it may come back.
+        PersonManager *const manager = PersonManager::instance();
+        if (!manager->personUriForContact(uri).isEmpty() && !manager->unmergeContact(uri)) {
+            qCWarning(SOREVAN_CORE) << "Deleted contact could not be detached from its person" << uri;
+        }
+    }
+    return deleted;
+}
+
+bool PersonPluginManager::canDeleteContact(const QString &uri)
+{
+    for (BasePersonsDataSource *source : std::as_const(s_registry->table)) {
+        auto *editable = qobject_cast<BasePersonsDataSourceV2 *>(source);
+        if (editable && editable->canDeleteContact(uri)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PersonPluginManager::deleteContacts(const QStringList &uris)
+{
+    for (const QString &uri : uris) {
+        if (!canDeleteContact(uri)) {
+            qCWarning(SOREVAN_CORE) << "No data source can delete" << uri << "- deleting none of" << uris;
+            return false;
+        }
+    }
+    bool all = true;
+    for (const QString &uri : uris) {
+        if (!deleteContact(uri)) {
+            qCWarning(SOREVAN_CORE) << "Deleting failed:" << uri;
+            all = false;
+        }
+    }
+    return all;
 }

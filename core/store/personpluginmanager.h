@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace Sorevan
@@ -38,8 +39,24 @@ LX6PEOPLE_EXPORT Sorevan::BasePersonsDataSource *dataSource(const QString &sourc
 /// Asks every editable source registered so far; true when one created the contact.
 LX6PEOPLE_EXPORT bool addContact(const QVariantMap &properties);
 
-/// Offers @p uri to every editable source registered so far; true when one deleted it.
+/**
+ * Offers @p uri to every editable source registered so far; true when one
+ * deleted it. A deleted contact that belonged to a stored person is then
+ * detached from it (with PersonManager's usual signal), so that a new
+ * contact under the same URI does not join that person.
+ */
 LX6PEOPLE_EXPORT bool deleteContact(const QString &uri);
+
+/// Whether an editable source registered so far would delete @p uri; deletes nothing.
+LX6PEOPLE_EXPORT bool canDeleteContact(const QString &uri);
+
+/**
+ * Deletes every contact of @p uris, or none: when any of them has no
+ * editable source that would delete it, nothing is deleted and the result
+ * is false. Otherwise each is deleted as by deleteContact(); true when all
+ * were.
+ */
+LX6PEOPLE_EXPORT bool deleteContacts(const QStringList &uris);
 }
 }
 

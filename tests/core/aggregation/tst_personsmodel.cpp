@@ -444,6 +444,32 @@ private Q_SLOTS:
         QCOMPARE(persons(*m_model), persons(after));
     }
 
+    // A contact deleted through the registry and later added again under the
+    // same URI (a new card at the same path) is a new contact: it does not
+    // join the person the deleted one belonged to.
+    void deleteThenAddAtTheSameUri()
+    {
+        for (const char *name : {"a", "b"}) {
+            add(m_memory, mem(name), QString::fromLatin1(name).toUpper());
+        }
+        const QString p = merge({mem("a"), mem("b")});
+        createModel();
+        QVERIFY(PersonPluginManager::deleteContact(mem("a")));
+        QCOMPARE(personUris(*m_model), QStringList({p}));
+        QCOMPARE(childNames(*m_model, 0), QStringList({QStringLiteral("B")}));
+        QVERIFY(PersonManager::instance()->personUriForContact(mem("a")).isEmpty());
+
+        add(m_memory, mem("a"), QStringLiteral("New A"));
+        QCOMPARE(personUris(*m_model), QStringList({p, mem("a")}));
+        QCOMPARE(childNames(*m_model, 0), QStringList({QStringLiteral("B")}));
+
+        // Gone by other means (a file removed by hand), it keeps its person.
+        TestSupport::removeContact(m_memory, mem("b"));
+        QCOMPARE(PersonManager::instance()->personUriForContact(mem("b")), p);
+        add(m_memory, mem("b"), QStringLiteral("B again"));
+        QCOMPARE(personUris(*m_model), QStringList({mem("a"), p}));
+    }
+
     void unmergeReports()
     {
         for (const char *name : {"a", "b", "c", "d"}) {

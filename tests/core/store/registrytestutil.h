@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringList>
 
 #include <dlfcn.h>
@@ -22,6 +23,30 @@ class EmptyMonitor : public Sorevan::AllContactsMonitor
     Q_OBJECT
 };
 
+/// A contact that knows nothing; only its presence in a monitor counts.
+class BlankContact : public Sorevan::AbstractContact
+{
+public:
+    QVariant customProperty(const QString &) const override { return QVariant(); }
+};
+
+/// Holds the URIs its source lists in held.
+class ListMonitor : public Sorevan::AllContactsMonitor
+{
+    Q_OBJECT
+public:
+    explicit ListMonitor(const QStringList &uris)
+    {
+        for (const QString &uri : uris) {
+            m_contacts.insert(uri, Sorevan::AbstractContact::Ptr(new BlankContact));
+        }
+    }
+    QMap<QString, Sorevan::AbstractContact::Ptr> contacts() override { return m_contacts; }
+
+private:
+    QMap<QString, Sorevan::AbstractContact::Ptr> m_contacts;
+};
+
 class ReadOnlySource : public Sorevan::BasePersonsDataSource
 {
     Q_OBJECT
@@ -30,16 +55,10 @@ public:
         : m_id(id)
     {
     }
-    QString dataSourceId() const override
-    {
-        return m_id;
-    }
+    QString dataSourceId() const override { return m_id; }
 
 protected:
-    Sorevan::AllContactsMonitor *createAllContactsMonitor() override
-    {
-        return new EmptyMonitor;
-    }
+    Sorevan::AllContactsMonitor *createAllContactsMonitor() override { return new EmptyMonitor; }
 
 private:
     QString m_id;
@@ -55,10 +74,7 @@ public:
         , accept(accept)
     {
     }
-    QString dataSourceId() const override
-    {
-        return m_id;
-    }
+    QString dataSourceId() const override { return m_id; }
     bool addContact(const QVariantMap &properties) override
     {
         added << properties;
@@ -74,18 +90,17 @@ public:
     bool accept;
     QList<QVariantMap> added;
     QStringList deleted;
+    /// What the monitor holds, read when it is created.
+    QStringList held;
 
 protected:
-    Sorevan::AllContactsMonitor *createAllContactsMonitor() override
-    {
-        return new EmptyMonitor;
-    }
+    Sorevan::AllContactsMonitor *createAllContactsMonitor() override { return new ListMonitor(held); }
 };
 
 /// The file name of the shared object that holds @p object's class.
 inline QString libraryOf(const QObject *object)
 {
-    Dl_info info{};
+    Dl_info info {};
     if (!dladdr(object->metaObject(), &info) || !info.dli_fname) {
         return QString();
     }
@@ -134,10 +149,7 @@ class DeferredDeleteRecorder : public QObject
 {
     Q_OBJECT
 public:
-    DeferredDeleteRecorder()
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
+    DeferredDeleteRecorder() { QCoreApplication::instance()->installEventFilter(this); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::DeferredDelete) {

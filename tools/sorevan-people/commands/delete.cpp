@@ -22,6 +22,12 @@ int deleteContacts(const Invocation &invocation)
         if (contacts.isEmpty()) {
             return fail(QStringLiteral("no person %1").arg(terminalText(uri)));
         }
+        // A person goes whole or not at all.
+        for (const QString &contact : std::as_const(contacts)) {
+            if (!Sorevan::PersonPluginManager::canDeleteContact(contact)) {
+                return fail(QStringLiteral("no data source can delete %1; nothing deleted").arg(terminalText(contact)));
+            }
+        }
     }
     int failed = 0;
     for (const QString &contact : std::as_const(contacts)) {
