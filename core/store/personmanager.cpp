@@ -2,6 +2,7 @@
 #include "personmanager_p.h"
 
 #include "core_debug.h"
+#include "personchangefollower_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -106,6 +108,7 @@ void PersonManagerPrivate::close()
     if (!db.isValid()) {
         return; // closed already
     }
+    tearDownJournal();
     // Every handle on the connection must be gone before it can be closed.
     // Destroyed, not replaced: a new QSqlQuery would reach for the default
     // connection, which may be gone at this point of a shutdown.
@@ -366,6 +369,7 @@ PersonManager::PersonManager(const QString &databasePath, QObject *parent)
     d->execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"));
     d->execDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS contactIdIndex ON persons (contactId)"));
     d->execDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS personIdIndex ON persons (personId)"));
+    d->setUpJournal(this);
 }
 
 PersonManager::~PersonManager() = default;
@@ -403,6 +407,9 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
     if (!d->db.isOpen()) {
         return persons;
     }
+    // Whoever reads every person next follows the signals: they must not
+    // hear again of changes that the rows read here hold already.
+    d->catchUp(const_cast<PersonManager *>(this));
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT personID, contactID FROM persons"))) {
@@ -461,9 +468,18 @@ QString PersonManager::mergeContacts(const QStringList &ids)
         return QString();
     }
 
+    const bool ignoreSeparations = std::exchange(d->ignoreSeparations, false);
+
     // The write lock comes first, so that choosing a new id and storing it
     // happen without another writer in between.
     if (!d->beginWrite()) {
+        return QString();
+    }
+    // Other processes' changes first, so that receivers hear everything in order.
+    d->catchUp(this);
+    PersonManagerPrivate::WriteScope scope(d.get());
+    if (!ignoreSeparations && d->mergeJoinsSeparated(this, merge.personUris, merge.contactUris)) {
+        d->rollback();
         return QString();
     }
     if (!d->chooseTarget(&merge)) {
@@ -480,6 +496,25 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     Q_ASSERT(merge.added.size() == merge.contactUris.size());
     Q_ASSERT(!merge.targetId.isEmpty() && merge.target == personUriPrefix + merge.targetId);
 
+    // The journal entry is stored with the rows or not at all.
+    qint64 entry = 0;
+    if (!merge.moved.isEmpty() || !merge.added.isEmpty()) {
+        QList<Sorevan::ContactMove> moves;
+        moves.reserve(merge.moved.size() + merge.added.size());
+        for (const PersonMerge::Move &move : std::as_const(merge.moved)) {
+            moves.append({move.contactUri, move.fromPersonUri, merge.target});
+        }
+        for (const QString &contact : std::as_const(merge.added)) {
+            moves.append({contact, QString(), merge.target});
+        }
+        entry = d->journal->append(Sorevan::PersonChange::Merge, merge.target, moves);
+        if (entry == 0) {
+            qCWarning(SOREVAN_CORE) << "Couldn't journal the merge of" << ids;
+            d->rollback();
+            return QString();
+        }
+    }
+
     // Receivers may query this object: they share the connection, and with it
     // the open transaction, so they see the merge already.
     d->announceMerge(merge);
@@ -491,6 +526,7 @@ QString PersonManager::mergeContacts(const QStringList &ids)
         d->announceMergeUndone(merge);
         return QString();
     }
+    d->recorded(this, entry);
     return merge.target;
 }
 
@@ -508,27 +544,55 @@ bool PersonManager::unmergeContact(const QString &id)
         return false;
     }
 
-    if (personId.isNull()) {
-        if (!d->exec(PersonManagerPrivate::DetachContact, {id})) {
-            return false;
-        }
-        Q_EMIT contactRemovedFromPerson(id);
-        return true;
-    }
-
-    // Reading the contacts and deleting them is one transaction, so that a
-    // contact another process adds in between is not deleted unannounced.
+    // Reading the rows, deleting them and journalling what went is one
+    // transaction, so that a contact another process adds in between is not
+    // deleted unannounced and the journal says exactly what changed.
     if (!d->beginWrite()) {
         return false;
     }
-    bool read = false;
-    const QStringList contacts = d->contactsOfPerson(personId, &read);
-    if (!read || !d->exec(PersonManagerPrivate::DissolvePerson, {personId}) || !d->commit()) {
+    d->catchUp(this);
+    PersonManagerPrivate::WriteScope scope(d.get());
+
+    QStringList contacts;
+    QList<Sorevan::ContactMove> moves;
+    QString personUri;
+    if (personId.isNull()) {
+        personUri = personUriForContact(id);
+        if (!d->exec(PersonManagerPrivate::DetachContact, {id})) {
+            d->rollback();
+            return false;
+        }
+        contacts << id;
+        if (!personUri.isEmpty()) {
+            moves.append({id, personUri, QString()});
+        }
+    } else {
+        personUri = id;
+        bool read = false;
+        contacts = d->contactsOfPerson(personId, &read);
+        if (!read || !d->exec(PersonManagerPrivate::DissolvePerson, {personId})) {
+            d->rollback();
+            return false;
+        }
+        for (const QString &contact : std::as_const(contacts)) {
+            moves.append({contact, id, QString()});
+        }
+    }
+    qint64 entry = 0;
+    if (!moves.isEmpty()) {
+        entry = d->journal->append(Sorevan::PersonChange::Unmerge, personUri, moves);
+        if (entry == 0) {
+            d->rollback();
+            return false;
+        }
+    }
+    if (!d->commit()) {
         d->rollback();
         return false;
     }
-    for (const QString &contact : contacts) {
+    for (const QString &contact : std::as_const(contacts)) {
         Q_EMIT contactRemovedFromPerson(contact);
     }
+    d->recorded(this, entry);
     return true;
 }

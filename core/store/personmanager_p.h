@@ -8,9 +8,19 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "personchange.h"
+#include "personjournal_p.h"
+
 class PersonManager;
+
+namespace Sorevan
+{
+class PersonChangeFollower;
+}
 
 /**
  * One merge, from the URIs it was given to the rows it changes.
@@ -108,6 +118,70 @@ public:
     std::array<std::optional<QSqlQuery>, StatementCount> queries;
     /// Size of the last allPersons() result, to size the next one.
     qsizetype lastPersonsCount = 0;
+
+    // The journal, the "not the same person" decisions and the changes
+    // other processes make; see personmanagerjournal.cpp.
+
+    std::unique_ptr<Sorevan::PersonJournal> journal;
+    Sorevan::PersonChangeFollower *follower = nullptr;
+    /// The newest journal entry that this object's receivers have been told of.
+    qint64 lastSeenEntry = 0;
+    /// Set while a change of this object runs, so that queries its receivers make do not catch up in between.
+    bool writing = false;
+    bool catchingUp = false;
+    /// Set by mergeContactsIgnoringSeparations() for the one merge it runs.
+    bool ignoreSeparations = false;
+
+    /// Marks a change of this object as running for as long as it lives.
+    class WriteScope
+    {
+    public:
+        explicit WriteScope(PersonManagerPrivate *d)
+            : m_d(d)
+        {
+            m_d->writing = true;
+        }
+        ~WriteScope()
+        {
+            m_d->writing = false;
+        }
+        WriteScope(const WriteScope &) = delete;
+        WriteScope &operator=(const WriteScope &) = delete;
+
+    private:
+        PersonManagerPrivate *const m_d;
+    };
+
+    /// Creates the journal tables and starts following other processes.
+    void setUpJournal(PersonManager *q);
+    /// Lets go of the connection's other holders; before the connection is closed.
+    void tearDownJournal();
+    /**
+     * Tells the receivers of every change that other connections have
+     * committed since the last call, oldest first, with the signals a local
+     * change gives.
+     */
+    void catchUp(PersonManager *q);
+    /// The person signals of a change: a merge's as a merge gives them, any other in the order of its moves.
+    static void announce(PersonManager *q, Sorevan::PersonChange::Kind kind, const QList<Sorevan::ContactMove> &moves);
+    /// Writes @p moves into the persons table (each from its old person to its new one); false on the first failure.
+    bool applyMoves(const QList<Sorevan::ContactMove> &moves);
+    /**
+     * Whether merging the groups (each the contacts of one input URI) would
+     * join contacts recorded as not the same person; a description of one
+     * such pair goes to @p why.
+     */
+    bool joinsSeparated(const QList<QStringList> &groups, QString *why);
+    /// joinsSeparated() for a merge of @p personUris and @p contactUris, with a warning when it does.
+    bool mergeJoinsSeparated(const PersonManager *q, const QStringList &personUris, const QStringList &contactUris);
+    /**
+     * Gives every stored contact for which @p renamed returns a (non-null,
+     * different) URI that URI, in its row and its decisions, as one journalled
+     * change. The number of contacts re-keyed, or -1 with @p errorMessage.
+     */
+    int rekey(PersonManager *q, const std::function<QString(const QString &)> &renamed, QString *errorMessage);
+    /// After the commit of entry @p id: the receivers learn of it.
+    void recorded(PersonManager *q, qint64 id);
 
 private:
     void open();

@@ -1,0 +1,112 @@
+#ifndef SOREVAN_PERSONCHANGE_H
+#define SOREVAN_PERSONCHANGE_H
+
+#include "lx6people_export.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QSharedDataPointer>
+#include <QString>
+#include <QStringList>
+
+namespace Sorevan
+{
+/**
+ * What one change did to one contact: the person it belonged to before and
+ * after. An empty person URI means the contact had (or has) no row, so it
+ * was (or is) a person of its own.
+ */
+struct ContactMove
+{
+    QString contactUri;
+    QString fromPersonUri;
+    QString toPersonUri;
+
+    bool operator==(const ContactMove &other) const
+    {
+        return contactUri == other.contactUri && fromPersonUri == other.fromPersonUri && toPersonUri == other.toPersonUri;
+    }
+    bool operator!=(const ContactMove &other) const { return !(*this == other); }
+};
+
+class PersonChangeData;
+
+/**
+ * One entry of the persons database's journal: a merge, an unmerge, an undo,
+ * a decision that two contacts are not the same person (or its withdrawal),
+ * or a contact URI that followed its file to a new place.
+ *
+ * Every process that changes the database appends one entry per change, in
+ * the transaction of the change itself, so the journal is the full story of
+ * the persons table since it gained the journal. Entries are numbered in
+ * ascending order; a default-constructed entry is invalid (id 0).
+ */
+class LX6PEOPLE_EXPORT PersonChange
+{
+    Q_GADGET
+    Q_PROPERTY(qint64 id READ id)
+    Q_PROPERTY(Kind kind READ kind)
+    Q_PROPERTY(QDateTime time READ time)
+    Q_PROPERTY(QString personUri READ personUri)
+    Q_PROPERTY(QStringList contactUris READ contactUris)
+    Q_PROPERTY(qint64 undoes READ undoes)
+    Q_PROPERTY(qint64 undoneBy READ undoneBy)
+    Q_PROPERTY(QString origin READ origin)
+public:
+    enum Kind : int {
+        Invalid = 0,
+        /// Contacts and persons joined into personUri().
+        Merge,
+        /// personUri() dissolved, or one contact detached from it.
+        Unmerge,
+        /// The moves of the change undoes() taken back.
+        Undo,
+        /// Two contacts recorded as not the same person.
+        Separate,
+        /// Such a decision withdrawn.
+        Unseparate,
+        /// Stored contact URIs replaced by new ones (a moved file or data location).
+        Rename,
+    };
+    Q_ENUM(Kind)
+
+    PersonChange();
+    PersonChange(const PersonChange &other);
+    PersonChange &operator=(const PersonChange &other);
+    ~PersonChange();
+
+    bool isValid() const;
+    qint64 id() const;
+    Kind kind() const;
+    /// When the change was made, in UTC.
+    QDateTime time() const;
+    /// The person the change is about: a merge's target, a dissolved person; may be empty.
+    QString personUri() const;
+    /// Per contact, the persons before and after, in the order the change made them.
+    QList<ContactMove> moves() const;
+    /// The contacts of moves(), in order; for a decision, the two contacts.
+    QStringList contactUris() const;
+    /// For an undo: the entry it took back; 0 otherwise.
+    qint64 undoes() const;
+    /// The entry that undid this one, 0 while it stands.
+    qint64 undoneBy() const;
+    bool isUndone() const;
+    /// The program that made the change ("name[pid]").
+    QString origin() const;
+
+    /// The stored word of @p kind ("merge", "unmerge", ...); empty for Invalid.
+    static QString kindName(Kind kind);
+    /// The kind for a stored word; Invalid for an unknown one.
+    static Kind kindFromName(const QString &name);
+
+private:
+    friend class PersonJournal;
+    QSharedDataPointer<PersonChangeData> d;
+};
+}
+
+Q_DECLARE_METATYPE(Sorevan::PersonChange)
+Q_DECLARE_METATYPE(Sorevan::ContactMove)
+
+#endif

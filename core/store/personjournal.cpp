@@ -1,0 +1,333 @@
+#include "personjournal_p.h"
+
+#include "core_debug.h"
+#include "personchange_p.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <QVariant>
+
+namespace Sorevan
+{
+namespace
+{
+const QLatin1String personUriPrefix("sorevan://");
+constexpr int personUriPrefixLength = 10;
+
+const char *const schema[] = {
+    "CREATE TABLE IF NOT EXISTS journal (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, time INTEGER NOT NULL, "
+    "personID TEXT, undoes INTEGER, undoneBy INTEGER, origin TEXT)",
+    "CREATE TABLE IF NOT EXISTS journalMoves (entry INTEGER NOT NULL, position INTEGER NOT NULL, contactID TEXT NOT NULL, "
+    "fromPerson TEXT, toPerson TEXT, PRIMARY KEY (entry, position)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS journalMovesContact ON journalMoves (contactID)",
+    "CREATE TABLE IF NOT EXISTS separations (contactA TEXT NOT NULL, contactB TEXT NOT NULL, PRIMARY KEY (contactA, contactB)) "
+    "WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS separationsB ON separations (contactB)",
+};
+
+// Person URIs travel as ids in the journal, like in the persons table.
+QVariant idOf(const QString &personUri)
+{
+    if (personUri.isEmpty()) {
+        return QVariant(QMetaType::fromType<QString>());
+    }
+    return personUri.startsWith(personUriPrefix) ? personUri.mid(personUriPrefixLength) : personUri;
+}
+
+QString uriOf(const QVariant &id)
+{
+    return id.isNull() ? QString() : personUriPrefix + id.toString();
+}
+
+bool run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (!query.prepare(sql)) {
+        qCDebug(SOREVAN_CORE) << "Preparing failed:" << sql << query.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        query.bindValue(i, values.at(i));
+    }
+    if (!query.exec()) {
+        qCDebug(SOREVAN_CORE) << "Statement failed:" << sql << values << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+}
+
+PersonJournal::PersonJournal(const QSqlDatabase &db)
+    : m_db(db)
+{
+}
+
+bool PersonJournal::createTables()
+{
+    if (!m_db.isOpen()) {
+        return false;
+    }
+    bool ok = true;
+    for (const char *sql : schema) {
+        QSqlQuery query(m_db);
+        if (!query.exec(QString::fromLatin1(sql))) {
+            qCDebug(SOREVAN_CORE) << "Statement failed:" << sql << query.lastError().text();
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+QString PersonJournal::thisOrigin()
+{
+    const QString name = QCoreApplication::applicationName();
+    return (name.isEmpty() ? QStringLiteral("?") : name) + QLatin1Char('[') + QString::number(QCoreApplication::applicationPid())
+        + QLatin1Char(']');
+}
+
+qint64 PersonJournal::append(PersonChange::Kind kind, const QString &personUri, const QList<ContactMove> &moves, qint64 undoes)
+{
+    Q_ASSERT(kind != PersonChange::Invalid);
+    QSqlQuery query(m_db);
+    if (!run(query, QStringLiteral("INSERT INTO journal (kind, time, personID, undoes, undoneBy, origin) VALUES (?, ?, ?, ?, NULL, ?)"),
+             {PersonChange::kindName(kind), QDateTime::currentMSecsSinceEpoch(), idOf(personUri),
+              undoes > 0 ? QVariant(undoes) : QVariant(QMetaType::fromType<qlonglong>()), thisOrigin()})) {
+        return 0;
+    }
+    const qint64 id = query.lastInsertId().toLongLong();
+    if (id <= 0) {
+        return 0;
+    }
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO journalMoves VALUES (?, ?, ?, ?, ?)"))) {
+        return 0;
+    }
+    for (int i = 0; i < moves.size(); ++i) {
+        const ContactMove &move = moves.at(i);
+        insert.bindValue(0, id);
+        insert.bindValue(1, i);
+        insert.bindValue(2, move.contactUri);
+        insert.bindValue(3, idOf(move.fromPersonUri));
+        insert.bindValue(4, idOf(move.toPersonUri));
+        if (!insert.exec()) {
+            qCDebug(SOREVAN_CORE) << "Storing a journal move failed:" << insert.lastError().text();
+            return 0;
+        }
+    }
+    return id;
+}
+
+bool PersonJournal::markUndone(qint64 id, qint64 by)
+{
+    QSqlQuery query(m_db);
+    return run(query, QStringLiteral("UPDATE journal SET undoneBy = ? WHERE id = ?"), {by, id}) && query.numRowsAffected() == 1;
+}
+
+qint64 PersonJournal::lastId() const
+{
+    QSqlQuery query(m_db);
+    if (!run(query, QStringLiteral("SELECT MAX(id) FROM journal"), {})) {
+        return -1;
+    }
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+QList<PersonChange> PersonJournal::read(const QString &where, const QVariantList &values, const QString &order, int limit) const
+{
+    QList<PersonChange> changes;
+    if (!m_db.isOpen()) {
+        return changes;
+    }
+    QString sql = QStringLiteral("SELECT id, kind, time, personID, undoes, undoneBy, origin FROM journal WHERE ") + where
+        + QStringLiteral(" ORDER BY id ") + order;
+    if (limit > 0) {
+        sql += QStringLiteral(" LIMIT ") + QString::number(limit);
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!run(query, sql, values)) {
+        return changes;
+    }
+    QHash<qint64, int> positions;
+    qint64 low = 0;
+    qint64 high = 0;
+    while (query.next()) {
+        PersonChange change;
+        PersonChangeData *const d = change.d.data();
+        d->id = query.value(0).toLongLong();
+        d->kind = PersonChange::kindFromName(query.value(1).toString());
+        d->time = QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC);
+        d->personUri = uriOf(query.value(3));
+        d->undoes = query.value(4).toLongLong();
+        d->undoneBy = query.value(5).toLongLong();
+        d->origin = query.value(6).toString();
+        if (positions.isEmpty()) {
+            low = high = d->id;
+        } else {
+            low = std::min(low, d->id);
+            high = std::max(high, d->id);
+        }
+        positions.insert(d->id, int(changes.size()));
+        changes.append(change);
+    }
+    if (changes.isEmpty()) {
+        return changes;
+    }
+    QSqlQuery moves(m_db);
+    moves.setForwardOnly(true);
+    if (!run(moves,
+             QStringLiteral("SELECT entry, contactID, fromPerson, toPerson FROM journalMoves WHERE entry >= ? AND entry <= ? "
+                            "ORDER BY entry, position"),
+             {low, high})) {
+        return {};
+    }
+    while (moves.next()) {
+        const auto it = positions.constFind(moves.value(0).toLongLong());
+        if (it == positions.constEnd()) {
+            continue;
+        }
+        changes[*it].d->moves.append(ContactMove {moves.value(1).toString(), uriOf(moves.value(2)), uriOf(moves.value(3))});
+    }
+    return changes;
+}
+
+PersonChange PersonJournal::entry(qint64 id) const
+{
+    const QList<PersonChange> found = read(QStringLiteral("id = ?"), {id}, QStringLiteral("ASC"), 1);
+    return found.isEmpty() ? PersonChange() : found.first();
+}
+
+QList<PersonChange> PersonJournal::entriesAfter(qint64 id, int limit) const
+{
+    return read(QStringLiteral("id > ?"), {id}, QStringLiteral("ASC"), limit);
+}
+
+QList<PersonChange> PersonJournal::latest(int limit) const
+{
+    return read(QStringLiteral("1"), {}, QStringLiteral("DESC"), limit);
+}
+
+qint64 PersonJournal::lastEntryTouching(const QString &contactUri, qint64 after) const
+{
+    QSqlQuery query(m_db);
+    if (!run(query, QStringLiteral("SELECT MAX(entry) FROM journalMoves WHERE contactID = ? AND entry > ?"), {contactUri, after})
+        || !query.next()) {
+        return 0;
+    }
+    return query.value(0).toLongLong();
+}
+
+QStringList PersonJournal::arrivalsSince(const QString &personUri, qint64 after) const
+{
+    QStringList contacts;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (run(query, QStringLiteral("SELECT DISTINCT contactID FROM journalMoves WHERE entry > ? AND toPerson = ?"),
+            {after, idOf(personUri)})) {
+        while (query.next()) {
+            contacts << query.value(0).toString();
+        }
+    }
+    return contacts;
+}
+
+qint64 PersonJournal::lastUndoable() const
+{
+    QSqlQuery query(m_db);
+    if (!run(query, QStringLiteral("SELECT MAX(id) FROM journal WHERE undoes IS NULL AND undoneBy IS NULL"), {}) || !query.next()) {
+        return 0;
+    }
+    return query.value(0).toLongLong();
+}
+
+ContactPair PersonJournal::normalised(const QString &a, const QString &b)
+{
+    return a < b ? ContactPair(a, b) : ContactPair(b, a);
+}
+
+bool PersonJournal::addSeparation(const QString &a, const QString &b, bool *added)
+{
+    const ContactPair pair = normalised(a, b);
+    QSqlQuery query(m_db);
+    const bool ok = run(query, QStringLiteral("INSERT OR IGNORE INTO separations VALUES (?, ?)"), {pair.first, pair.second});
+    if (added) {
+        *added = ok && query.numRowsAffected() == 1;
+    }
+    return ok;
+}
+
+bool PersonJournal::removeSeparation(const QString &a, const QString &b, bool *removed)
+{
+    const ContactPair pair = normalised(a, b);
+    QSqlQuery query(m_db);
+    const bool ok = run(query, QStringLiteral("DELETE FROM separations WHERE contactA = ? AND contactB = ?"), {pair.first, pair.second});
+    if (removed) {
+        *removed = ok && query.numRowsAffected() == 1;
+    }
+    return ok;
+}
+
+bool PersonJournal::isSeparated(const QString &a, const QString &b) const
+{
+    const ContactPair pair = normalised(a, b);
+    QSqlQuery query(m_db);
+    return run(query, QStringLiteral("SELECT 1 FROM separations WHERE contactA = ? AND contactB = ?"), {pair.first, pair.second})
+        && query.next();
+}
+
+bool PersonJournal::hasSeparations() const
+{
+    if (!m_db.isOpen()) {
+        return false;
+    }
+    QSqlQuery query(m_db);
+    return run(query, QStringLiteral("SELECT 1 FROM separations LIMIT 1"), {}) && query.next();
+}
+
+QList<ContactPair> PersonJournal::separations() const
+{
+    QList<ContactPair> pairs;
+    if (!m_db.isOpen()) {
+        return pairs;
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (run(query, QStringLiteral("SELECT contactA, contactB FROM separations ORDER BY contactA, contactB"), {})) {
+        while (query.next()) {
+            pairs.append(ContactPair(query.value(0).toString(), query.value(1).toString()));
+        }
+    }
+    return pairs;
+}
+
+QList<ContactPair> PersonJournal::separationsOf(const QStringList &contactUris) const
+{
+    QList<ContactPair> pairs;
+    if (!m_db.isOpen()) {
+        return pairs;
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT contactA, contactB FROM separations WHERE contactA = ? OR contactB = ?"))) {
+        return pairs;
+    }
+    QSet<ContactPair> seen;
+    for (const QString &contact : contactUris) {
+        query.bindValue(0, contact);
+        query.bindValue(1, contact);
+        if (!query.exec()) {
+            continue;
+        }
+        while (query.next()) {
+            const ContactPair pair(query.value(0).toString(), query.value(1).toString());
+            if (!seen.contains(pair)) {
+                seen.insert(pair);
+                pairs.append(pair);
+            }
+        }
+    }
+    return pairs;
+}
+}

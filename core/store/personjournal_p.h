@@ -1,0 +1,87 @@
+#ifndef SOREVAN_PERSONJOURNAL_P_H
+#define SOREVAN_PERSONJOURNAL_P_H
+
+#include "lx6people_export.h"
+#include "personchange.h"
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace Sorevan
+{
+/// Two contact URIs, the lesser first.
+using ContactPair = QPair<QString, QString>;
+
+/**
+ * The journal and the "not the same person" decisions of a persons
+ * database, beside its persons table, on the connection of its PersonManager.
+ *
+ * Tables (created when absent, so a file from before them gains them):
+ *  - journal: one row per change, numbered by an AUTOINCREMENT id, so a
+ *    number is never handed out twice even after a rollback;
+ *  - journalMoves: per entry, in order, each contact with its person ids
+ *    before and after (NULL for no row);
+ *  - separations: pairs of contact URIs, lesser first, that are not the same
+ *    person.
+ *
+ * Writes run inside the caller's transaction: an entry is stored exactly when
+ * the change it describes is. Every statement binds its values.
+ */
+class LX6PEOPLE_TEST_EXPORT PersonJournal
+{
+public:
+    explicit PersonJournal(const QSqlDatabase &db);
+
+    /// Creates the tables and indexes that are missing. False when the database refused.
+    bool createTables();
+
+    /**
+     * Appends an entry for a change made now by this process; its id, or 0
+     * when a statement failed (the caller then rolls its transaction back).
+     */
+    qint64 append(PersonChange::Kind kind, const QString &personUri, const QList<ContactMove> &moves, qint64 undoes = 0);
+    /// Records that entry @p id was undone by entry @p by.
+    bool markUndone(qint64 id, qint64 by);
+
+    /// The highest entry id, 0 for an empty journal; -1 when it cannot be read.
+    qint64 lastId() const;
+    /// Entry @p id, or an invalid entry.
+    PersonChange entry(qint64 id) const;
+    /// The entries after @p id, oldest first; at most @p limit of them when it is positive.
+    QList<PersonChange> entriesAfter(qint64 id, int limit = -1) const;
+    /// The newest @p limit entries (all when not positive), newest first.
+    QList<PersonChange> latest(int limit = -1) const;
+    /// The newest entry after @p after whose moves or pair name @p contactUri, or 0.
+    qint64 lastEntryTouching(const QString &contactUri, qint64 after) const;
+    /// The contacts that entries after @p after moved into @p personUri (whether or not they are still there).
+    QStringList arrivalsSince(const QString &personUri, qint64 after) const;
+    /// The newest entry that is no undo and not undone, or 0.
+    qint64 lastUndoable() const;
+
+    /// Stores the pair; @p added tells whether it was new. False when the database refused.
+    bool addSeparation(const QString &a, const QString &b, bool *added = nullptr);
+    /// Drops the pair; @p removed tells whether it was there.
+    bool removeSeparation(const QString &a, const QString &b, bool *removed = nullptr);
+    bool isSeparated(const QString &a, const QString &b) const;
+    /// Whether any pair is stored; a cheap test that lets callers skip the rest.
+    bool hasSeparations() const;
+    /// Every stored pair, ordered.
+    QList<ContactPair> separations() const;
+    /// The stored pairs that name any of @p contactUris.
+    QList<ContactPair> separationsOf(const QStringList &contactUris) const;
+
+    /// @p a and @p b as a stored pair: the lesser first.
+    static ContactPair normalised(const QString &a, const QString &b);
+    /// "name[pid]" of this process.
+    static QString thisOrigin();
+
+private:
+    QList<PersonChange> read(const QString &where, const QVariantList &values, const QString &order, int limit) const;
+    QSqlDatabase m_db;
+};
+}
+
+#endif
