@@ -3,7 +3,9 @@
 #include "core_debug.h"
 #include "duplicatesfinder_p.h"
 #include "evidencesearch_p.h"
+#include "personmanager.h"
 #include "personsmodel.h"
+#include "separationindex_p.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -201,6 +203,26 @@ QList<Match> matchesOf(const QList<GradedMatch> &graded)
 }
 }
 
+namespace
+{
+// A pair recorded as not the same person is never proposed.
+void dropSeparated(QList<Match> *matches, QList<GradedMatch> *graded)
+{
+    const SeparationIndex apart = SeparationIndex::fromDatabase(PersonManager::instance());
+    if (apart.isEmpty()) {
+        return;
+    }
+    const auto separated = [&apart](const Match &match) {
+        return apart.apart(match.lowerIndex.data(PersonsModel::PersonUriRole).toString(),
+                           match.upperIndex.data(PersonsModel::PersonUriRole).toString());
+    };
+    matches->removeIf(separated);
+    graded->removeIf([&separated](const GradedMatch &g) {
+        return separated(g.match);
+    });
+}
+}
+
 void DuplicatesFinder::start()
 {
     if (d->specificPersonUri.isEmpty()) {
@@ -223,6 +245,7 @@ void DuplicatesFinder::doSearch()
     } else {
         d->matches = DuplicatesSearch::findAll(d->model);
     }
+    dropSeparated(&d->matches, &d->graded);
     emitResult();
 }
 
@@ -237,6 +260,7 @@ void DuplicatesFinder::doSpecificSearch()
             d->graded = DuplicatesSearch::findWithEvidence(d->model, d->phoneRegion, specificIndex.row());
             d->matches = matchesOf(d->graded);
         }
+        dropSeparated(&d->matches, &d->graded);
         emitResult();
         return;
     }
@@ -262,5 +286,6 @@ void DuplicatesFinder::doSpecificSearch()
             }
         }
     }
+    dropSeparated(&d->matches, &d->graded);
     emitResult();
 }

@@ -3,6 +3,7 @@
 #include "core_debug.h"
 #include "personmanager.h"
 #include "personsmodel.h"
+#include "separationindex_p.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -33,10 +34,26 @@ namespace
 class Grouping
 {
 public:
+    explicit Grouping(const SeparationIndex &apart)
+        : m_apart(apart)
+    {
+    }
+
     void add(const QString &uriA, const QString &uriB)
     {
         const QString keyA = groupOf(uriA);
         const QString keyB = groupOf(uriB);
+        if (!m_apart.isEmpty() && (keyA.isNull() || keyA != keyB)) {
+            // Also through a chain: the match must not join the group of
+            // one person to a group holding someone it is kept apart from.
+            QString x;
+            QString y;
+            if (m_apart.apart(membersOf(uriA, keyA), membersOf(uriB, keyB), &x, &y)) {
+                qCWarning(SOREVAN_CORE) << "Skipping a match that would join persons recorded as not the same person:" << uriA << uriB
+                                        << "(" << x << "and" << y << ")";
+                return;
+            }
+        }
         if (keyA.isNull() && keyB.isNull()) {
             createGroup(uriB);
             addMember(uriB, uriB);
@@ -77,6 +94,14 @@ public:
     }
 
 private:
+    /// The members of the group @p key, or @p uri alone when it is in none.
+    QSet<QString> membersOf(const QString &uri, const QString &key) const
+    {
+        return key.isNull() ? QSet<QString>{uri} : groups.value(key).members;
+    }
+
+    const SeparationIndex &m_apart;
+
     struct Group {
         QSet<QString> members;
         QStringList ordered;
@@ -155,7 +180,9 @@ void MatchesSolver::start()
 
 void MatchesSolver::startMatching()
 {
-    Grouping grouping;
+    // Decisions that two people are not the same hold through every chain of matches.
+    const SeparationIndex apart = SeparationIndex::fromDatabase(PersonManager::instance());
+    Grouping grouping(apart);
     for (const Match &match : std::as_const(d->matches)) {
         const QString uriA = match.lowerIndex.data(PersonsModel::PersonUriRole).toString();
         const QString uriB = match.upperIndex.data(PersonsModel::PersonUriRole).toString();
