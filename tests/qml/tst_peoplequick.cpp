@@ -1,0 +1,144 @@
+// The Qt Quick address book on the demo data: its main QML, loaded offscreen
+// as the program loads it, lists the persons with the photos the avatar
+// provider serves, filters by the search field and runs a plugin's action.
+
+#include "qmltestsupport.h"
+
+#include <QAbstractItemModel>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+class TestPeopleQuick : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_data;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *list() const { return m_window->findChild<QQuickItem *>(QStringLiteral("personList")); }
+
+    // Delegates are reachable through the visual tree, not as QObject children.
+    QList<QQuickItem *> items(const QString &objectName) const
+    {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> pending {m_window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (item->objectName() == objectName) {
+                found << item;
+            }
+            pending << item->childItems();
+        }
+        return found;
+    }
+
+    QStringList listedNames() const
+    {
+        auto *model = list()->property("model").value<QAbstractItemModel *>();
+        QStringList names;
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            names << model->index(row, 0).data(Qt::DisplayRole).toString();
+        }
+        return names;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        // The demo data, written by the command-line tool as a user would.
+        QProcess demo;
+        demo.start(QStringLiteral(SOREVAN_PEOPLE_TOOL), {QStringLiteral("--data-dir"), m_data.path(), QStringLiteral("demo")});
+        QVERIFY(demo.waitForFinished(60000));
+        QCOMPARE(demo.exitCode(), 0);
+
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        // The plugins programs get (vCard source, e-mail actions), and Qt's own.
+        QCoreApplication::addLibraryPath(QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        QmlTestSupport::useBuildModule(m_engine.get());
+        m_engine->load(QUrl(QStringLiteral("qrc:/sorevan-people-quick/Main.qml")));
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->property("ready").toBool(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void listsTheDemoPersonsSorted()
+    {
+        QQuickItem *view = list();
+        QVERIFY(view);
+        const QStringList names = listedNames();
+        // Thirty people, some of them in two address books and merged.
+        QCOMPARE(view->property("count").toInt(), 30);
+        QCOMPARE(names.size(), 30);
+        QCOMPARE(QStringList(names).removeDuplicates(), 0);
+        QVERIFY(names.contains(QStringLiteral("Grace Hopper")));
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        QCOMPARE(names, sorted);
+    }
+
+    void avatarsComeFromTheProvider()
+    {
+        // Only the delegates in view exist; some of those have photos.
+        int photos = 0;
+        const auto images = items(QStringLiteral("avatarImage"));
+        QVERIFY(!images.isEmpty());
+        for (QQuickItem *image : images) {
+            QVERIFY(image->property("source").toUrl().toString().startsWith(QStringLiteral("image://sorevan-avatar/")));
+            if (image->property("status").toInt() == 1 /* Image.Ready */) {
+                ++photos;
+                QCOMPARE(image->property("sourceSize").toSize(), image->size().toSize());
+            }
+        }
+        QVERIFY(photos > 0);
+        QVERIFY(photos < images.size());
+    }
+
+    void showsTheChosenPersonWithItsActions()
+    {
+        auto *name = m_window->findChild<QObject *>(QStringLiteral("personName"));
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), listedNames().constFirst());
+
+        QObject *actions = m_window->findChild<QObject *>(QStringLiteral("personActions"));
+        QVERIFY(actions);
+        QTRY_VERIFY(actions->property("count").toInt() > 0);
+        QList<QQuickItem *> buttons;
+        QTRY_VERIFY((buttons = items(QStringLiteral("actionButton"))).size() == actions->property("count").toInt());
+        QQuickItem *copy = nullptr;
+        for (QQuickItem *button : std::as_const(buttons)) {
+            if (button->property("text").toString().startsWith(QStringLiteral("Copy "))) {
+                copy = button;
+                break;
+            }
+        }
+        QVERIFY(copy);
+        QGuiApplication::clipboard()->clear();
+        QMetaObject::invokeMethod(copy, "clicked");
+        QCOMPARE(QGuiApplication::clipboard()->text(), copy->property("text").toString().mid(5));
+    }
+
+    void searchFiltersTheList()
+    {
+        QObject *search = m_window->findChild<QObject *>(QStringLiteral("search"));
+        QVERIFY(search);
+        search->setProperty("text", QStringLiteral("LOVE"));
+        QCOMPARE(listedNames(), QStringList {QStringLiteral("Ada Lovelace")});
+        search->setProperty("text", QString());
+        QCOMPARE(list()->property("count").toInt(), 30);
+    }
+};
+
+QTEST_MAIN(TestPeopleQuick)
+#include "tst_peoplequick.moc"

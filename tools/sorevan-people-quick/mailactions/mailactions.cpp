@@ -1,0 +1,72 @@
+// Person actions for e-mail addresses: for every address of a person, one
+// action that opens the desktop's mail composer on it and one that copies it
+// to the clipboard.
+
+#include <abstractpersonaction.h>
+#include <actiontype.h>
+#include <persondata.h>
+#include <vypluginfactory.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QUrl>
+
+using namespace Sorevan;
+
+namespace
+{
+QAction *makeAction(const QString &iconName, const QString &text, const QString &toolTip, ActionType type, QObject *parent)
+{
+    auto *action = new QAction(QIcon::fromTheme(iconName), text, parent);
+    action->setToolTip(toolTip);
+    action->setProperty("actionType", QVariant::fromValue(type));
+    return action;
+}
+}
+
+class MailActions : public AbstractPersonAction
+{
+    Q_OBJECT
+public:
+    explicit MailActions(QObject *parent)
+        : AbstractPersonAction(parent)
+    {
+    }
+
+    QList<QAction *> actionsForPerson(const PersonData &data, QObject *parent) const override
+    {
+        // The person object goes away after this call: the actions keep the
+        // addresses by value.
+        QList<QAction *> actions;
+        const QStringList addresses = data.allEmails();
+        for (const QString &address : addresses) {
+            if (address.isEmpty()) {
+                continue;
+            }
+            QUrl mailto;
+            mailto.setScheme(QStringLiteral("mailto"));
+            mailto.setPath(address);
+            QAction *write = makeAction(QStringLiteral("mail-message-new"), QStringLiteral("Write to %1").arg(address), mailto.toString(),
+                                        SendEmailAction, parent);
+            QObject::connect(write, &QAction::triggered, write, [mailto] {
+                QDesktopServices::openUrl(mailto);
+            });
+            actions << write;
+
+            QAction *copy = makeAction(QStringLiteral("edit-copy"), QStringLiteral("Copy %1").arg(address),
+                                       QStringLiteral("Copy the address to the clipboard"), OtherAction, parent);
+            QObject::connect(copy, &QAction::triggered, copy, [address] {
+                QGuiApplication::clipboard()->setText(address);
+            });
+            actions << copy;
+        }
+        return actions;
+    }
+};
+
+VY_PLUGIN_FACTORY_WITH_JSON(MailActionsFactory, "mailactions.json", registerPlugin<MailActions>();)
+
+#include "mailactions.moc"
