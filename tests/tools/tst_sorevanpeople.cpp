@@ -9,8 +9,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -67,6 +72,29 @@ QByteArray treeChecksum(const QString &root)
     }
     entries.sort();
     return entries.join(QLatin1Char('\n')).toUtf8();
+}
+
+/// A persons database of a few hundred rows, in a rollback journal so that the file alone holds them.
+QByteArray validDatabase(const QString &scratch)
+{
+    const QString path = scratch + QStringLiteral("/valid.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"));
+        db.transaction();
+        for (int i = 0; i < 2000; ++i) {
+            q.exec(QStringLiteral("INSERT INTO persons VALUES ('vcard:/nowhere/%1.vcf', %2)").arg(i).arg(i / 2 + 1));
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
 }
 
 QStringList names(const QJsonObject &list)
@@ -353,6 +381,72 @@ private Q_SLOTS:
         const Run withCards = runRaw(QStringList {QStringLiteral("--data-dir"), data} + args);
         QVERIFY2(withCards.status == 0 || withCards.status == 1, withCards.err.constData());
         QCOMPARE(treeChecksum(data), before);
+    }
+
+    // A persons database that cannot be used stops every command that reads
+    // or changes merges, names the file, and leaves it (and all else) alone.
+    void unusableDatabaseStopsAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("junk") << "junk";
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("header only") << "header";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("unreadable") << "unreadable";
+    }
+    void unusableDatabaseStopsAndChangesNothing()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("unreadable") && ::geteuid() == 0) {
+            QSKIP("permissions do not stop root");
+        }
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        const QString db = data + QStringLiteral("/sorevan/persondb");
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/a.vcf"), card("Ann", "ann@example.org")));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/b.vcf"), card("Ann", "ann@example.net")));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/sorevan")));
+        const QByteArray valid = validDatabase(root.path());
+        QVERIFY(valid.size() > 40000);
+        if (kind == QLatin1String("junk")) {
+            QVERIFY(writeFile(db, QByteArray(5000, 'x')));
+        } else if (kind == QLatin1String("truncated")) {
+            QVERIFY(writeFile(db, valid.left(valid.size() / 3)));
+        } else if (kind == QLatin1String("header")) {
+            QVERIFY(writeFile(db, valid.left(100)));
+        } else if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(db));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(db).constData(), 0600), 0);
+        } else {
+            QVERIFY(writeFile(db, valid));
+            QVERIFY(QFile::setPermissions(db, QFileDevice::Permissions()));
+        }
+        const QString a = QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/a.vcf");
+        const QString b = QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/b.vcf");
+        const QList<QStringList> commands {
+            {"list"},
+            {"list", "--json"},
+            {},
+            {"show", a},
+            {"duplicates"},
+            {"duplicates", "--merge"},
+            {"merge", a, b},
+            {"unmerge", "sorevan://1"},
+            {"delete", "sorevan://1"},
+            {"delete", a},
+        };
+        const QByteArray before = treeChecksum(data);
+        for (const QStringList &args : commands) {
+            const Run r = runRaw(QStringList {QStringLiteral("--data-dir"), data} + args);
+            const QByteArray what = args.join(QLatin1Char(' ')).toUtf8() + ": " + r.err;
+            QVERIFY2(r.status == 1, what.constData());
+            QVERIFY2(r.err.contains("the persons database " + QFile::encodeName(db) + " cannot be used"), what.constData());
+            QVERIFY2(r.err.contains("Restore it from a backup"), what.constData());
+            QVERIFY2(r.out.isEmpty(), what.constData());
+            QCOMPARE(treeChecksum(data), before);
+        }
     }
 
     void helpNamesEverything()
