@@ -460,7 +460,7 @@ private Q_SLOTS:
                                         // options
                                         "--json", "--merge", "--data-dir DIR", "--verbose", "--help",
                                         // URI forms and exit statuses
-                                        "sorevan://N", "vcard:/PATH", "  0  ", "  1  ", "  2  "};
+                                        "sorevan://N", "vcard:/PATH", "search TEXT", "import FILE...", "export [URI...]", "--update", "--output FILE", "--filter TEXT", "  0  ", "  1  ", "  2  "};
         for (const char *text : expected) {
             QVERIFY2(help.contains(text), text);
         }

@@ -4,9 +4,22 @@
 
 const QList<CommandSpec> &commandTable()
 {
-    static const QList<CommandSpec> table {
-        listCommand(), showCommand(),   duplicatesCommand(), mergeCommand(), unmergeCommand(),
-        addCommand(),  deleteCommand(), watchCommand(),      demoCommand(),  helpCommand(),
-    };
+    static const QList<CommandSpec> table = [] {
+        QList<CommandSpec> commands;
+        commands << listCommand();
+        commands << showCommand();
+        commands << searchCommand();
+        commands << duplicatesCommand();
+        commands << mergeCommand();
+        commands << unmergeCommand();
+        commands << addCommand();
+        commands << importCommand();
+        commands << exportCommand();
+        commands << deleteCommand();
+        commands << watchCommand();
+        commands << demoCommand();
+        commands << helpCommand();
+        return commands;
+    }();
     return table;
 }

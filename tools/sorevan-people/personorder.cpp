@@ -17,7 +17,11 @@ QList<QModelIndex> sortedPersons(const PersonsModel *model)
         QCollatorSortKey key;
         QString uri;
     };
-    QCollator collator {QLocale()};
+    // The C locale states no preference, and Qt collates it by code point
+    // ("Zoe" before "ada" and "Çağla"); the Unicode default order, which
+    // English uses, is what such a user expects instead.
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
+    QCollator collator {locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     const int count = model->rowCount();

@@ -9,6 +9,7 @@
 #include <personpluginmanager.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 namespace
@@ -37,13 +38,26 @@ int add(const Invocation &invocation)
     if (!Sorevan::PersonPluginManager::addContact({{Sorevan::AbstractContact::VCardProperty, data}})) {
         return fail(QStringLiteral("no data source accepted %1").arg(terminalText(path)));
     }
+    // The new file is the one that was not there before and holds exactly
+    // these bytes: another program adding at the same time does not make
+    // this one print its card.
     const QSet<QString> known(before.begin(), before.end());
     const QStringList after = own.entryList(QDir::Files);
+    QString added;
     for (const QString &name : after) {
-        if (!known.contains(name)) {
-            out() << "vcard:/" << terminalText(own.absoluteFilePath(name)) << Qt::endl;
+        if (known.contains(name)) {
+            continue;
+        }
+        QFile file(own.absoluteFilePath(name));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == data) {
+            added = file.fileName();
+            break;
         }
     }
+    if (added.isEmpty()) {
+        return fail(QStringLiteral("%1 was added, but its new file is not in %2").arg(terminalText(path), terminalText(own.path())));
+    }
+    out() << "vcard:/" << terminalText(added) << Qt::endl;
     return ExitSuccess;
 }
 }

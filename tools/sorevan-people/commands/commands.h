@@ -8,10 +8,13 @@
 // them in the order the help shows them.
 CommandSpec listCommand();
 CommandSpec showCommand();
+CommandSpec searchCommand();
 CommandSpec duplicatesCommand();
 CommandSpec mergeCommand();
 CommandSpec unmergeCommand();
 CommandSpec addCommand();
+CommandSpec importCommand();
+CommandSpec exportCommand();
 CommandSpec deleteCommand();
 CommandSpec watchCommand();
 CommandSpec demoCommand();

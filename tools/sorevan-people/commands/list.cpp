@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "../output.h"
+#include "../personfilter.h"
 #include "../personformat.h"
 #include "../personorder.h"
 #include "../session.h"
@@ -16,7 +17,13 @@ int listPersons(const ListRequest &request)
     if (!session.load(request.verbose)) {
         return ExitFailure;
     }
-    const QList<QModelIndex> rows = sortedPersons(session.model());
+    QList<QModelIndex> rows = sortedPersons(session.model());
+    if (!request.filter.isEmpty()) {
+        const PersonFilter filter(request.filter);
+        rows.removeIf([&](const QModelIndex &row) {
+            return !filter.matches(session, row);
+        });
+    }
     if (request.json) {
         QJsonArray persons;
         for (const QModelIndex &row : rows) {
@@ -38,12 +45,44 @@ CommandSpec listCommand()
     spec.name = QStringLiteral("list");
     spec.summary = QStringLiteral("every person with its URI, name, e-mail addresses, phone numbers and contacts,\n"
                                   "sorted by name as your locale sorts");
-    spec.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON document (fields in the README)"), QString()}};
+    spec.options = {
+        {{QStringLiteral("json")}, QStringLiteral("one JSON document (fields in the README)"), QString()},
+        {{QStringLiteral("filter")}, QStringLiteral("only the persons that search TEXT finds"), QStringLiteral("TEXT")},
+    };
     spec.argumentsHint = QStringLiteral("list takes no arguments");
     spec.run = [](const Invocation &invocation) {
         ListRequest request;
         request.json = invocation.isSet(QStringLiteral("json"));
         request.verbose = invocation.verbose();
+        request.filter = invocation.value(QStringLiteral("filter"));
+        if (invocation.isSet(QStringLiteral("filter")) && request.filter.trimmed().isEmpty()) {
+            return misuse(QStringLiteral("--filter was given an empty text"));
+        }
+        return listPersons(request);
+    };
+    return spec;
+}
+
+CommandSpec searchCommand()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("search");
+    spec.synopsis = QStringLiteral("TEXT");
+    spec.summary = QStringLiteral("the persons whose name, e-mail address or phone number contains TEXT,\n"
+                                  "ignoring case and accents; phone numbers are compared by their digits\n"
+                                  "(finding nobody is no failure)");
+    spec.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON document, as list gives"), QString()}};
+    spec.minArguments = 1;
+    spec.maxArguments = 1;
+    spec.argumentsHint = QStringLiteral("search takes one text (quote it when it holds spaces)");
+    spec.run = [](const Invocation &invocation) {
+        ListRequest request;
+        request.json = invocation.isSet(QStringLiteral("json"));
+        request.verbose = invocation.verbose();
+        request.filter = invocation.arguments().first();
+        if (request.filter.trimmed().isEmpty()) {
+            return misuse(QStringLiteral("search was given an empty text"));
+        }
         return listPersons(request);
     };
     return spec;

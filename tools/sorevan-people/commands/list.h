@@ -8,6 +8,8 @@ struct ListRequest
 {
     bool json = false;
     bool verbose = false;
+    /// Only persons whose name, e-mail address or phone number match (see PersonFilter); empty for all.
+    QString filter;
 };
 
 /// Prints every person; returns the exit status.

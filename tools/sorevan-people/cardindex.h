@@ -1,0 +1,39 @@
+#ifndef SOREVANPEOPLE_CARDINDEX_H
+#define SOREVANPEOPLE_CARDINDEX_H
+
+#include <abstractcontact.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+
+/**
+ * The cards a source holds, found by UID and by content, so an import can
+ * tell a card it already has. Content is compared in the vCard writer's
+ * form, which is what every contact answers for "vcard".
+ */
+class CardIndex
+{
+public:
+    /// Indexes every contact of @p contacts (contact URI to contact).
+    explicit CardIndex(const QMap<QString, Sorevan::AbstractContact::Ptr> &contacts);
+
+    /// The contact URI holding a card with UID @p uid, or empty.
+    QString uriForUid(const QString &uid) const { return m_byUid.value(uid); }
+    /// The contact URI holding exactly the card @p vcard (writer form), or empty.
+    QString uriForContent(const QByteArray &vcard) const;
+    /// The writer form of the card at @p uri, or empty.
+    QByteArray contentOf(const QString &uri) const;
+
+    /// Records a card written meanwhile.
+    void insert(const QString &uri, const QString &uid, const QByteArray &vcard);
+
+private:
+    QHash<QString, QString> m_byUid;
+    QHash<QByteArray, QString> m_byContentHash;
+    QMap<QString, Sorevan::AbstractContact::Ptr> m_contacts;
+    QHash<QString, QByteArray> m_written; ///< cards written since, by URI
+};
+
+#endif

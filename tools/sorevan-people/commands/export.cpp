@@ -1,0 +1,138 @@
+#include "commands.h"
+
+#include "../datalocation.h"
+#include "../output.h"
+#include "../personcard.h"
+#include "../personorder.h"
+#include "../session.h"
+
+#include <abstractcontact.h>
+#include <personsmodel.h>
+#include <vcardconverter.h>
+#include <vyfileutils.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using Sorevan::AbstractContact;
+using Sorevan::PersonsModel;
+
+namespace
+{
+/// The persons to export: those named (person or contact URIs, in the given order, each once), else all.
+bool choosePersons(const Session &session, const QStringList &uris, QStringList *persons)
+{
+    if (uris.isEmpty()) {
+        const QList<QModelIndex> rows = sortedPersons(session.model());
+        for (const QModelIndex &row : rows) {
+            *persons << row.data(PersonsModel::PersonUriRole).toString();
+        }
+        return true;
+    }
+    for (const QString &uri : uris) {
+        const QString personUri = session.resolvePersonUri(uri);
+        if (personUri.isEmpty()) {
+            fail(QStringLiteral("no person or contact %1").arg(terminalText(uri)));
+            return false;
+        }
+        if (!persons->contains(personUri)) {
+            *persons << personUri;
+        }
+    }
+    return true;
+}
+
+/// The card of one person: a one-contact person's card as its contact gives it, else the merged card.
+QByteArray personVCard(const Session &session, const QString &personUri, const VyContacts::VCardConverter &converter)
+{
+    VyContacts::Addressee::List cards;
+    const QStringList contacts = session.contactUrisOf(personUri);
+    for (const QString &uri : contacts) {
+        const AbstractContact::Ptr contact = session.contact(uri);
+        const QByteArray vcard = contact ? contact->customProperty(AbstractContact::VCardProperty).toByteArray() : QByteArray();
+        if (contacts.size() == 1) {
+            return vcard;
+        }
+        cards << converter.parseVCard(vcard);
+    }
+    return cards.isEmpty() ? QByteArray() : converter.createVCard(mergedCard(cards), VyContacts::VCardConverter::v3_0);
+}
+
+/// Why @p path cannot take the export, or empty.
+QString outputProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return QStringLiteral("%1 is not a regular file (use -o - for standard output)").arg(terminalText(path));
+    }
+    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (dir.isEmpty()) {
+        return QStringLiteral("the directory of %1 does not exist").arg(terminalText(path));
+    }
+    const QString contacts = QFileInfo(DataLocation::contactsDirectory()).canonicalFilePath();
+    if (!contacts.isEmpty() && (dir == contacts || dir.startsWith(contacts + QLatin1Char('/')))) {
+        return QStringLiteral("%1 is inside the contacts directory, where it would itself become a contact; write it elsewhere")
+            .arg(terminalText(path));
+    }
+    return QString();
+}
+
+int exportPersons(const Invocation &invocation)
+{
+    const QString output = invocation.value(QStringLiteral("output"));
+    const bool toFile = invocation.isSet(QStringLiteral("output")) && output != QLatin1String("-");
+    if (invocation.isSet(QStringLiteral("output")) && output.isEmpty()) {
+        return misuse(QStringLiteral("--output was given an empty file name"));
+    }
+    if (toFile) {
+        const QString problem = outputProblem(output);
+        if (!problem.isEmpty()) {
+            return fail(problem);
+        }
+    }
+    Session session;
+    if (!session.load(invocation.verbose())) {
+        return ExitFailure;
+    }
+    QStringList persons;
+    if (!choosePersons(session, invocation.arguments(), &persons)) {
+        return ExitFailure;
+    }
+    const VyContacts::VCardConverter converter;
+    QByteArray data;
+    for (const QString &personUri : std::as_const(persons)) {
+        data += personVCard(session, personUri, converter);
+    }
+    if (!toFile) {
+        out().flush();
+        if (std::fwrite(data.constData(), 1, size_t(data.size()), stdout) != size_t(data.size()) || std::fflush(stdout) != 0) {
+            return fail(QStringLiteral("writing the cards to standard output failed"));
+        }
+        return ExitSuccess;
+    }
+    QString error;
+    if (!VyFileUtils::replaceFile(output, data, &error)) {
+        return fail(error);
+    }
+    err() << "exported " << persons.size() << " person(s) to " << terminalText(output) << Qt::endl;
+    return ExitSuccess;
+}
+}
+
+CommandSpec exportCommand()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("export");
+    spec.synopsis = QStringLiteral("[URI...]");
+    spec.summary = QStringLiteral("the persons named (all by default) as vCard 3.0, one card per person: a\n"
+                                  "person of one contact as its card, a merged person as the union of its\n"
+                                  "contacts' properties without repeats; to standard output or FILE");
+    spec.options = {{{QStringLiteral("o"), QStringLiteral("output")},
+                     QStringLiteral("write to FILE (replaced as a whole, or left as it was on failure)"),
+                     QStringLiteral("FILE")}};
+    spec.maxArguments = -1;
+    spec.run = exportPersons;
+    return spec;
+}
