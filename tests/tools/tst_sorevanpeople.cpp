@@ -97,6 +97,26 @@ QByteArray validDatabase(const QString &scratch)
     return f.readAll();
 }
 
+/// One card with a UID, a name, an address and a number; @p index keeps them apart.
+QByteArray exportCard(int index)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Family" + QByteArray::number(index) + ";Given;;;\r\nFN:Given Family" + QByteArray::number(index)
+        + "\r\nEMAIL;TYPE=HOME:person" + QByteArray::number(index) + "@example.org\r\nTEL;TYPE=CELL:+1 555 "
+        + QByteArray::number(10000 + index).mid(1) + "\r\nUID:export-" + QByteArray::number(index) + "\r\nEND:VCARD\r\n";
+}
+
+/// The lines of a text listing that name a person (not indented).
+QList<QByteArray> personLines(const QByteArray &listing)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : listing.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith(' ') && !line.endsWith("person(s)")) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
 QStringList names(const QJsonObject &list)
 {
     QStringList out;
@@ -449,6 +469,355 @@ private Q_SLOTS:
         }
     }
 
+    // A phone export: many cards in one file become as many contacts; a
+    // second import finds them all present.
+    void importSplitsAnExportAndSkipsWhatIsPresent()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        QByteArray exported;
+        for (int i = 0; i < 500; ++i) {
+            exported += exportCard(i);
+        }
+        // Cards without UID are recognised by their content on the second run.
+        exported += card("No Uid One", "one@example.org") + card("No Uid Two", "two@example.org");
+        const QString file = cardFile(QStringLiteral("export.vcf"), exported);
+        const QStringList dataArgs {QStringLiteral("--data-dir"), data};
+
+        const Run first = runRaw(dataArgs + QStringList {QStringLiteral("import"), file});
+        QCOMPARE(first.status, 0);
+        QVERIFY2(first.out.contains("imported 502, updated 0, skipped 0, refused 0"), first.out.constData());
+        QCOMPARE(QDir(data + QStringLiteral("/sorevanvcard/own")).entryList(QDir::Files).size(), 502);
+        // Named from the UID where it makes a plain file name.
+        QVERIFY(QFile::exists(data + QStringLiteral("/sorevanvcard/own/export-7.vcard")));
+        const QJsonObject list = runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")}).json();
+        QCOMPARE(list.value(QLatin1String("persons")).toArray().size(), 502);
+        const QJsonObject seven = personNamed(list, QStringLiteral("Given Family7"));
+        QCOMPARE(seven.value(QLatin1String("emails")).toArray(), QJsonArray {QStringLiteral("person7@example.org")});
+        QCOMPARE(seven.value(QLatin1String("phoneNumbers")).toArray(), QJsonArray {QStringLiteral("+1 555 0007")});
+
+        const QByteArray before = treeChecksum(data);
+        const Run second = runRaw(dataArgs + QStringList {QStringLiteral("import"), file});
+        QCOMPARE(second.status, 0);
+        QVERIFY2(second.out.contains("imported 0, updated 0, skipped 502, refused 0"), second.out.constData());
+        QCOMPARE(treeChecksum(data), before);
+
+        // --update replaces the card of the same UID in place (same file, same URI).
+        QByteArray changed = exportCard(7);
+        changed.replace("person7@example.org", "new7@example.org");
+        const Run update = runRaw(
+            dataArgs + QStringList {QStringLiteral("import"), QStringLiteral("--update"), cardFile(QStringLiteral("seven.vcf"), changed)});
+        QCOMPARE(update.status, 0);
+        QVERIFY2(update.out.contains("imported 0, updated 1, skipped 0, refused 0"), update.out.constData());
+        const QJsonObject after = runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")}).json();
+        QCOMPARE(after.value(QLatin1String("persons")).toArray().size(), 502);
+        QCOMPARE(personNamed(after, QStringLiteral("Given Family7")).value(QLatin1String("emails")).toArray(),
+                 QJsonArray {QStringLiteral("new7@example.org")});
+    }
+
+    // What import says about each card, for scripts.
+    void importReportsEveryCard()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        const QString file = cardFile(QStringLiteral("twice.vcf"), exportCard(1) + exportCard(1) + exportCard(2));
+        const Run r = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("import"), QStringLiteral("--json"), file,
+                              cardFile(QStringLiteral("junk.bin"), "no card here")});
+        QCOMPARE(r.status, 1); // one file was not a vCard file
+        QVERIFY2(r.err.contains("junk.bin is not a vCard file"), r.err.constData());
+        const QJsonObject o = r.json();
+        QCOMPARE(o.value(QLatin1String("imported")).toArray().size(), 2);
+        const QJsonArray skipped = o.value(QLatin1String("skipped")).toArray();
+        QCOMPARE(skipped.size(), 1);
+        QCOMPARE(skipped.first()[QLatin1String("card")].toInt(), 2);
+        QCOMPARE(skipped.first()[QLatin1String("name")].toString(), QStringLiteral("Given Family1"));
+        QVERIFY(skipped.first()[QLatin1String("reason")].toString().contains(QLatin1String("UID")));
+        QCOMPARE(o.value(QLatin1String("unreadableFiles")).toInt(), 1);
+        const QString uri = o.value(QLatin1String("imported")).toArray().first()[QLatin1String("uri")].toString();
+        QVERIFY(QFile::exists(uri.mid(7)));
+    }
+
+    // Export and import again: every person comes back; a merged person as one card holding all its contacts had.
+    void exportThenImportRoundTrip()
+    {
+        QTemporaryDir root;
+        const QString source = root.path() + QStringLiteral("/source");
+        const QString target = root.path() + QStringLiteral("/target");
+        QVERIFY(writeFile(source + QStringLiteral("/sorevanvcard/ada-home.vcf"),
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nEMAIL:ada@home.example\r\nTEL:+44 20 7946 "
+                          "0001\r\nUID:ada-home\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(source + QStringLiteral("/sorevanvcard/ada-work.vcf"),
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nEMAIL:ADA@home.example\r\nEMAIL:ada@work.example\r\nTEL:+44 "
+                          "(20) 7946-0001\r\nTEL:+44 20 7946 0002\r\nUID:ada-work\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(source + QStringLiteral("/sorevanvcard/lukasz.vcf"),
+                          "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:Żółć;Łukasz\r\nFN;CHARSET=UTF-8:Łukasz Żółć\r\nNOTE:line "
+                          "one\\nline two\r\nX-CUSTOM;TYPE=a:kept\r\nEND:VCARD\r\n"));
+        const QStringList sourceArgs {QStringLiteral("--data-dir"), source};
+        QCOMPARE(runRaw(sourceArgs + QStringList {QStringLiteral("duplicates"), QStringLiteral("--merge")}).status, 0);
+
+        const QString file = root.path() + QStringLiteral("/all.vcf");
+        const Run exported = runRaw(sourceArgs + QStringList {QStringLiteral("export"), QStringLiteral("-o"), file});
+        QCOMPARE(exported.status, 0);
+        QVERIFY2(exported.err.contains("exported 2 person(s)"), exported.err.constData());
+        // Standard output gives the same cards.
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(runRaw(sourceArgs + QStringList {QStringLiteral("export")}).out, written.readAll());
+
+        const Run imported = runRaw({QStringLiteral("--data-dir"), target, QStringLiteral("import"), file});
+        QCOMPARE(imported.status, 0);
+        QVERIFY2(imported.out.contains("imported 2,"), imported.out.constData());
+        const QJsonObject list = runRaw({QStringLiteral("--data-dir"), target, QStringLiteral("list"), QStringLiteral("--json")}).json();
+        QCOMPARE(names(list), QStringList({QStringLiteral("Ada Lovelace"), QStringLiteral("Łukasz Żółć")}));
+        const QJsonObject ada = personNamed(list, QStringLiteral("Ada Lovelace"));
+        QCOMPARE(ada.value(QLatin1String("emails")).toArray(),
+                 QJsonArray({QStringLiteral("ada@home.example"), QStringLiteral("ada@work.example")}));
+        QCOMPARE(ada.value(QLatin1String("phoneNumbers")).toArray(),
+                 QJsonArray({QStringLiteral("+44 20 7946 0001"), QStringLiteral("+44 20 7946 0002")}));
+
+        // A person of one contact comes back card for card.
+        const auto cardOf = [](const QString &data, const QString &uri) {
+            return runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("export"), uri}).out;
+        };
+        const QString lukaszSource = personNamed(runRaw(sourceArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")}).json(),
+                                                 QStringLiteral("Łukasz Żółć"))
+                                         .value(QLatin1String("uri"))
+                                         .toString();
+        const QString lukaszTarget = personNamed(list, QStringLiteral("Łukasz Żółć")).value(QLatin1String("uri")).toString();
+        const QByteArray lukasz = cardOf(source, lukaszSource);
+        QVERIFY(lukasz.contains("X-CUSTOM;TYPE=a:kept"));
+        QCOMPARE(cardOf(target, lukaszTarget), lukasz);
+    }
+
+    void exportRefusesBadTargets_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("into the contacts directory") << "data/sorevanvcard/all.vcf" << QByteArray("inside the contacts directory");
+        QTest::newRow("a directory") << "data" << QByteArray("is not a regular file");
+        QTest::newRow("missing directory") << "nowhere/all.vcf" << QByteArray("does not exist");
+    }
+    void exportRefusesBadTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, message);
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.path() + QStringLiteral("/data/sorevanvcard/a.vcf"), card("Ann", "ann@example.org")));
+        const QByteArray before = treeChecksum(root.path());
+        const Run r = runRaw({QStringLiteral("--data-dir"), root.path() + QStringLiteral("/data"), QStringLiteral("export"),
+                              QStringLiteral("-o"), root.path() + QLatin1Char('/') + target});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(treeChecksum(root.path()), before);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("no accents typed") << "lukasz" << QStringList {"Łukasz Nowak"};
+        QTest::newRow("upper case") << "ÇAĞLA" << QStringList {"Çağla Yılmaz"};
+        QTest::newRow("plain letters for marked ones") << "cagla" << QStringList {"Çağla Yılmaz"};
+        QTest::newRow("inside a name") << "mull" << QStringList {"Hans Müller"};
+        QTest::newRow("decomposed input") << QString::fromUtf8("mu\xcc\x88ller") << QStringList {"Hans Müller"};
+        QTest::newRow("e-mail address") << "HANS@BEISPIEL" << QStringList {"Hans Müller"};
+        QTest::newRow("name of a second contact") << "Johnny" << QStringList {"John Smith"};
+        QTest::newRow("phone digits") << "1234567" << QStringList {"Hans Müller"};
+        QTest::newRow("phone as written elsewhere") << "(0170) 123-4567" << QStringList {"Hans Müller"};
+        QTest::newRow("several") << "z" << QStringList {"Çağla Yılmaz", "Łukasz Nowak"};
+        QTest::newRow("nobody") << "zebra" << QStringList {};
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/l.vcf"), card("Łukasz Nowak", "lukasz@example.pl")));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/c.vcf"), card("Çağla Yılmaz", "cagla@example.com.tr")));
+        QVERIFY(
+            writeFile(data + QStringLiteral("/sorevanvcard/h.vcf"),
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Hans Müller\r\nEMAIL:hans@beispiel.de\r\nTEL:+49 170 1234567\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/j1.vcf"), card("John Smith", "john@example.com")));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/j2.vcf"), card("Johnny", "johnny@example.com")));
+        const QStringList dataArgs {QStringLiteral("--data-dir"), data};
+        QCOMPARE(runRaw(dataArgs
+                        + QStringList {QStringLiteral("merge"), QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/j1.vcf"),
+                                       QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/j2.vcf")})
+                     .status,
+                 0);
+        const Run r = runRaw(dataArgs + QStringList {QStringLiteral("search"), text, QStringLiteral("--json")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(names(r.json()), found);
+        QCOMPARE(runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--filter"), text}).out,
+                 r.out);
+    }
+
+    // Text output sorts as the locale collates; C sorts as Unicode's default.
+    void listingFollowsTheLocale()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        int i = 0;
+        for (const char *name : {"Zoe", "Łukasz", "Émile", "ada", "Çağla", "Maria", "Lara"}) {
+            QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/%1.vcf").arg(i++), card(name, "x@example.org")));
+        }
+        const auto order = [&](const char *locale) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QLatin1String(locale));
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), data, QStringLiteral("list")});
+            p.waitForFinished(60000);
+            QStringList names;
+            for (const QByteArray &line : personLines(p.readAllStandardOutput())) {
+                names << QString::fromUtf8(line.left(line.indexOf("  ")));
+            }
+            return names.join(QLatin1Char(' '));
+        };
+        QCOMPARE(order("pl_PL.UTF-8"), QStringLiteral("ada Çağla Émile Lara Łukasz Maria Zoe"));
+        QCOMPARE(order("C"), QStringLiteral("ada Çağla Émile Lara Łukasz Maria Zoe"));
+    }
+
+    // A name cannot break a listing into fake lines nor talk to the terminal.
+    void textOutputEscapesControlCharacters()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/eve.vcf"),
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eve\\nMallory  sorevan://1\r\nEMAIL:eve\x1b[2J@example.org\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/bob.vcf"), card("Bob\x07\x1b]0;owned\x07", "bob@example.org")));
+        const QStringList dataArgs {QStringLiteral("--data-dir"), data};
+        for (const QStringList &args :
+             {QStringList {QStringLiteral("list")}, QStringList {QStringLiteral("search"), QStringLiteral("example")},
+              QStringList {QStringLiteral("show"), QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/eve.vcf")}}) {
+            const Run r = runRaw(dataArgs + args);
+            QCOMPARE(r.status, 0);
+            for (const char c : r.out) {
+                QVERIFY2(uchar(c) >= 0x20 || c == '\n', r.out.constData());
+            }
+            QVERIFY2(r.out.contains("Eve\\nMallory  sorevan://1"), r.out.constData());
+            QVERIFY2(r.out.contains("eve\\e[2J@example.org"), r.out.constData());
+            QCOMPARE(personLines(r.out).size(), args.first() == QLatin1String("show") ? 1 : 2);
+        }
+        // JSON keeps the real text, escaped by the JSON encoder.
+        const QJsonObject list = runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")}).json();
+        QVERIFY(names(list).contains(QStringLiteral("Eve\nMallory  sorevan://1")));
+    }
+
+    // add and import read only regular files of sensible size, and take what the vCard source's reader takes.
+    void addAndImportReadOnlyCards_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("fifo") << "fifo" << 1 << QByteArray("is not a regular file");
+        QTest::newRow("device") << "/dev/zero" << 1 << QByteArray("is not a regular file");
+        QTest::newRow("directory") << "directory" << 1 << QByteArray("is not a regular file");
+        QTest::newRow("too large") << "huge" << 1 << QByteArray("too large");
+        QTest::newRow("bytes around BEGIN:VCARD") << "junk" << 1 << QByteArray("not a vCard file");
+        QTest::newRow("empty card") << "empty" << 1 << QByteArray("not a vCard file");
+        QTest::newRow("mixed case") << "mixedcase" << 0 << QByteArray();
+        QTest::newRow("UTF-16") << "utf16" << 0 << QByteArray();
+    }
+    void addAndImportReadOnlyCards()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QByteArray, message);
+        QTemporaryDir root;
+        QString file = root.path() + QStringLiteral("/input.vcf");
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (kind.startsWith(QLatin1Char('/'))) {
+            file = kind;
+        } else if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (kind == QLatin1String("huge")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(card("Big", "big@example.org")));
+            QVERIFY(f.resize(300LL * 1024 * 1024)); // sparse: costs no disk
+        } else if (kind == QLatin1String("junk")) {
+            QByteArray junk(4096, '\0');
+            for (int i = 0; i < junk.size(); ++i) {
+                junk[i] = char((i * 7919) % 251);
+            }
+            junk.insert(2000, "BEGIN:VCARD");
+            QVERIFY(writeFile(file, junk));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(writeFile(file, "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n"));
+        } else if (kind == QLatin1String("mixedcase")) {
+            QVERIFY(writeFile(file, "Begin:VCard\r\nVersion:3.0\r\nfn:Mixed Case\r\nEnd:VCard\r\n"));
+        } else {
+            const QString text = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Utf Sixteen\r\nEND:VCARD\r\n");
+            QByteArray utf16("\xff\xfe");
+            utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            QVERIFY(writeFile(file, utf16));
+        }
+        const QString data = root.path() + QStringLiteral("/data");
+        for (const char *command : {"add", "import"}) {
+            const QByteArray before = treeChecksum(data);
+            QProcess p;
+            p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), data, QLatin1String(command), file});
+            QVERIFY2(p.waitForFinished(30000), "the program hung");
+            const QByteArray err = p.readAllStandardError();
+            QVERIFY2(p.exitCode() == status, command + (": " + err));
+            if (status != 0) {
+                QVERIFY2(err.contains(message), err.constData());
+                QCOMPARE(treeChecksum(data), before);
+            }
+        }
+        if (status == 0) {
+            // add wrote the card as it is; import found that very card present.
+            const QJsonObject list = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")}).json();
+            QCOMPARE(list.value(QLatin1String("persons")).toArray().size(), 1);
+            QVERIFY(names(list).first().endsWith(QLatin1String("Case")) || names(list).first().endsWith(QLatin1String("Sixteen")));
+        }
+    }
+
+    void addRefusesSeveralCards()
+    {
+        const Run r = run({QStringLiteral("add"), cardFile(QStringLiteral("two.vcf"), exportCard(1) + exportCard(2))});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("holds 2 cards") && r.err.contains("use import"), r.err.constData());
+    }
+
+    // Two merges of the same duplicates at once: both succeed, each says so
+    // once at most, and every group ends as one person.
+    void concurrentMergesReportOnce()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        for (int i = 0; i < 150; ++i) {
+            const QByteArray name = "Twin " + QByteArray::number(i);
+            QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/a%1.vcf").arg(i), card(name, "a@example.org")));
+            QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/b%1.vcf").arg(i), card(name, "b@example.org")));
+        }
+        QCOMPARE(runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("merge"),
+                         QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/a0.vcf"),
+                         QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/b0.vcf")})
+                     .status,
+                 0);
+        QProcess first, second;
+        for (QProcess *p : {&first, &second}) {
+            p->start(QStringLiteral(SOREVAN_PEOPLE_BIN),
+                     {QStringLiteral("--data-dir"), data, QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        }
+        for (QProcess *p : {&first, &second}) {
+            QVERIFY(p->waitForFinished(60000));
+            const QByteArray err = p->readAllStandardError();
+            QVERIFY2(p->exitCode() == 0, err.constData());
+            QVERIFY2(err.count("another program") <= 1, err.constData());
+            QVERIFY2(!err.contains("failing to merge"), err.constData());
+        }
+        const QJsonObject list = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")}).json();
+        QCOMPARE(list.value(QLatin1String("persons")).toArray().size(), 150);
+        for (const QJsonValue &person : list.value(QLatin1String("persons")).toArray()) {
+            QCOMPARE(person[QLatin1String("contacts")].toArray().size(), 2);
+        }
+    }
+
     void helpNamesEverything()
     {
         const Run r = run({QStringLiteral("--help")});
@@ -460,7 +829,8 @@ private Q_SLOTS:
                                         // options
                                         "--json", "--merge", "--data-dir DIR", "--verbose", "--help",
                                         // URI forms and exit statuses
-                                        "sorevan://N", "vcard:/PATH", "search TEXT", "import FILE...", "export [URI...]", "--update", "--output FILE", "--filter TEXT", "  0  ", "  1  ", "  2  "};
+                                        "sorevan://N", "vcard:/PATH", "search TEXT", "import FILE...", "export [URI...]", "--update",
+                                        "--output FILE", "--filter TEXT", "  0  ", "  1  ", "  2  "};
         for (const char *text : expected) {
             QVERIFY2(help.contains(text), text);
         }

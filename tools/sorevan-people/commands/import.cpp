@@ -89,8 +89,8 @@ public:
     {
     }
 
-    /// Imports every card of @p path; false when the file itself could not be read.
-    bool importFile(const QString &path);
+    /// Imports @p cards, read from @p path.
+    void importCards(const QString &path, const VyContacts::Addressee::List &cards);
 
     const QList<CardOutcome> &outcomes() const { return m_outcomes; }
 
@@ -110,27 +110,13 @@ private:
     QList<CardOutcome> m_outcomes;
 };
 
-bool Importer::importFile(const QString &path)
+void Importer::importCards(const QString &path, const VyContacts::Addressee::List &cards)
 {
-    QByteArray data;
-    QString error;
-    if (!readCardFile(path, &data, &error)) {
-        warn(error);
-        return false;
-    }
-    // The source's own reader splits the file, so each card is read as the source reads it.
-    const VyContacts::Addressee::List cards = readCards(data);
-    data = QByteArray();
-    if (cards.isEmpty()) {
-        warn(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(terminalText(path)));
-        return false;
-    }
     Progress progress(terminalText(path) + QStringLiteral(": cards imported"));
     for (int i = 0; i < cards.size(); ++i) {
         m_outcomes << importCard(path, i + 1, cards.at(i));
         progress.update(i + 1, cards.size());
     }
-    return true;
 }
 
 bool Importer::finish(QString *error) const
@@ -313,28 +299,58 @@ void printSummary(const QList<CardOutcome> &outcomes, bool json, bool verbose, i
     }
 }
 
+/// The cards of @p path as the source's own reader splits them; empty, with a warning, when there are none.
+VyContacts::Addressee::List readFile(const QString &path)
+{
+    QByteArray data;
+    QString error;
+    if (!readCardFile(path, &data, &error)) {
+        warn(error);
+        return {};
+    }
+    const VyContacts::Addressee::List cards = readCards(data);
+    if (cards.isEmpty()) {
+        warn(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(terminalText(path)));
+    }
+    return cards;
+}
+
 int importFiles(const Invocation &invocation)
 {
-    // Only the vCard source is told apart here: the cards go into its directory.
-    Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QStringLiteral("vcard"));
-    if (!source) {
-        return fail(QStringLiteral("the vCard data source is not available"));
-    }
-    CardIndex index(source->allContactsMonitor()->contacts());
-    Importer importer(index, invocation.isSet(QStringLiteral("update")));
+    // Every file is read first: when none holds a card, nothing is loaded or created.
+    QList<std::pair<QString, VyContacts::Addressee::List>> files;
     int unreadable = 0;
     for (const QString &file : invocation.arguments()) {
-        if (!importer.importFile(file)) {
+        VyContacts::Addressee::List cards = readFile(file);
+        if (cards.isEmpty()) {
             ++unreadable;
+        } else {
+            files.append({file, std::move(cards)});
         }
     }
+    QList<CardOutcome> none;
+    std::unique_ptr<CardIndex> index;
+    std::unique_ptr<Importer> importer;
+    if (!files.isEmpty()) {
+        // Only the vCard source is told apart here: the cards go into its directory.
+        Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QStringLiteral("vcard"));
+        if (!source) {
+            return fail(QStringLiteral("the vCard data source is not available"));
+        }
+        index = std::make_unique<CardIndex>(source->allContactsMonitor()->contacts());
+        importer = std::make_unique<Importer>(*index, invocation.isSet(QStringLiteral("update")));
+        for (const auto &[file, cards] : std::as_const(files)) {
+            importer->importCards(file, cards);
+        }
+    }
+    const QList<CardOutcome> &outcomes = importer ? importer->outcomes() : none;
     const bool json = invocation.isSet(QStringLiteral("json"));
-    printSummary(importer.outcomes(), json, invocation.verbose(), unreadable);
+    printSummary(outcomes, json, invocation.verbose(), unreadable);
     QString error;
-    if (!importer.finish(&error)) {
+    if (importer && !importer->finish(&error)) {
         return fail(error);
     }
-    const bool refused = std::any_of(importer.outcomes().begin(), importer.outcomes().end(), [](const CardOutcome &o) {
+    const bool refused = std::any_of(outcomes.begin(), outcomes.end(), [](const CardOutcome &o) {
         return o.kind == CardOutcome::Refused;
     });
     return refused || unreadable ? ExitFailure : ExitSuccess;
