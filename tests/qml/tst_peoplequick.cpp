@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
@@ -127,6 +128,27 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->clear();
         QMetaObject::invokeMethod(copy, "clicked");
         QCOMPARE(QGuiApplication::clipboard()->text(), copy->property("text").toString().mid(5));
+    }
+
+    void theReadmeExampleShowsAvatars()
+    {
+        QQuickView view;
+        QmlTestSupport::useBuildModule(view.engine());
+        view.setSource(QUrl::fromLocalFile(QStringLiteral(SOREVAN_MINIMAL_EXAMPLE)));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE_WITH_TIMEOUT(view.rootObject()->property("count").toInt(), 30, 20000);
+        int photos = 0;
+        QList<QQuickItem *> pending {view.rootObject()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (item->objectName() == QLatin1String("minimalAvatar") && item->property("status").toInt() == 1) {
+                ++photos;
+            }
+            pending << item->childItems();
+        }
+        QVERIFY(photos > 0);
     }
 
     void searchFiltersTheList()
