@@ -2,6 +2,8 @@
 
 #include <QtMath>
 
+#include <algorithm>
+
 namespace
 {
 // Compacting fewer tombstones than this would cost more than it saves.
@@ -33,6 +35,7 @@ void PersonRows::reserve(int rows)
     m_alive.reserve(rows);
     m_tree.reserve(size_t(rows) + 1);
     m_slotOfPerson.reserve(rows);
+    m_serials.reserve(size_t(rows));
 }
 
 void PersonRows::clear()
@@ -41,6 +44,8 @@ void PersonRows::clear()
     m_alive.clear();
     m_tree.assign(1, 0);
     m_slotOfPerson.clear();
+    // The serial counter goes on: a row that is gone never comes back.
+    m_serials.clear();
     m_rows = 0;
 }
 
@@ -57,7 +62,21 @@ int PersonRows::append(const MetaContact &person)
     }
     m_tree.push_back(sum);
     m_slotOfPerson.insert(person.personUri(), slot);
-    return m_rows++;
+    Q_ASSERT(m_serials.empty() || m_serials.back() < m_nextSerial);
+    m_serials.push_back(m_nextSerial++);
+    ++m_rows;
+    assertShape();
+    return m_rows - 1;
+}
+
+int PersonRows::rowOfSerial(quintptr serial) const
+{
+    const auto it = std::lower_bound(m_serials.cbegin(), m_serials.cend(), serial);
+    if (it == m_serials.cend() || *it != serial) {
+        return -1;
+    }
+    const int slot = int(it - m_serials.cbegin());
+    return m_alive[size_t(slot)] ? rowOfSlot(slot) : -1;
 }
 
 int PersonRows::rowOf(const QString &personUri) const
@@ -70,6 +89,7 @@ void PersonRows::removeAt(int row)
 {
     Q_ASSERT(row >= 0 && row < m_rows);
     const int slot = slotOfRow(row);
+    Q_ASSERT(m_alive[size_t(slot)]);
     const auto it = m_slotOfPerson.find(m_persons.at(slot).personUri());
     // The URI may have been taken over by a later row; that one keeps it.
     if (it != m_slotOfPerson.end() && it.value() == slot) {
@@ -89,7 +109,9 @@ void PersonRows::removeAt(int row)
         m_alive.pop_back();
         m_persons.removeLast();
         m_tree.pop_back();
+        m_serials.pop_back();
     }
+    assertShape();
 }
 
 bool PersonRows::compactIfSparse()
@@ -134,12 +156,16 @@ void PersonRows::compact()
     std::vector<int> newSlot(m_persons.size(), -1);
     QList<MetaContact> persons;
     persons.reserve(m_rows);
+    std::vector<quintptr> serials;
+    serials.reserve(size_t(m_rows));
     for (int slot = 0; slot < slotCount(); ++slot) {
         if (m_alive[slot]) {
             newSlot[slot] = int(persons.size());
             persons.append(std::move(m_persons[slot]));
+            serials.push_back(m_serials[size_t(slot)]);
         }
     }
+    Q_ASSERT(int(persons.size()) == m_rows);
     // Every mapped slot is alive, and rows keep their URIs (including a URI
     // that a later row took over), so the values are remapped in place.
     for (auto it = m_slotOfPerson.begin(); it != m_slotOfPerson.end(); ++it) {
@@ -147,6 +173,7 @@ void PersonRows::compact()
         it.value() = newSlot[it.value()];
     }
     m_persons = std::move(persons);
+    m_serials = std::move(serials);
     m_alive.assign(size_t(m_rows), 1);
     // With every flag set, node k sums exactly lowbit(k) slots.
     m_tree.resize(size_t(m_rows) + 1);
@@ -155,4 +182,6 @@ void PersonRows::compact()
     }
     m_tree.shrink_to_fit();
     m_alive.shrink_to_fit();
+    m_serials.shrink_to_fit();
+    assertShape();
 }

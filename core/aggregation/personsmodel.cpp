@@ -138,6 +138,22 @@ void PersonsModelPrivate::populate()
     }
 }
 
+const MetaContact *PersonsModelPrivate::personOfIndex(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() < 0) {
+        return nullptr;
+    }
+    if (index.internalId() == personRowId) {
+        return index.row() < persons.size() ? &persons.at(index.row()) : nullptr;
+    }
+    const int row = persons.rowOfSerial(index.internalId());
+    if (row < 0) {
+        return nullptr;
+    }
+    const MetaContact &person = persons.at(row);
+    return index.row() < person.contacts().size() ? &person : nullptr;
+}
+
 QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
 {
     return personForContact.value(contactUri, contactUri);
@@ -348,7 +364,10 @@ QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) 
     if (row < 0 || column < 0 || row >= rowCount(parent)) {
         return QModelIndex();
     }
-    return createIndex(row, column, parent.isValid() ? quintptr(parent.row()) : personRowId);
+    // A contact row carries the serial of its person's row, which stays the
+    // same while rows above come and go: its persistent indexes and
+    // selections keep their person.
+    return createIndex(row, column, parent.isValid() ? d->persons.serialOf(parent.row()) : personRowId);
 }
 
 QModelIndex PersonsModel::parent(const QModelIndex &child) const
@@ -356,7 +375,9 @@ QModelIndex PersonsModel::parent(const QModelIndex &child) const
     if (!child.isValid() || child.internalId() == personRowId) {
         return QModelIndex();
     }
-    return createIndex(int(child.internalId()), 0, personRowId);
+    const int row = d->persons.rowOfSerial(child.internalId());
+    // An index kept past the removal of its person has no parent any more.
+    return row < 0 ? QModelIndex() : createIndex(row, 0, personRowId);
 }
 
 int PersonsModel::rowCount(const QModelIndex &parent) const
@@ -364,8 +385,8 @@ int PersonsModel::rowCount(const QModelIndex &parent) const
     if (!parent.isValid()) {
         return d->persons.size();
     }
-    if (parent.parent().isValid()) {
-        return 0;
+    if (parent.internalId() != personRowId) {
+        return 0; // a contact row
     }
     const int row = parent.row();
     if (row < 0 || row >= d->persons.size()) {
@@ -385,22 +406,20 @@ QVariant PersonsModel::data(const QModelIndex &index, int role) const
     if (role < 0 || (role > PhotoRole && role < PersonUriRole)) {
         return QVariant();
     }
-    const QModelIndex parent = index.parent();
-    if (index.row() < 0 || index.row() >= rowCount(parent)) {
+    const MetaContact *person = d->personOfIndex(index);
+    if (!person) {
         return QVariant();
     }
-    if (parent.isValid()) {
+    if (index.internalId() != personRowId) {
         if (role == ContactsVCardRole) {
             return QVariant::fromValue(AbstractContact::List());
         }
-        const MetaContact &person = d->persons.at(parent.row());
-        return dataFor(person.personUri(), person.contacts().at(index.row()), role);
+        return dataFor(person->personUri(), person->contacts().at(index.row()), role);
     }
-    const MetaContact &person = d->persons.at(index.row());
     if (role == ContactsVCardRole) {
-        return QVariant::fromValue(person.contacts());
+        return QVariant::fromValue(person->contacts());
     }
-    return dataFor(person.personUri(), person.combinedContact(), role);
+    return dataFor(person->personUri(), person->combinedContact(), role);
 }
 
 QHash<int, QByteArray> PersonsModel::roleNames() const
@@ -428,18 +447,15 @@ QVariant PersonsModel::get(int row, int role)
 
 QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QString &key) const
 {
-    if (!index.isValid() || index.model() != this) {
+    if (index.model() != this) {
         return QVariant();
     }
-    const QModelIndex parent = index.parent();
-    if (index.row() >= rowCount(parent)) {
+    const MetaContact *person = d->personOfIndex(index);
+    if (!person) {
         return QVariant();
     }
-    if (parent.isValid()) {
-        const AbstractContact::Ptr contact = d->persons.at(parent.row()).contacts().at(index.row());
-        return contact ? contact->customProperty(key) : QVariant();
-    }
-    const AbstractContact::Ptr &contact = d->persons.at(index.row()).combinedContact();
+    const AbstractContact::Ptr &contact =
+        index.internalId() == personRowId ? person->combinedContact() : person->contacts().at(index.row());
     return contact ? contact->customProperty(key) : QVariant();
 }
 

@@ -44,6 +44,11 @@ public:
     bool fetchFailed = false;
 
     void populate();
+    /**
+     * The person of a person row, or the person whose contact a contact row
+     * shows; null for an index that names no row of this model now.
+     */
+    const MetaContact *personOfIndex(const QModelIndex &index) const;
     /// The stored person of @p contactUri, or the contact URI itself.
     QString personUriOf(const QString &contactUri) const;
     /// The top-level row of @p personUri, or -1.

@@ -38,7 +38,8 @@ QStringList ids(const PersonRows &rows)
 class ReferenceRows
 {
 public:
-    struct Entry {
+    struct Entry
+    {
         QString personUri;
         int id;
     };
@@ -63,6 +64,16 @@ public:
         if (id < 0) {
             return -1;
         }
+        for (int row = 0; row < entries.size(); ++row) {
+            if (entries.at(row).id == id) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    int rowOfId(int id) const
+    {
         for (int row = 0; row < entries.size(); ++row) {
             if (entries.at(row).id == id) {
                 return row;
@@ -118,12 +129,21 @@ private Q_SLOTS:
         QCOMPARE(rows.rowOf(QStringLiteral("f")), 3);
         QCOMPARE(rows.rowOf(QStringLiteral("b")), -1);
 
+        // Serials name rows by their appends and never come back.
+        QCOMPARE(rows.serialOf(0), quintptr(2)); // c
+        QCOMPARE(rows.rowOfSerial(5), 3); // f
+        QCOMPARE(rows.rowOfSerial(0), -1); // a, gone
+        QCOMPARE(rows.rowOfSerial(6), -1); // b2, gone from the end
+        QCOMPARE(rows.rowOfSerial(7), -1); // never handed out
+
         rows.clear();
         QCOMPARE(rows.size(), 0);
         QCOMPARE(rows.slotCount(), 0);
         QCOMPARE(rows.rowOf(QStringLiteral("c")), -1);
+        QCOMPARE(rows.rowOfSerial(2), -1);
         QCOMPARE(rows.append(person(QStringLiteral("g"), QStringLiteral("g"))), 0);
         QCOMPARE(rows.rowOf(QStringLiteral("g")), 0);
+        QCOMPARE(rows.serialOf(0), quintptr(7));
     }
 
     void editThroughRow()
@@ -153,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(rows.rowOf(QStringLiteral("p")), 1);
         rows.removeAt(1);
         QCOMPARE(rows.rowOf(QStringLiteral("p")), -1);
-        QCOMPARE(ids(rows), QStringList{"q"});
+        QCOMPARE(ids(rows), QStringList {"q"});
     }
 
     void removedPersonIsReleased()
@@ -257,6 +277,8 @@ private Q_SLOTS:
             for (int row = 0; row < rows.size(); ++row) {
                 QCOMPARE(idAt(rows, row), QString::number(reference.entries.at(row).id));
                 QCOMPARE(rows.at(row).personUri(), reference.entries.at(row).personUri);
+                // Each append is one serial, in the order of the ids.
+                QCOMPARE(rows.serialOf(row), quintptr(reference.entries.at(row).id));
             }
         };
 
@@ -298,6 +320,9 @@ private Q_SLOTS:
                 for (int probe = 0; probe < 3 && !uris.isEmpty(); ++probe) {
                     const QString &uri = uris.at(random.bounded(int(uris.size())));
                     QCOMPARE(rows.rowOf(uri), reference.rowOf(uri));
+                    // A serial finds its row while the row lives, before and after compactions.
+                    const int id = int(random.bounded(nextId + 1));
+                    QCOMPARE(rows.rowOfSerial(quintptr(id)), reference.rowOfId(id));
                 }
                 if (step % 101 == 0) {
                     checkAll();

@@ -4,7 +4,9 @@
 // URI. The model keeps a few hundred rows while thousands come and go, so its
 // row bookkeeping piles up removed rows and rebuilds itself along the way.
 // (The item model tester walks the whole model on every row signal, which is
-// why the model stays small.)
+// why the model stays small.) Along the way, persistent indexes and a tree
+// view's selection and current index on contact rows must keep pointing at
+// their contacts until those leave their person.
 
 #include "modelfixture.h"
 
@@ -12,7 +14,10 @@
 #include <personsmodel.h>
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QPersistentModelIndex>
 #include <QRandomGenerator>
+#include <QTreeView>
 
 #include <memory>
 
@@ -35,7 +40,8 @@ QString nameOf(const QString &contactUri)
 class ReferenceModel
 {
 public:
-    struct Row {
+    struct Row
+    {
         QString personUri;
         QStringList contacts;
     };
@@ -54,20 +60,11 @@ public:
         return -1;
     }
 
-    QString personUriOf(const QString &contactUri) const
-    {
-        return personForContact.value(contactUri, contactUri);
-    }
+    QString personUriOf(const QString &contactUri) const { return personForContact.value(contactUri, contactUri); }
 
-    void contactAdded(const QString &contactUri)
-    {
-        addToPerson(personUriOf(contactUri), contactUri);
-    }
+    void contactAdded(const QString &contactUri) { addToPerson(personUriOf(contactUri), contactUri); }
 
-    void contactRemoved(const QString &contactUri)
-    {
-        takeContact(personUriOf(contactUri), contactUri);
-    }
+    void contactRemoved(const QString &contactUri) { takeContact(personUriOf(contactUri), contactUri); }
 
     void contactAddedToPerson(const QString &contactUri, const QString &newPersonUri)
     {
@@ -127,6 +124,95 @@ private:
     }
 };
 }
+
+/**
+ * Contact rows that a test holds on to, by persistent index and by a tree
+ * view's selection and current index, with the contact and the person each
+ * one showed when it was taken.
+ */
+class HeldContactRows
+{
+public:
+    struct Held
+    {
+        QPersistentModelIndex index;
+        QString personUri;
+        QString contactUri;
+        bool selected = false;
+    };
+
+    HeldContactRows(PersonsModel *model, QTreeView *view)
+        : model(model)
+        , view(view)
+    {
+    }
+
+    void hold(const ReferenceModel &reference, int row, int child, bool select)
+    {
+        const ReferenceModel::Row &person = reference.rows.at(row);
+        const QModelIndex index = model->index(child, 0, model->index(row, 0));
+        held.append({index, person.personUri, person.contacts.at(child), select});
+        if (select) {
+            view->selectionModel()->select(index, QItemSelectionModel::Select);
+        }
+        if (!current.index.isValid()) {
+            current = held.last();
+            view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        }
+    }
+
+    // Every held row whose contact is still with its person points at it;
+    // the others are gone, and so are they from the selection.
+    void check(const ReferenceModel &reference)
+    {
+        QStringList expectedSelection;
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            const Held &h = held.at(i);
+            const int row = reference.rowOf(h.personUri);
+            const int child = row < 0 ? -1 : int(reference.rows.at(row).contacts.indexOf(h.contactUri));
+            if (child < 0) {
+                QVERIFY2(!h.index.isValid(),
+                         qPrintable(QStringLiteral("a row of %1 that left %2 is still held").arg(h.contactUri, h.personUri)));
+                held.removeAt(i--);
+                continue;
+            }
+            QVERIFY2(h.index.isValid(), qPrintable(h.contactUri));
+            QCOMPARE(h.index.row(), child);
+            QCOMPARE(h.index.parent().row(), row);
+            QCOMPARE(h.index.data(Qt::DisplayRole).toString(), nameOf(h.contactUri));
+            QCOMPARE(h.index.data(PersonsModel::PersonUriRole).toString(), h.personUri);
+            if (h.selected) {
+                expectedSelection << h.personUri + QLatin1Char(' ') + nameOf(h.contactUri);
+            }
+        }
+        QStringList selection;
+        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+        for (const QModelIndex &index : selected) {
+            selection << index.data(PersonsModel::PersonUriRole).toString() + QLatin1Char(' ') + index.data(Qt::DisplayRole).toString();
+        }
+        selection.sort();
+        expectedSelection.sort();
+        // A contact row may be held (and selected) twice.
+        expectedSelection.removeDuplicates();
+        QCOMPARE(selection, expectedSelection);
+
+        if (current.index.isValid()) {
+            const int row = reference.rowOf(current.personUri);
+            if (row >= 0 && reference.rows.at(row).contacts.contains(current.contactUri)) {
+                QCOMPARE(view->currentIndex(), QModelIndex(current.index));
+                QCOMPARE(view->currentIndex().data(Qt::DisplayRole).toString(), nameOf(current.contactUri));
+            }
+        }
+        if (!current.index.isValid()) {
+            current = Held();
+        }
+    }
+
+    PersonsModel *const model;
+    QTreeView *const view;
+    QList<Held> held;
+    Held current;
+};
 
 class PersonsModelSequenceTest : public QObject
 {
@@ -198,6 +284,11 @@ private Q_SLOTS:
         PersonsModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         ModelFixture::SignalRecorder recorder(&model);
+        QTreeView view;
+        view.setModel(&model);
+        view.setSelectionMode(QAbstractItemView::MultiSelection);
+        view.show();
+        HeldContactRows heldRows(&model, &view);
 
         // With no stored person the rows are the contacts in URI order.
         ReferenceModel reference;
@@ -256,7 +347,10 @@ private Q_SLOTS:
                         uri = removed.takeAt(random.bounded(int(removed.size())));
                     } else {
                         const int source = int(random.bounded(2));
-                        uri = QStringLiteral("%1:/n%2%3").arg(source ? QStringLiteral("memory2") : QStringLiteral("memory")).arg(source).arg(added++);
+                        uri = QStringLiteral("%1:/n%2%3")
+                                  .arg(source ? QStringLiteral("memory2") : QStringLiteral("memory"))
+                                  .arg(source)
+                                  .arg(added++);
                     }
                     what = QStringLiteral("add ") + uri;
                     TestSupport::addContact(sourceOf(uri), uri, TestSupport::named(nameOf(uri)));
@@ -302,6 +396,23 @@ private Q_SLOTS:
                 }
                 QCOMPARE(events, expected);
                 QCOMPARE(model.rowCount(), int(reference.rows.size()));
+
+                // Now and then a contact row is held on to, mostly of persons
+                // with several contacts, where a merge leaves it in place.
+                if (step % 5 == 0 && heldRows.held.size() < 40 && !reference.rows.isEmpty()) {
+                    int row = int(random.bounded(int(reference.rows.size())));
+                    for (int tries = 0; tries < 5 && reference.rows.at(row).contacts.size() < 2; ++tries) {
+                        row = int(random.bounded(int(reference.rows.size())));
+                    }
+                    const int child = int(random.bounded(int(reference.rows.at(row).contacts.size())));
+                    heldRows.hold(reference, row, child, random.bounded(2) == 0);
+                }
+                heldRows.check(reference);
+                QVERIFY2(!QTest::currentTestFailed(), qPrintable(QStringLiteral("step %1: %2").arg(step).arg(what)));
+                if (step % 50 == 0) {
+                    // The view lays out its rows as it would when painting.
+                    QCoreApplication::processEvents();
+                }
                 if (step % 97 == 0) {
                     compareAll(model, reference);
                     QVERIFY2(!QTest::currentTestFailed(), qPrintable(QStringLiteral("step %1: %2").arg(step).arg(what)));
