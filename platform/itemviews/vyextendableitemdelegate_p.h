@@ -1,0 +1,51 @@
+#ifndef VYEXTENDABLEITEMDELEGATE_P_H
+#define VYEXTENDABLEITEMDELEGATE_P_H
+
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+class QAbstractItemModel;
+class QAbstractItemView;
+class QPainter;
+class QStyleOptionViewItem;
+class VyExtendableItemDelegate;
+
+class VyExtendableItemDelegatePrivate
+{
+public:
+    explicit VyExtendableItemDelegatePrivate(VyExtendableItemDelegate *q);
+
+    /// Follows the model of the view, so removed rows take their extenders along.
+    void watchModel(const QAbstractItemModel *model);
+    /// Takes @p index's extender out and deletes it (after the signal).
+    void removeExtender(const QPersistentModelIndex &index);
+    void removeAll();
+    /// Places every extender again, after the view scrolled, resized or rearranged its rows.
+    void scheduleUpdate();
+    void updateAllGeometries();
+    void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+
+    /// Room an extender needs under a row of width @p width.
+    static int extenderHeight(const QWidget *extender, int width);
+    /// Width of the indicator column.
+    int indicatorWidth() const;
+    bool showsIndicator(const QModelIndex &index) const;
+    void paintIndicator(QPainter *painter, const QRect &rect, bool extended, const QStyleOptionViewItem &option) const;
+    /// Width available to an extender when the view gives no row rectangle.
+    int rowWidth() const;
+
+    VyExtendableItemDelegate *const q;
+    QPointer<QAbstractItemView> view;
+    QPointer<const QAbstractItemModel> model;
+    QHash<QPersistentModelIndex, QWidget *> extenders;
+    QHash<const QWidget *, QPersistentModelIndex> indexOfExtender;
+    QPixmap extendPixmap;
+    QPixmap contractPixmap;
+    QTimer updateTimer;
+    QList<QMetaObject::Connection> modelConnections;
+};
+
+#endif

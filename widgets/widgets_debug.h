@@ -1,0 +1,8 @@
+#ifndef SOREVAN_WIDGETS_DEBUG_H
+#define SOREVAN_WIDGETS_DEBUG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(SOREVAN_WIDGETS)
+
+#endif
