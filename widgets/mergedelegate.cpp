@@ -20,7 +20,8 @@ constexpr int PictureSpacing = 5;
 constexpr int SeparatorOffset = 35;
 constexpr int MaxPictures = 5;
 
-struct ArrowIcons {
+struct ArrowIcons
+{
     QIcon contract = QIcon::fromTheme(QStringLiteral("arrow-down"));
     QIcon extend = QIcon::fromTheme(QStringLiteral("arrow-right"));
 };
@@ -70,10 +71,8 @@ void MergeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const int pictures = model ? qMin(MaxPictures, model->rowCount(index)) : 0;
     for (int i = 0; i < pictures; ++i) {
         const QModelIndex child = model->index(i, 0, index);
-        const QPixmap picture =
-            iconOf(child.data(Qt::DecorationRole)).pixmap(s_decorationSize, QIcon::Normal, QIcon::Off);
-        const QPoint topLeft(rect.left() + rect.width() / 2 + i * (s_decorationSize.width() + PictureSpacing),
-                             rect.top());
+        const QPixmap picture = iconOf(child.data(Qt::DecorationRole)).pixmap(s_decorationSize, QIcon::Normal, QIcon::Off);
+        const QPoint topLeft(rect.left() + rect.width() / 2 + i * (s_decorationSize.width() + PictureSpacing), rect.top());
         painter->drawPixmap(topLeft, picture);
     }
 
@@ -113,8 +112,7 @@ QWidget *MergeDelegate::createReasonsLabel(const QModelIndex &idx) const
     const QAbstractItemModel *model = idx.model();
     const int rows = model ? model->rowCount(idx) : 0;
     for (int i = 0; i < rows; ++i) {
-        const Sorevan::Match match =
-            model->index(i, 0, idx).data(Sorevan::MergeDialog::MatchRole).value<Sorevan::Match>();
+        const Sorevan::Match match = model->index(i, 0, idx).data(Sorevan::MergeDialog::MatchRole).value<Sorevan::Match>();
         // Names are plain text inside a rich-text panel: "<" or "&" in a name must show as typed.
         const QString name = match.upperIndex.data(Qt::DisplayRole).toString().toHtmlEscaped();
         const QString reasons = match.matchReasons().join(vyi18ndc("sorevan6", "reasons join", ", "));

@@ -29,10 +29,7 @@ class MergeDialogPrivate
 {
 public:
     /// The one place that makes the dialog's duplicates search.
-    DuplicatesFinder *createFinder() const
-    {
-        return new DuplicatesFinder(personsModel, nullptr);
-    }
+    DuplicatesFinder *createFinder() const { return new DuplicatesFinder(personsModel, nullptr); }
     /// A checkable item showing the person at @p person, sized for the delegate.
     QStandardItem *itemForPerson(const QModelIndex &person) const;
     static QIcon decorationOf(const QVariant &photo);

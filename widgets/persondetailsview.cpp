@@ -99,10 +99,8 @@ void PersonDetailsView::reload()
         return;
     }
 
-    d->header.avatarPixmapLabel->setPixmap(
-        person->photo().scaled(AvatarSize, AvatarSize, Qt::KeepAspectRatio, Qt::FastTransformation));
-    d->header.presencePixmapLabel->setPixmap(
-        QIcon::fromTheme(person->presenceIconName()).pixmap(PresenceIconSize, PresenceIconSize));
+    d->header.avatarPixmapLabel->setPixmap(person->photo().scaled(AvatarSize, AvatarSize, Qt::KeepAspectRatio, Qt::FastTransformation));
+    d->header.presencePixmapLabel->setPixmap(QIcon::fromTheme(person->presenceIconName()).pixmap(PresenceIconSize, PresenceIconSize));
     d->header.nameLabel->setText(person->name());
 
     const QString personUri = person->personUri();

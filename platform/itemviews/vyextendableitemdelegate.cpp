@@ -162,8 +162,7 @@ void VyExtendableItemDelegatePrivate::paintIndicator(QPainter *painter, const QR
     painter->save();
     if (!pixmap.isNull()) {
         const QSize size = logicalSize(pixmap);
-        const QPoint topLeft(rect.left() + (rect.width() - size.width()) / 2,
-                             rect.top() + (rect.height() - size.height()) / 2);
+        const QPoint topLeft(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2);
         painter->drawPixmap(topLeft, pixmap);
     } else {
         // The theme has no such icon: a plain triangle, pointing right (or
@@ -208,17 +207,28 @@ void VyExtendableItemDelegatePrivate::updateAllGeometries()
             removeExtender(index);
             continue;
         }
-        const QRect rect = view->visualRect(index);
-        if (!rect.isValid() || !rect.intersects(viewportRect)) {
-            extender->hide();
-            continue;
-        }
-        QStyleOptionViewItem option;
-        option.initFrom(view->viewport());
-        option.rect = rect;
-        q->updateExtenderGeometry(extender, option, index);
-        extender->show();
+        placeExtender(index, extender, viewportRect);
     }
+}
+
+void VyExtendableItemDelegatePrivate::placeExtender(const QModelIndex &index, QWidget *extender)
+{
+    placeExtender(index, extender, view->viewport()->rect());
+}
+
+void VyExtendableItemDelegatePrivate::placeExtender(const QModelIndex &index, QWidget *extender, const QRect &viewportRect)
+{
+    const QRect rect = view->visualRect(index);
+    if (!rect.isValid() || !rect.intersects(viewportRect)) {
+        // Scrolled away, or under a collapsed parent.
+        extender->hide();
+        return;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = rect;
+    q->updateExtenderGeometry(extender, option, index);
+    extender->show();
 }
 
 VyExtendableItemDelegate::VyExtendableItemDelegate(QAbstractItemView *parent)
@@ -298,17 +308,12 @@ void VyExtendableItemDelegate::extendItem(QWidget *extender, const QModelIndex &
         });
     }
 
-    const QRect rect = d->view->visualRect(index);
-    if (rect.isValid()) {
-        QStyleOptionViewItem option;
-        option.initFrom(d->view->viewport());
-        option.rect = rect;
-        option.rect.setHeight(rect.height() + VyExtendableItemDelegatePrivate::extenderHeight(extender, d->rowWidth()));
-        updateExtenderGeometry(extender, option, index);
-    }
-    extender->show();
-    Q_EMIT extenderCreated(extender, index);
+    // The view lays its rows out again on this signal, so the row's
+    // rectangle read afterwards has room for the extender.
     Q_EMIT sizeHintChanged(index);
+    d->placeExtender(key, extender);
+    Q_EMIT extenderCreated(extender, index);
+    // Views that lay out later get the extender placed again after that.
     d->scheduleUpdate();
 }
 
@@ -365,8 +370,7 @@ QSize VyExtendableItemDelegate::sizeHint(const QStyleOptionViewItem &option, con
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (d->showsIndicator(index)) {
         const int indicatorHeight =
-            qMax(qMax(logicalSize(d->extendPixmap).height(), logicalSize(d->contractPixmap).height()),
-                 FallbackIndicatorSize);
+            qMax(qMax(logicalSize(d->extendPixmap).height(), logicalSize(d->contractPixmap).height()), FallbackIndicatorSize);
         size.rwidth() += d->indicatorWidth();
         size.setHeight(qMax(size.height(), indicatorHeight));
     }
@@ -377,8 +381,7 @@ QSize VyExtendableItemDelegate::sizeHint(const QStyleOptionViewItem &option, con
     return size;
 }
 
-void VyExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index) const
+void VyExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem itemOption(option);
     QWidget *extender = this->extender(index);
@@ -404,8 +407,8 @@ void VyExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         initStyleOption(&background, index);
         background.text.clear();
         background.icon = QIcon();
-        background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration |
-                                 QStyleOptionViewItem::HasCheckIndicator);
+        background.features &=
+            ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator);
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
@@ -414,8 +417,7 @@ void VyExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     QStyledItemDelegate::paint(painter, itemOption, index);
 }
 
-void VyExtendableItemDelegate::updateExtenderGeometry(QWidget *extender, const QStyleOptionViewItem &option,
-                                                      const QModelIndex &index) const
+void VyExtendableItemDelegate::updateExtenderGeometry(QWidget *extender, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int indent = d->showsIndicator(index) ? d->indicatorWidth() : 0;
     const bool rtl = option.direction == Qt::RightToLeft;

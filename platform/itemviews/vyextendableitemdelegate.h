@@ -77,8 +77,7 @@ protected:
      * viewport. The default puts it under the item's own part of the row,
      * across the rest of the row's width.
      */
-    virtual void updateExtenderGeometry(QWidget *extender, const QStyleOptionViewItem &option,
-                                        const QModelIndex &index) const;
+    virtual void updateExtenderGeometry(QWidget *extender, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 Q_SIGNALS:
     /// @p extender has been placed under @p index.

@@ -26,6 +26,9 @@ public:
     /// Places every extender again, after the view scrolled, resized or rearranged its rows.
     void scheduleUpdate();
     void updateAllGeometries();
+    /// Puts @p extender under the row of @p index, or hides it while that row is not in view.
+    void placeExtender(const QModelIndex &index, QWidget *extender);
+    void placeExtender(const QModelIndex &index, QWidget *extender, const QRect &viewportRect);
     void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
 
     /// Room an extender needs under a row of width @p width.

@@ -45,7 +45,7 @@ QList<QPixmap> framesOfStrip(const QPixmap &strip, const QSize &frameSize)
 /// An animation strip the icon theme ships under "animations", or a null pixmap.
 QPixmap themeAnimationStrip(const QString &name, int size)
 {
-    QStringList themes{QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")};
+    QStringList themes {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")};
     themes.removeAll(QString());
     themes.removeDuplicates();
     const QString sizeDir = QStringLiteral("%1x%1").arg(size);
@@ -53,16 +53,16 @@ QPixmap themeAnimationStrip(const QString &name, int size)
     for (const QString &base : searchPaths) {
         for (const QString &theme : std::as_const(themes)) {
             const QString dir = base + QLatin1Char('/') + theme + QLatin1Char('/');
-            for (const QString &candidate : {dir + sizeDir + QStringLiteral("/animations/") + name + QStringLiteral(".png"),
-                                             dir + QStringLiteral("animations/") + sizeDir + QLatin1Char('/') + name +
-                                                 QStringLiteral(".png")}) {
+            for (const QString &candidate :
+                 {dir + sizeDir + QStringLiteral("/animations/") + name + QStringLiteral(".png"),
+                  dir + QStringLiteral("animations/") + sizeDir + QLatin1Char('/') + name + QStringLiteral(".png")}) {
                 if (!QFileInfo(candidate).isFile()) {
                     continue;
                 }
                 const QPixmap strip(candidate);
                 // A strip holds more than one whole frame of the size asked for.
-                if (!strip.isNull() && strip.width() % size == 0 && strip.height() % size == 0 &&
-                    strip.width() * strip.height() > size * size) {
+                if (!strip.isNull() && strip.width() % size == 0 && strip.height() % size == 0
+                    && strip.width() * strip.height() > size * size) {
                     return strip;
                 }
             }

@@ -24,7 +24,8 @@ using WidgetsFixture::uri;
 
 namespace
 {
-struct Row {
+struct Row
+{
     QString label;
     QStringList texts;
     QWidget *widget = nullptr;
@@ -96,10 +97,7 @@ private Q_SLOTS:
         QVERIFY(memory());
     }
 
-    void init()
-    {
-        WidgetsFixture::reset();
-    }
+    void init() { WidgetsFixture::reset(); }
 
     void headerForm()
     {
@@ -111,7 +109,8 @@ private Q_SLOTS:
         QVERIFY(grid);
         QCOMPARE(grid->contentsMargins(), QMargins(0, 0, 0, 0));
 
-        struct Cell {
+        struct Cell
+        {
             const char *name;
             int row, column, rowSpan, columnSpan;
         };
@@ -124,8 +123,7 @@ private Q_SLOTS:
             QVERIFY2(label, cell.name);
             int row, column, rowSpan, columnSpan;
             grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
-            QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}),
-                     QList<int>({cell.row, cell.column, cell.rowSpan, cell.columnSpan}));
+            QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), QList<int>({cell.row, cell.column, cell.rowSpan, cell.columnSpan}));
         }
         QCOMPARE(header(&view, "avatarPixmapLabel")->maximumSize(), QSize(96, 96));
         QCOMPARE(header(&view, "avatarPixmapLabel")->text(), QStringLiteral("Avatar"));
@@ -141,35 +139,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QList<QStringList>>("texts");
 
-        QVariantMap none{{QStringLiteral("name"), QStringLiteral("Nobody")}};
-        QTest::newRow("no address") << none << QStringList{QStringLiteral("name:")}
-                                    << QList<QStringList>{{QStringLiteral("Nobody")}};
+        QVariantMap none {{QStringLiteral("name"), QStringLiteral("Nobody")}};
+        QTest::newRow("no address") << none << QStringList {QStringLiteral("name:")} << QList<QStringList> {{QStringLiteral("Nobody")}};
 
         QVariantMap one = none;
         one.insert(QStringLiteral("name"), QStringLiteral("Una"));
-        one.insert(QStringLiteral("all-email"), QStringList{QStringLiteral("una@example.org")});
+        one.insert(QStringLiteral("all-email"), QStringList {QStringLiteral("una@example.org")});
         QTest::newRow("one address") << one
-                                     << QStringList{QStringLiteral("name:"), QStringLiteral("all-email:"),
-                                                    QStringLiteral("E-mail:")}
-                                     << QList<QStringList>{{QStringLiteral("Una")},
-                                                           {QStringLiteral("una@example.org")},
-                                                           {QStringLiteral("una@example.org")}};
+                                     << QStringList {QStringLiteral("name:"), QStringLiteral("all-email:"), QStringLiteral("E-mail:")}
+                                     << QList<QStringList> {{QStringLiteral("Una")},
+                                                            {QStringLiteral("una@example.org")},
+                                                            {QStringLiteral("una@example.org")}};
 
         QVariantMap two = none;
         two.insert(QStringLiteral("name"), QStringLiteral("Duo"));
-        two.insert(QStringLiteral("all-email"),
-                   QStringList{QStringLiteral("first@example.org"), QStringLiteral("second@example.org")});
+        two.insert(QStringLiteral("all-email"), QStringList {QStringLiteral("first@example.org"), QStringLiteral("second@example.org")});
         // A list of two converts to no text, so there is no "all-email" row.
-        QTest::newRow("two addresses") << two << QStringList{QStringLiteral("name:"), QStringLiteral("E-mail:")}
-                                       << QList<QStringList>{{QStringLiteral("Duo")},
-                                                             {QStringLiteral("first@example.org"),
-                                                              QStringLiteral("second@example.org")}};
+        QTest::newRow("two addresses") << two << QStringList {QStringLiteral("name:"), QStringLiteral("E-mail:")}
+                                       << QList<QStringList> {{QStringLiteral("Duo")},
+                                                              {QStringLiteral("first@example.org"), QStringLiteral("second@example.org")}};
 
         QVariantMap phone = none;
         phone.insert(QStringLiteral("phoneNumber"), QStringLiteral("+44 20 7946 0001"));
-        QTest::newRow("plugin field") << phone << QStringList{QStringLiteral("name:"), QStringLiteral("Phone:")}
-                                      << QList<QStringList>{{QStringLiteral("Nobody")},
-                                                            {QStringLiteral("+44 20 7946 0001")}};
+        QTest::newRow("plugin field") << phone << QStringList {QStringLiteral("name:"), QStringLiteral("Phone:")}
+                                      << QList<QStringList> {{QStringLiteral("Nobody")}, {QStringLiteral("+44 20 7946 0001")}};
     }
 
     void rowsForEmails()
@@ -195,7 +188,7 @@ private Q_SLOTS:
     {
         addContact(memory(), uri(QStringLiteral("a")),
                    {{QStringLiteral("name"), QStringLiteral("Bold")},
-                    {QStringLiteral("all-email"), QStringList{QStringLiteral("a@example.org"), QStringLiteral("b@x.org")}}});
+                    {QStringLiteral("all-email"), QStringList {QStringLiteral("a@example.org"), QStringLiteral("b@x.org")}}});
         PersonData person(uri(QStringLiteral("a")));
         PersonDetailsView view;
         view.setPerson(&person);
@@ -215,8 +208,8 @@ private Q_SLOTS:
 
     void rebuildsDoNotAccumulate()
     {
-        QVariantMap properties{{QStringLiteral("name"), QStringLiteral("Changing")},
-                               {QStringLiteral("all-email"), QStringList{QStringLiteral("c@example.org")}}};
+        QVariantMap properties {{QStringLiteral("name"), QStringLiteral("Changing")},
+                                {QStringLiteral("all-email"), QStringList {QStringLiteral("c@example.org")}}};
         addContact(memory(), uri(QStringLiteral("a")), properties);
         PersonData person(uri(QStringLiteral("a")));
         PersonDetailsView view;
@@ -231,7 +224,7 @@ private Q_SLOTS:
         }
         QCOMPARE(rows(&view).size(), rowCount);
         QCOMPARE(header(&view, "nameLabel")->text(), QStringLiteral("Changing 4"));
-        QCOMPARE(rows(&view).first().texts, QStringList{QStringLiteral("Changing 4")});
+        QCOMPARE(rows(&view).first().texts, QStringList {QStringLiteral("Changing 4")});
         // The replaced field areas go away; one is left, inside the layout.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(firstArea.isNull());
@@ -320,7 +313,7 @@ private Q_SLOTS:
         PersonDetailsView view;
         QCoreApplication::setLibraryPaths(paths);
         view.setPerson(&person);
-        QCOMPARE(labelsOf(rows(&view)), (QStringList{QStringLiteral("name:"), QStringLiteral("Phone:")}));
+        QCOMPARE(labelsOf(rows(&view)), (QStringList {QStringLiteral("name:"), QStringLiteral("Phone:")}));
     }
 
     void dialogTitleAndOk()

@@ -16,10 +16,7 @@ public:
     {
     }
 
-    QString fieldLabel() const override
-    {
-        return QStringLiteral("Phone");
-    }
+    QString fieldLabel() const override { return QStringLiteral("Phone"); }
 
     QWidget *createFieldWidget(const Sorevan::PersonData &person, QWidget *parent) const override
     {

@@ -1,0 +1,324 @@
+#include "widgetsfixture.h"
+
+#include <match.h>
+#include <mergedelegate.h>
+#include <mergedialog.h>
+#include <personsmodel.h>
+#include <vypixmapsequencewidget.h>
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+using namespace Sorevan;
+using TestSupport::addContact;
+using WidgetsFixture::memory;
+using WidgetsFixture::uri;
+
+namespace
+{
+const char searchWarning[] = "MergeDialog failed to launch the duplicates research";
+
+/// Adds one contact per name, "memory:/<n>" in order.
+void addPersons(const QStringList &names)
+{
+    int n = 0;
+    for (const QString &name : names) {
+        QVariantMap properties = TestSupport::named(name);
+        if (name == QLatin1String("Pictured")) {
+            QImage picture(40, 20, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            properties.insert(QStringLiteral("picture"), picture);
+        }
+        addContact(memory(), uri(QString::number(n++)), properties);
+    }
+}
+
+struct Opened
+{
+    QListView *view = nullptr;
+    QStandardItemModel *groups = nullptr;
+    QDialogButtonBox *buttons = nullptr;
+    VyPixmapSequenceWidget *busy = nullptr;
+};
+
+Opened parts(MergeDialog &dialog)
+{
+    Opened o;
+    o.view = dialog.findChild<QListView *>();
+    o.groups = qobject_cast<QStandardItemModel *>(o.view->model());
+    o.buttons = dialog.findChild<QDialogButtonBox *>();
+    o.busy = dialog.findChild<VyPixmapSequenceWidget *>();
+    return o;
+}
+
+QStringList topLevelNames(const QStandardItemModel *groups)
+{
+    QStringList names;
+    for (int r = 0; r < groups->rowCount(); ++r) {
+        names << groups->item(r)->text();
+    }
+    return names;
+}
+
+/// Stored persons as "contact,contact|...", each group and the list sorted.
+QString storedGroups()
+{
+    const QMultiHash<QString, QString> all = PersonManager::instance()->allPersons();
+    QStringList groups;
+    const QList<QString> persons = all.uniqueKeys();
+    for (const QString &person : persons) {
+        QStringList contacts = all.values(person);
+        contacts.sort();
+        groups << contacts.join(QLatin1Char(','));
+    }
+    groups.sort();
+    return groups.join(QLatin1Char('|'));
+}
+}
+
+class MergeDialogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    /// Opens a dialog over @p model and waits for the search to end.
+    static bool searched(MergeDialog &dialog, PersonsModel &model)
+    {
+        // The model's initialization arrives after the search has started.
+        QTest::ignoreMessage(QtWarningMsg, searchWarning);
+        dialog.setPersonsModel(&model);
+        const Opened o = parts(dialog);
+        return QTest::qWaitFor([&] {
+            return qobject_cast<MergeDelegate *>(o.view->itemDelegate()) != nullptr && model.isInitialized();
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(WidgetsFixture::setUp(m_dir));
+        QVERIFY(memory());
+    }
+
+    void init() { WidgetsFixture::reset(); }
+
+    void construction()
+    {
+        MergeDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Duplicates Manager"));
+        QCOMPARE(dialog.minimumSize(), QSize(450, 350));
+        const Opened o = parts(dialog);
+        QVERIFY(o.view && o.groups && o.buttons && o.busy);
+        QCOMPARE(o.view->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(o.buttons->button(QDialogButtonBox::Ok));
+        QVERIFY(o.buttons->button(QDialogButtonBox::Cancel));
+        QVERIFY(o.busy->isHidden());
+        QCOMPARE(o.busy->interval(), 100);
+        QCOMPARE(o.busy->sequence().frameSize(), QSize(22, 22));
+        QVERIFY(o.busy->sequence().frameCount() > 1);
+    }
+
+    void groupsSortedByName()
+    {
+        addPersons({QStringLiteral("Zed"), QStringLiteral("Mia"), QStringLiteral("Solo"), QStringLiteral("Amy"), QStringLiteral("Zed"),
+                    QStringLiteral("Mia"), QStringLiteral("Amy"), QStringLiteral("Mia")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        const Opened o = parts(dialog);
+        QCOMPARE(topLevelNames(o.groups), (QStringList {QStringLiteral("Amy"), QStringLiteral("Mia"), QStringLiteral("Zed")}));
+        QCOMPARE(o.groups->item(0)->rowCount(), 1);
+        // Three of one name: every pair is a match, all in one group.
+        QCOMPARE(o.groups->item(1)->rowCount(), 3);
+        QCOMPARE(o.groups->item(2)->rowCount(), 1);
+
+        const QStandardItem *group = o.groups->item(2);
+        const QStandardItem *child = group->child(0);
+        for (const QStandardItem *item : {group, child}) {
+            const QVariant check = item->data(Qt::CheckStateRole);
+            QCOMPARE(check.metaType(), QMetaType::fromType<int>());
+            QCOMPARE(check.toInt(), 0);
+            QVERIFY(item->isCheckable());
+            QCOMPARE(item->data(Qt::SizeHintRole).toSize(), QSize(35, 35));
+            QCOMPARE(item->data(Qt::UserRole + 200), QVariant(true));
+            QCOMPARE(item->text(), QStringLiteral("Zed"));
+            // No picture: the model's placeholder pixmap becomes the icon.
+            QVERIFY(!item->icon().isNull());
+        }
+        QVERIFY(!group->data(MergeDialog::MatchRole).isValid());
+        const QVariant matchValue = child->data(MergeDialog::MatchRole);
+        QCOMPARE(matchValue.metaType(), QMetaType::fromType<Match>());
+        const Match match = matchValue.value<Match>();
+        QCOMPARE(match.reasons, QList<Match::MatchReason> {Match::NameMatch});
+        QCOMPARE(match.lowerIndex.data(PersonsModel::PersonUriRole).toString(), uri(QStringLiteral("0")));
+        QCOMPARE(match.upperIndex.data(PersonsModel::PersonUriRole).toString(), uri(QStringLiteral("4")));
+    }
+
+    void fourOfOneNameMakeOneGroupOfSix()
+    {
+        addPersons({QStringLiteral("Quad"), QStringLiteral("Quad"), QStringLiteral("Quad"), QStringLiteral("Quad")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        const Opened o = parts(dialog);
+        QCOMPARE(o.groups->rowCount(), 1);
+        const QStandardItem *group = o.groups->item(0);
+        QList<int> upperRows;
+        for (int i = 0; i < group->rowCount(); ++i) {
+            const Match match = group->child(i)->data(MergeDialog::MatchRole).value<Match>();
+            QCOMPARE(match.lowerIndex.row() <= 2, true);
+            upperRows << match.upperIndex.row();
+        }
+        QCOMPARE(upperRows, (QList<int> {1, 2, 2, 3, 3, 3}));
+    }
+
+    void noDuplicates()
+    {
+        addPersons({QStringLiteral("One"), QStringLiteral("Two")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        QCOMPARE(parts(dialog).groups->rowCount(), 0);
+    }
+
+    void emptyModelRetriesAndWarns()
+    {
+        PersonsModel model;
+        MergeDialog dialog;
+        // Once when the model is set, once more when it is initialized: still empty.
+        QTest::ignoreMessage(QtWarningMsg, searchWarning);
+        QTest::ignoreMessage(QtWarningMsg, searchWarning);
+        dialog.setPersonsModel(&model);
+        QTRY_VERIFY(model.isInitialized());
+        QCoreApplication::processEvents();
+        QVERIFY(!qobject_cast<MergeDelegate *>(parts(dialog).view->itemDelegate()));
+    }
+
+    void pictureBecomesIcon()
+    {
+        addPersons({QStringLiteral("Pictured"), QStringLiteral("Pictured")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        const QIcon icon = parts(dialog).groups->item(0)->icon();
+        QVERIFY(!icon.isNull());
+        const QImage image = icon.pixmap(QSize(40, 20)).toImage();
+        QCOMPARE(image.pixelColor(20, 10), QColor(Qt::darkCyan));
+    }
+
+    void tickedGroupIsMerged()
+    {
+        addPersons({QStringLiteral("Zed"), QStringLiteral("Amy"), QStringLiteral("Zed"), QStringLiteral("Amy")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        dialog.show();
+        const Opened o = parts(dialog);
+        QCOMPARE(topLevelNames(o.groups), (QStringList {QStringLiteral("Amy"), QStringLiteral("Zed")}));
+        o.groups->item(1)->setCheckState(Qt::Checked);
+
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QSignalSpy merged(PersonManager::instance(), &PersonManager::contactAddedToPerson);
+        QTest::mouseClick(o.buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        // The merge runs from the event loop; meanwhile the dialog shows it is busy.
+        QCOMPARE(merged.count(), 0);
+        QVERIFY(o.busy->isVisible());
+        QVERIFY(o.busy->isAnimating());
+        QVERIFY(!o.view->isEnabled());
+        QCOMPARE(finished.count(), 0);
+
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(storedGroups(), uri(QStringLiteral("0")) + QLatin1Char(',') + uri(QStringLiteral("2")));
+        // The model follows: Zed is one person of two contacts now.
+        QCOMPARE(model.rowCount(), 3);
+        const QModelIndex zed = model.indexForPersonUri(PersonManager::instance()->personUriForContact(uri(QStringLiteral("0"))));
+        QVERIFY(zed.isValid());
+        QCOMPARE(model.rowCount(zed), 2);
+    }
+
+    void okWithNothingTickedMergesNothing()
+    {
+        addPersons({QStringLiteral("Zed"), QStringLiteral("Zed")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        dialog.show();
+        const Opened o = parts(dialog);
+        // A ticked child does not count; only groups do.
+        o.groups->item(0)->child(0)->setCheckState(Qt::Checked);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QSignalSpy merged(PersonManager::instance(), &PersonManager::contactAddedToPerson);
+        QTest::mouseClick(o.buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        QCOMPARE(merged.count(), 0);
+        QVERIFY(storedGroups().isEmpty());
+        QCOMPARE(model.rowCount(), 2);
+    }
+
+    void cancelRejects()
+    {
+        addPersons({QStringLiteral("Zed"), QStringLiteral("Zed")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        dialog.show();
+        parts(dialog).groups->item(0)->setCheckState(Qt::Checked);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QTest::mouseClick(parts(dialog).buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+        QCoreApplication::processEvents();
+        QVERIFY(storedGroups().isEmpty());
+    }
+
+    void selectionAndDoubleClickExtendRows()
+    {
+        addPersons({QStringLiteral("Zed"), QStringLiteral("Amy"), QStringLiteral("Zed"), QStringLiteral("Amy")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const Opened o = parts(dialog);
+        auto *delegate = qobject_cast<MergeDelegate *>(o.view->itemDelegate());
+        const QModelIndex amy = o.groups->index(0, 0);
+        const QModelIndex zed = o.groups->index(1, 0);
+
+        o.view->selectionModel()->select(amy, QItemSelectionModel::ClearAndSelect);
+        QVERIFY(delegate->isExtended(amy));
+        QCOMPARE(qobject_cast<QLabel *>(delegate->extender(amy))->text(), QStringLiteral("Amy: Name<p/>"));
+        o.view->selectionModel()->select(zed, QItemSelectionModel::ClearAndSelect);
+        QVERIFY(!delegate->isExtended(amy));
+        QVERIFY(delegate->isExtended(zed));
+
+        // The panel sits inside the row, under its own part.
+        QCOMPARE(o.view->visualRect(zed).height(), 35 + delegate->extender(zed)->height());
+        QVERIFY(o.view->visualRect(zed).contains(delegate->extender(zed)->geometry()));
+
+        // A double click toggles, whatever the selection.
+        const QPoint centre = o.view->visualRect(zed).topLeft() + QPoint(o.view->visualRect(zed).width() / 2, 10);
+        // A first click on the selected row changes nothing (and lets the
+        // test's double click count as one).
+        QTest::mouseClick(o.view->viewport(), Qt::LeftButton, {}, centre);
+        QVERIFY(delegate->isExtended(zed));
+        QTest::mouseDClick(o.view->viewport(), Qt::LeftButton, {}, centre);
+        QVERIFY(!delegate->isExtended(zed));
+        QTRY_COMPARE(o.view->visualRect(zed).height(), o.view->visualRect(amy).height());
+        QTest::mouseDClick(o.view->viewport(), Qt::LeftButton, {}, centre);
+        QVERIFY(delegate->isExtended(zed));
+        // The panel sits inside the row, under its own part.
+        QTRY_VERIFY(o.view->visualRect(zed).contains(delegate->extender(zed)->geometry()));
+    }
+};
+
+QTEST_MAIN(MergeDialogTest)
+#include "tst_mergedialog.moc"
