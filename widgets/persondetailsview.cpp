@@ -31,8 +31,8 @@ QList<AbstractFieldWidgetFactory *> loadFieldPlugins()
         if (result.plugin) {
             factories << result.plugin;
         } else {
-            // The plugin facility has logged why; the other fields still show.
-            qCDebug(SOREVAN_WIDGETS) << "skipping field plugin" << data.fileName() << result.errorString;
+            // Left out; the other fields still show.
+            qCWarning(SOREVAN_WIDGETS) << "skipping field plugin" << data.fileName() << result.errorText;
         }
     }
     return factories;
