@@ -12,6 +12,10 @@ const QList<CommandSpec> &commandTable()
         commands << duplicatesCommand();
         commands << mergeCommand();
         commands << unmergeCommand();
+        commands << separateCommand();
+        commands << historyCommand();
+        commands << undoCommand();
+        commands << relocateCommand();
         commands << addCommand();
         commands << importCommand();
         commands << exportCommand();

@@ -17,6 +17,10 @@ CommandSpec importCommand();
 CommandSpec exportCommand();
 CommandSpec deleteCommand();
 CommandSpec watchCommand();
+CommandSpec historyCommand();
+CommandSpec undoCommand();
+CommandSpec separateCommand();
+CommandSpec relocateCommand();
 CommandSpec demoCommand();
 CommandSpec helpCommand();
 

@@ -4,6 +4,7 @@
 #include "../session.h"
 
 #include <merging.h>
+#include <personmanager.h>
 
 namespace
 {
@@ -27,7 +28,20 @@ int merge(const Invocation &invocation)
     if (uris.size() < 2) {
         return fail(QStringLiteral("nothing to merge: all URIs name one person"));
     }
-    const QString result = Sorevan::mergeContacts(uris);
+    PersonManager *const db = PersonManager::instance();
+    const bool despite = invocation.isSet(QStringLiteral("despite-separation"));
+    if (!despite) {
+        for (int i = 0; i < uris.size(); ++i) {
+            for (int j = i + 1; j < uris.size(); ++j) {
+                if (db->areSeparated(uris.at(i), uris.at(j))) {
+                    return fail(QStringLiteral("%1 and %2 are recorded as not the same person; merge --despite-separation "
+                                               "merges them all the same")
+                                    .arg(terminalText(uris.at(i)), terminalText(uris.at(j))));
+                }
+            }
+        }
+    }
+    const QString result = despite ? db->mergeContactsIgnoringSeparations(uris) : Sorevan::mergeContacts(uris);
     if (result.isEmpty()) {
         return fail(QStringLiteral("the persons database refused the merge"));
     }
@@ -42,6 +56,9 @@ CommandSpec mergeCommand()
     spec.name = QStringLiteral("merge");
     spec.synopsis = QStringLiteral("URI URI...");
     spec.summary = QStringLiteral("merges persons or contacts into one person and prints its person URI");
+    spec.options = {{{QStringLiteral("despite-separation")},
+                     QStringLiteral("merge also persons recorded as not the same person"),
+                     QString()}};
     spec.minArguments = 2;
     spec.maxArguments = -1;
     spec.argumentsHint = QStringLiteral("merge takes two or more person or contact URIs");

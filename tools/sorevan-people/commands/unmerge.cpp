@@ -24,12 +24,40 @@ int unmerge(const Invocation &invocation)
     if (freed.isEmpty()) {
         return fail(QStringLiteral("nothing to unmerge: %1 is not part of a merged person").arg(terminalText(uri)));
     }
+    // The person a detached contact leaves, to keep it apart from afterwards.
+    const QString leftPerson = uri.startsWith(QLatin1String("sorevan://")) ? QString() : db->personUriForContact(uri);
     if (!Sorevan::unmergeContact(uri)) {
         return fail(QStringLiteral("the persons database refused to unmerge %1").arg(terminalText(uri)));
     }
     for (const QString &contact : std::as_const(freed)) {
         out() << terminalText(contact) << Qt::endl;
     }
+    if (!invocation.isSet(QStringLiteral("keep-apart"))) {
+        err() << "To keep them from being merged again: sorevan-people unmerge --keep-apart, or sorevan-people separate URI URI"
+              << Qt::endl;
+        return ExitSuccess;
+    }
+    // Recorded after the unmerge, which stands either way: a failure here is reported, not rolled back.
+    QString error;
+    bool kept = true;
+    if (!leftPerson.isEmpty()) {
+        if (!db->contactsForPersonUri(leftPerson).isEmpty()) {
+            kept = db->separateContacts(uri, leftPerson, &error);
+        } else {
+            kept = false;
+            error = QStringLiteral("the person it left is gone");
+        }
+    } else {
+        for (int i = 0; kept && i < freed.size(); ++i) {
+            for (int j = i + 1; kept && j < freed.size(); ++j) {
+                kept = db->separateContacts(freed.at(i), freed.at(j), &error);
+            }
+        }
+    }
+    if (!kept) {
+        return fail(QStringLiteral("unmerged, but the decision to keep them apart could not be recorded: %1").arg(terminalText(error)));
+    }
+    err() << "Kept apart: duplicates will not propose them again." << Qt::endl;
     return ExitSuccess;
 }
 }
@@ -40,7 +68,9 @@ CommandSpec unmergeCommand()
     spec.name = QStringLiteral("unmerge");
     spec.synopsis = QStringLiteral("URI");
     spec.summary = QStringLiteral("splits a person (person URI) or detaches one contact (contact URI);\n"
-                                  "prints the freed contacts");
+                                  "prints the freed contacts; --keep-apart also records that they are not\n"
+                                  "the same person");
+    spec.options = {{{QStringLiteral("keep-apart")}, QStringLiteral("record the freed contacts as not the same person"), QString()}};
     spec.minArguments = 1;
     spec.maxArguments = 1;
     spec.argumentsHint = QStringLiteral("unmerge takes one person or contact URI");

@@ -2,6 +2,9 @@
 
 #include "../output.h"
 #include "../session.h"
+#include "changeformat.h"
+
+#include <personmanager.h>
 
 #include <personsmodel.h>
 
@@ -47,11 +50,17 @@ void followPersonRows(PersonsModel *model)
 
 int watch(const Invocation &)
 {
-    Session session;
+    // The database is created when missing: merges other programs make
+    // later are followed through the file, which an empty stand-in lacks.
+    Session session(DatabaseAccess::ReadWrite);
     if (!session.load(true)) {
         return ExitFailure;
     }
     followPersonRows(session.model());
+    // Merges, unmerges, undos and decisions, also those other programs make.
+    QObject::connect(PersonManager::instance(), &PersonManager::changeRecorded, session.model(), [](const Sorevan::PersonChange &change) {
+        out() << "journal " << changeLine(change) << Qt::endl;
+    });
     err() << "Watching " << session.model()->rowCount() << " person(s); interrupt to stop." << Qt::endl;
     return QCoreApplication::exec();
 }
@@ -62,7 +71,8 @@ CommandSpec watchCommand()
     CommandSpec spec;
     spec.name = QStringLiteral("watch");
     spec.summary = QStringLiteral("prints every person added, changed or removed, as it happens, until\n"
-                                  "interrupted (lines: added|changed|removed URI NAME)");
+                                  "interrupted (lines: added|changed|removed URI NAME), and every merge,\n"
+                                  "unmerge, undo or decision, also of other programs (lines: journal ENTRY)");
     spec.argumentsHint = QStringLiteral("watch takes no arguments");
     spec.run = watch;
     return spec;

@@ -1,0 +1,14 @@
+#ifndef SOREVANPEOPLE_CHANGEFORMAT_H
+#define SOREVANPEOPLE_CHANGEFORMAT_H
+
+#include <personchange.h>
+
+#include <QJsonObject>
+#include <QString>
+
+/// One journal entry on one line: "ID TIME KIND PERSON CONTACTS... [undone by ID]", terminal-safe.
+QString changeLine(const Sorevan::PersonChange &change);
+/// One journal entry as JSON (fields in the README).
+QJsonObject changeToJson(const Sorevan::PersonChange &change);
+
+#endif

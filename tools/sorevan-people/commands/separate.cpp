@@ -1,0 +1,39 @@
+#include "commands.h"
+
+#include "../output.h"
+#include "../personsdatabase.h"
+
+#include <personmanager.h>
+
+namespace
+{
+int separate(const Invocation &invocation)
+{
+    const QString a = invocation.arguments().at(0);
+    const QString b = invocation.arguments().at(1);
+    if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {
+        return ExitFailure;
+    }
+    PersonManager *const db = PersonManager::instance();
+    QString error;
+    if (!db->separateContacts(a, b, &error)) {
+        return fail(QStringLiteral("cannot keep %1 and %2 apart: %3").arg(terminalText(a), terminalText(b), terminalText(error)));
+    }
+    out() << "kept apart: " << terminalText(a) << ' ' << terminalText(b) << Qt::endl;
+    return ExitSuccess;
+}
+}
+
+CommandSpec separateCommand()
+{
+    CommandSpec spec;
+    spec.name = QStringLiteral("separate");
+    spec.synopsis = QStringLiteral("URI URI");
+    spec.summary = QStringLiteral("records that two persons or contacts are not the same person: duplicates\n"
+                                  "never proposes them and merges refuse them (undo withdraws it)");
+    spec.minArguments = 2;
+    spec.maxArguments = 2;
+    spec.argumentsHint = QStringLiteral("separate takes two person or contact URIs");
+    spec.run = separate;
+    return spec;
+}
