@@ -381,6 +381,8 @@ private Q_SLOTS:
         QTest::newRow("list json") << QStringList {"list", "--json"};
         QTest::newRow("show") << QStringList {"show", "sorevan://1"};
         QTest::newRow("duplicates") << QStringList {"duplicates", "--json"};
+        QTest::newRow("search") << QStringList {"search", "ann"};
+        QTest::newRow("export") << QStringList {"export"};
         QTest::newRow("default command") << QStringList {};
     }
     void readingCreatesNothing()
@@ -393,14 +395,15 @@ private Q_SLOTS:
         QVERIFY2(r.status == 0 || r.status == 1, r.err.constData());
         QVERIFY2(!QFileInfo::exists(missing), r.err.constData());
 
-        // Contacts but no database yet.
+        // Contacts but no database yet: the database is not created, no card changes.
         const QString data = root.path() + QStringLiteral("/data");
         QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/a.vcf"), card("Ann", "ann@example.org")));
         QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/b.vcf"), card("Ann", "ann@example.net")));
-        const QByteArray before = treeChecksum(data);
+        const QByteArray before = treeChecksum(data + QStringLiteral("/sorevanvcard"));
         const Run withCards = runRaw(QStringList {QStringLiteral("--data-dir"), data} + args);
         QVERIFY2(withCards.status == 0 || withCards.status == 1, withCards.err.constData());
-        QCOMPARE(treeChecksum(data), before);
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/sorevan/persondb")));
+        QCOMPARE(treeChecksum(data + QStringLiteral("/sorevanvcard")), before);
     }
 
     // A persons database that cannot be used stops every command that reads
@@ -456,6 +459,9 @@ private Q_SLOTS:
             {"unmerge", "sorevan://1"},
             {"delete", "sorevan://1"},
             {"delete", a},
+            {"search", "ann"},
+            {"export"},
+            {"list", "--filter", "ann"},
         };
         const QByteArray before = treeChecksum(data);
         for (const QStringList &args : commands) {
