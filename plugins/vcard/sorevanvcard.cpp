@@ -3,6 +3,7 @@
 #include "vcardcontact.h"
 #include "vcarddirectories.h"
 
+#include <loadprogress.h>
 #include <vcardconverter.h>
 #include <vydirwatch.h>
 #include <vyfileutils.h>
@@ -178,8 +179,10 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *files, Q
 
 void SorevanVCard::readVCardFiles(const QStringList &paths)
 {
-    for (const QString &path : paths) {
-        readVCardFile(path);
+    const QString sourceId = QStringLiteral("vcard");
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        readVCardFile(paths.at(i));
+        Sorevan::reportLoadProgress(sourceId, i + 1, paths.size());
     }
 }
 
