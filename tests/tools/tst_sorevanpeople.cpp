@@ -824,6 +824,22 @@ private Q_SLOTS:
         }
     }
 
+    // The load reports files read out of total while it runs (at once with --verbose).
+    void loadingReportsProgress()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/%1.vcf").arg(i), exportCard(i)));
+        }
+        const Run r = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("--verbose"), QStringLiteral("list")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("Loading contacts: 1 of 3 files"), r.err.constData());
+        QVERIFY2(r.err.contains("Loading contacts: 3 of 3 files"), r.err.constData());
+        // Quick loads stay quiet without --verbose.
+        QVERIFY(!runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list")}).err.contains("Loading"));
+    }
+
     void helpNamesEverything()
     {
         const Run r = run({QStringLiteral("--help")});

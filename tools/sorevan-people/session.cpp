@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "datalocation.h"
+#include "loadreport.h"
 #include "output.h"
 
 #include <basepersonsdatasource.h>
@@ -42,9 +43,14 @@ bool Session::load(bool verbose)
     if (verbose) {
         err() << "Loading contacts..." << Qt::endl;
     }
-    loadDataSources(m_access == DatabaseAccess::ReadWrite);
-    const QList<Sorevan::BasePersonsDataSource *> sources = Sorevan::PersonPluginManager::dataSourcePlugins();
-    m_model = new Sorevan::PersonsModel;
+    QList<Sorevan::BasePersonsDataSource *> sources;
+    {
+        // The sources read everything while the model asks for their monitors.
+        const LoadReport report(verbose);
+        loadDataSources(m_access == DatabaseAccess::ReadWrite);
+        sources = Sorevan::PersonPluginManager::dataSourcePlugins();
+        m_model = new Sorevan::PersonsModel;
+    }
     bool success = true;
     if (!sources.isEmpty() && !m_model->isInitialized()) {
         QEventLoop loop;

@@ -3,6 +3,7 @@
 #include "../cardfile.h"
 #include "../cardindex.h"
 #include "../datalocation.h"
+#include "../loadreport.h"
 #include "../output.h"
 #include "../progress.h"
 
@@ -337,7 +338,10 @@ int importFiles(const Invocation &invocation)
         if (!source) {
             return fail(QStringLiteral("the vCard data source is not available"));
         }
-        index = std::make_unique<CardIndex>(source->allContactsMonitor()->contacts());
+        {
+            const LoadReport report(invocation.verbose());
+            index = std::make_unique<CardIndex>(source->allContactsMonitor()->contacts());
+        }
         importer = std::make_unique<Importer>(*index, invocation.isSet(QStringLiteral("update")));
         for (const auto &[file, cards] : std::as_const(files)) {
             importer->importCards(file, cards);
