@@ -1,14 +1,19 @@
 #include "vydirwatch.h"
 #include "vydirwatch_p.h"
+#include "vyfileutils.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(LX6_DIRWATCH, "lx.coreaddons.dirwatch", QtInfoMsg)
 
@@ -36,6 +41,20 @@ VyDirWatch::Method defaultMethod()
 #else
     return VyDirWatch::QFSWatch;
 #endif
+}
+
+// Paths go to the system through the lossless codec, so that names that
+// are not UTF-8 are watched and reported as what they are.
+bool isDirPath(const QString &path)
+{
+    struct stat st;
+    return ::stat(VyFileUtils::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool pathExists(const QString &path)
+{
+    struct stat st;
+    return ::stat(VyFileUtils::encodeFileName(path).constData(), &st) == 0;
 }
 
 void splitPath(const QString &path, QString *dir, QString *name)
@@ -107,18 +126,25 @@ QString VyDirWatchPrivate::cleanPath(const QString &path)
 
 void VyDirWatchPrivate::list(VyDirWatchEntry *e, QSet<QString> *files, QSet<QString> *subdirs) const
 {
-    QDirIterator it(e->path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
+    DIR *dir = ::opendir(VyFileUtils::encodeFileName(e->path).constData());
+    if (!dir) {
+        return;
+    }
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            continue;
+        }
         // Links to directories count as entries, not as directories to descend
         // into: that way a link loop cannot make the watcher follow forever.
-        if (info.isDir() && !info.isSymLink()) {
-            subdirs->insert(info.fileName());
-        } else {
-            files->insert(info.fileName());
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isDir = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
+        (isDir ? subdirs : files)->insert(VyFileUtils::decodeFileName(QByteArray(name)));
     }
+    ::closedir(dir);
 }
 
 VyDirWatchEntry *VyDirWatchPrivate::createEntry(const QString &path, bool announce)
@@ -133,7 +159,7 @@ VyDirWatchEntry *VyDirWatchPrivate::createEntry(const QString &path, bool announ
     }
     entries.insert(path, e);
     list(e, &e->files, &e->subdirs);
-    if (e->files.isEmpty() && e->subdirs.isEmpty() && !QFileInfo(path).isReadable()) {
+    if (e->files.isEmpty() && e->subdirs.isEmpty() && ::access(VyFileUtils::encodeFileName(path).constData(), R_OK) != 0) {
         qCWarning(LX6_DIRWATCH) << "cannot list directory" << path;
     }
     if (announce) {
@@ -224,6 +250,12 @@ void VyDirWatchPrivate::updateEntry(VyDirWatchEntry *e, bool announce, bool forc
 
 void VyDirWatchPrivate::dropEntry(VyDirWatchEntry *e, bool report)
 {
+    // A directory added itself that goes is waited for, to be watched again
+    // when it is back; one followed from its parent comes back with it.
+    const bool reawait = report && e->explicitDir && !e->inherited;
+    const VyDirWatch::WatchModes explicitMode = e->explicitMode;
+    const QString path = e->path;
+    const QSet<QString> awaitedHere = std::exchange(e->awaitedNames, {});
     entries.remove(e->path);
     backend->unwatchDir(e);
 
@@ -258,6 +290,124 @@ void VyDirWatchPrivate::dropEntry(VyDirWatchEntry *e, bool report)
         recordDir(e->path, DirChange::Vanished);
     }
     delete e;
+
+    if (reawait) {
+        awaitDir(path, explicitMode);
+    }
+    if (!awaitedHere.isEmpty()) {
+        // This directory was the waiting place of others: wait higher up.
+        const QStringList paths = awaited.keys();
+        for (const QString &waiting : paths) {
+            if (waiting.startsWith(path + QLatin1Char('/')) && awaited.contains(waiting)) {
+                anchorAwaited(waiting);
+            }
+        }
+    }
+}
+
+void VyDirWatchPrivate::awaitDir(const QString &path, VyDirWatch::WatchModes mode)
+{
+    awaited[path] |= mode;
+    anchorAwaited(path);
+}
+
+void VyDirWatchPrivate::anchorAwaited(const QString &path)
+{
+    if (!awaited.contains(path)) {
+        return;
+    }
+    QString existing = path;
+    while (!isDirPath(existing) && existing != QLatin1String("/")) {
+        QString name;
+        splitPath(QString(existing), &existing, &name);
+    }
+    if (existing == path) {
+        establish(path, awaited.take(path));
+        return;
+    }
+    const QString rest = path.mid(existing == QLatin1String("/") ? 1 : existing.size() + 1);
+    const QString next = rest.section(QLatin1Char('/'), 0, 0);
+    VyDirWatchEntry *anchor = entries.value(existing);
+    if (!anchor) {
+        anchor = createEntry(existing, false);
+        if (!anchor) {
+            qCWarning(LX6_DIRWATCH) << "cannot wait for" << path << "to come back: cannot watch" << existing;
+            awaited.remove(path);
+            return;
+        }
+        updateEntry(anchor, false, true);
+    }
+    anchor->awaitedNames.insert(next);
+    // It may have come meanwhile, before the watch was there to see it.
+    if (isDirPath(anchor->childPath(next))) {
+        awaitedAppeared(anchor, next);
+    }
+}
+
+void VyDirWatchPrivate::awaitedAppeared(VyDirWatchEntry *anchor, const QString &name)
+{
+    const QString child = anchor->childPath(name);
+    if (!anchor->awaitedNames.contains(name) || !isDirPath(child)) {
+        return; // a file of that name; keep waiting
+    }
+    anchor->awaitedNames.remove(name);
+    QStringList paths;
+    for (auto it = awaited.cbegin(); it != awaited.cend(); ++it) {
+        if (it.key() == child || it.key().startsWith(child + QLatin1Char('/'))) {
+            paths << it.key();
+        }
+    }
+    if (!anchor->needed()) {
+        dropEntry(anchor, false);
+    }
+    // Parents first, so a directory waited for is there before its children.
+    std::sort(paths.begin(), paths.end());
+    for (const QString &path : std::as_const(paths)) {
+        anchorAwaited(path);
+    }
+}
+
+void VyDirWatchPrivate::stopAwaiting(const QString &path)
+{
+    if (!awaited.remove(path)) {
+        return;
+    }
+    for (QString dir = path; dir != QLatin1String("/");) {
+        QString name;
+        splitPath(QString(dir), &dir, &name);
+        VyDirWatchEntry *anchor = entries.value(dir);
+        if (!anchor || !anchor->awaitedNames.contains(name)) {
+            continue;
+        }
+        const QString child = anchor->childPath(name);
+        const bool stillWaited = std::any_of(awaited.keyBegin(), awaited.keyEnd(), [&](const QString &other) {
+            return other == child || other.startsWith(child + QLatin1Char('/'));
+        });
+        if (!stillWaited) {
+            anchor->awaitedNames.remove(name);
+            if (!anchor->needed()) {
+                dropEntry(anchor, false);
+            }
+        }
+        return;
+    }
+}
+
+void VyDirWatchPrivate::establish(const QString &path, VyDirWatch::WatchModes mode)
+{
+    VyDirWatchEntry *e = entries.value(path);
+    const bool isNew = !e;
+    if (isNew) {
+        // Back: the directory and whatever it holds already are new to the receivers.
+        recordDir(path, DirChange::Appeared);
+        e = createEntry(path, true);
+        if (!e) {
+            return;
+        }
+    }
+    e->explicitDir = true;
+    e->explicitMode |= mode;
+    updateEntry(e, isNew, true);
 }
 
 void VyDirWatchPrivate::addDir(const QString &rawPath, VyDirWatch::WatchModes mode)
@@ -270,12 +420,12 @@ void VyDirWatchPrivate::addDir(const QString &rawPath, VyDirWatch::WatchModes mo
     VyDirWatchEntry *e = entries.value(path);
     bool isNew = false;
     if (!e) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
+        struct stat st;
+        if (::stat(VyFileUtils::encodeFileName(path).constData(), &st) != 0) {
             qCInfo(LX6_DIRWATCH) << "addDir: no such directory" << path;
             return;
         }
-        if (!info.isDir()) {
+        if (!S_ISDIR(st.st_mode)) {
             qCWarning(LX6_DIRWATCH) << "addDir: not a directory" << path;
             return;
         }
@@ -285,6 +435,7 @@ void VyDirWatchPrivate::addDir(const QString &rawPath, VyDirWatch::WatchModes mo
         }
         isNew = true;
     }
+    stopAwaiting(path);
     const VyDirWatch::WatchModes oldMode = e->explicitMode;
     e->explicitDir = true;
     e->explicitMode |= mode;
@@ -303,7 +454,7 @@ void VyDirWatchPrivate::addFile(const QString &rawPath)
     splitPath(path, &dir, &name);
     VyDirWatchEntry *e = entries.value(dir);
     if (!e) {
-        if (!QFileInfo(dir).isDir()) {
+        if (!isDirPath(dir)) {
             qCInfo(LX6_DIRWATCH) << "addFile: no such directory" << dir << "for" << path;
             return;
         }
@@ -325,6 +476,7 @@ void VyDirWatchPrivate::addFile(const QString &rawPath)
 
 void VyDirWatchPrivate::removeDir(const QString &rawPath)
 {
+    stopAwaiting(cleanPath(rawPath));
     VyDirWatchEntry *e = entries.value(cleanPath(rawPath));
     if (!e || !e->explicitDir) {
         return;
@@ -369,6 +521,20 @@ bool VyDirWatchPrivate::contains(const QString &rawPath) const
 }
 
 void VyDirWatchPrivate::nameEvent(VyDirWatchEntry *e, const QString &name, VyDirWatchEvent event, bool isDir)
+{
+    const bool appears = event == VyDirWatchEvent::Appeared || event == VyDirWatchEvent::Created || event == VyDirWatchEvent::MovedIn;
+    // Any kind of entry: a link to a directory counts for one waited for.
+    const bool awaitedHere = appears && e->awaitedNames.contains(name);
+    const QString anchorPath = e->path;
+    handleNameEvent(e, name, event, isDir);
+    if (awaitedHere) {
+        if (VyDirWatchEntry *anchor = entries.value(anchorPath)) {
+            awaitedAppeared(anchor, name);
+        }
+    }
+}
+
+void VyDirWatchPrivate::handleNameEvent(VyDirWatchEntry *e, const QString &name, VyDirWatchEvent event, bool isDir)
 {
     const QString path = e->childPath(name);
     const bool created = event == VyDirWatchEvent::Appeared || event == VyDirWatchEvent::Created;
@@ -447,7 +613,7 @@ void VyDirWatchPrivate::dirGone(VyDirWatchEntry *e)
 
 void VyDirWatchPrivate::resync(VyDirWatchEntry *e, bool filesMayHaveChanged)
 {
-    if (!QFileInfo(e->path).isDir()) {
+    if (!isDirPath(e->path)) {
         dropEntry(e, true);
         return;
     }
@@ -593,7 +759,7 @@ void VyDirWatchPrivate::reportModifiedWithoutClose()
     // writer that keeps the file open): report what is there.
     const QSet<QString> created = std::exchange(createdWithoutClose, {});
     for (const QString &path : created) {
-        if (QFileInfo::exists(path)) {
+        if (pathExists(path)) {
             Change &c = change(path, false);
             c.now = true;
             c.pendingClose = false;

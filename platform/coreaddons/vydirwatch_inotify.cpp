@@ -1,4 +1,5 @@
 #include "vydirwatch_p.h"
+#include "vyfileutils.h"
 
 #ifdef Q_OS_LINUX
 
@@ -15,8 +16,8 @@
 namespace
 {
 // One watch per directory; files are seen through it and told apart by name.
-constexpr uint32_t WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB
-    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr uint32_t WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF
+    | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 // Bounds the work done per wake-up so a flood of events cannot starve the
 // event loop; the notifier fires again for the rest.
@@ -55,7 +56,7 @@ public:
 
     bool watchDir(VyDirWatchEntry *e) override
     {
-        const int wd = inotify_add_watch(m_fd, QFile::encodeName(e->path).constData(), WatchMask);
+        const int wd = inotify_add_watch(m_fd, VyFileUtils::encodeFileName(e->path).constData(), WatchMask);
         if (wd < 0) {
             const int err = errno;
             if (err == ENOENT) {
@@ -176,7 +177,8 @@ private:
         } else {
             return;
         }
-        const QString name = QFile::decodeName(ev->name); // NUL-padded
+        // NUL-padded; names that are not UTF-8 are kept as they are.
+        const QString name = VyFileUtils::decodeFileName(QByteArray(ev->name));
         for (VyDirWatchEntry *e : targets) {
             if (isCurrent(ev->wd, e)) {
                 d->nameEvent(e, name, what, isDir);

@@ -28,7 +28,8 @@ LX6COREADDONS_TEST_EXPORT void vyDirWatchResetMethodForTesting();
 
 /// One watched directory, whether added itself, followed from its parent or
 /// only holding files added with addFile().
-struct VyDirWatchEntry {
+struct VyDirWatchEntry
+{
     QString path;
     int wd = -1; // the backend's handle
     bool explicitDir = false; // added with addDir()
@@ -42,9 +43,12 @@ struct VyDirWatchEntry {
     // Names already reported by the scan of a new directory whose creation
     // event may still arrive; that event must not report them again.
     QSet<QString> announced;
+    // Names of subdirectories that lead to a watched directory that went away
+    // and is waited for; see VyDirWatchPrivate::awaited.
+    QSet<QString> awaitedNames;
 
     bool watchedAsDir() const { return explicitDir || inherited; }
-    bool needed() const { return explicitDir || inherited || !watchedFiles.isEmpty(); }
+    bool needed() const { return explicitDir || inherited || !watchedFiles.isEmpty() || !awaitedNames.isEmpty(); }
     bool reportsFile(const QString &name) const;
     QString childPath(const QString &name) const;
 };
@@ -74,7 +78,7 @@ public:
     /// Stops or resumes taking events in.
     virtual void setEnabled(bool enabled) = 0;
     /// Takes in whatever is pending now, without waiting for the event loop.
-    virtual void drain() {}
+    virtual void drain() { }
 };
 
 class VyDirWatchPrivate
@@ -105,11 +109,17 @@ public:
     VyDirWatch *const q;
     std::unique_ptr<VyDirWatchBackend> backend;
     QHash<QString, VyDirWatchEntry *> entries;
+    // Directories added with addDir() that went away (removed, moved off),
+    // with their modes: each is waited for through a watch on its nearest
+    // existing ancestor, which hears of the next step down appearing, so
+    // the directory is watched again when it is back, without polling.
+    QHash<QString, VyDirWatch::WatchModes> awaited;
     bool stopped = false;
 
 private:
     // One path's changes since the last flush, reduced to where it started and ended.
-    struct Change {
+    struct Change
+    {
         QString path;
         bool before = false; // existed as far as the receivers know
         bool now = false;
@@ -122,6 +132,12 @@ private:
     VyDirWatchEntry *createEntry(const QString &path, bool announce);
     void updateEntry(VyDirWatchEntry *entry, bool announce, bool force);
     void dropEntry(VyDirWatchEntry *entry, bool report);
+    void handleNameEvent(VyDirWatchEntry *entry, const QString &name, VyDirWatchEvent event, bool isDir);
+    void awaitDir(const QString &path, VyDirWatch::WatchModes mode);
+    void anchorAwaited(const QString &path);
+    void awaitedAppeared(VyDirWatchEntry *anchor, const QString &name);
+    void stopAwaiting(const QString &path);
+    void establish(const QString &path, VyDirWatch::WatchModes mode);
     bool parentFollows(const VyDirWatchEntry *entry) const;
     void list(VyDirWatchEntry *entry, QSet<QString> *files, QSet<QString> *subdirs) const;
     Change &change(const QString &path, bool before);

@@ -1,9 +1,12 @@
 #include "vydirwatch_p.h"
+#include "vyfileutils.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -12,6 +15,12 @@ namespace
 // learn what appeared and vanished, and every reported file is watched on
 // its own to learn about writes. Reports are gathered until control returns
 // to the event loop, so a burst of signals gives one report per path.
+//
+// QFileSystemWatcher does not tell when a watched directory is moved away,
+// nor watch the new directory when one is removed and made anew at once:
+// so the parent of every watched directory that is not watched itself is
+// watched too, and each directory's identity (device, inode) is compared
+// when it is reported.
 class QfswBackend : public QObject, public VyDirWatchBackend
 {
 public:
@@ -39,10 +48,37 @@ public:
             qCWarning(LX6_DIRWATCH) << "cannot watch" << e->path;
             return false;
         }
+        m_identity.insert(e->path, identity(e->path));
+        const QString parent = parentOf(e->path);
+        if (!parent.isEmpty()) {
+            QSet<QString> &children = m_childrenOfParent[parent];
+            if (children.isEmpty()) {
+                m_watcher.addPath(parent);
+            }
+            children.insert(e->path);
+        }
         return true;
     }
 
-    void unwatchDir(VyDirWatchEntry *e) override { m_watcher.removePath(e->path); }
+    void unwatchDir(VyDirWatchEntry *e) override
+    {
+        m_identity.remove(e->path);
+        const QString parent = parentOf(e->path);
+        auto it = m_childrenOfParent.find(parent);
+        if (it != m_childrenOfParent.end()) {
+            it->remove(e->path);
+            if (it->isEmpty()) {
+                m_childrenOfParent.erase(it);
+                if (!m_identity.contains(parent)) {
+                    m_watcher.removePath(parent);
+                }
+            }
+        }
+        // A parent watched for its children stays watched.
+        if (!m_childrenOfParent.contains(e->path)) {
+            m_watcher.removePath(e->path);
+        }
+    }
 
     bool needsFileWatches() const override { return true; }
 
@@ -70,12 +106,64 @@ public:
     }
 
 private:
+    struct Identity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Identity &o) const { return device == o.device && inode == o.inode; }
+    };
+
+    static Identity identity(const QString &path)
+    {
+        struct stat st;
+        if (::stat(VyFileUtils::encodeFileName(path).constData(), &st) != 0) {
+            return {};
+        }
+        return {quint64(st.st_dev), quint64(st.st_ino)};
+    }
+
+    static QString parentOf(const QString &path)
+    {
+        if (path == QLatin1String("/")) {
+            return QString();
+        }
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    }
+
     void onDirectoryChanged(const QString &path)
     {
-        if (VyDirWatchEntry *e = d->entry(path)) {
-            d->resync(e, false);
+        // Watched for the sake of its children: are they still the same?
+        if (const auto it = m_childrenOfParent.constFind(path); it != m_childrenOfParent.cend()) {
+            const QStringList children(it->cbegin(), it->cend());
+            for (const QString &child : children) {
+                if (d->entry(child) && !(identity(child) == m_identity.value(child))) {
+                    checkDirectory(child);
+                }
+            }
         }
+        checkDirectory(path);
         m_flushTimer.start();
+    }
+
+    void checkDirectory(const QString &path)
+    {
+        VyDirWatchEntry *e = d->entry(path);
+        if (!e) {
+            return;
+        }
+        const Identity now = identity(path);
+        if (now.inode != 0) {
+            // Made anew under the same name: the old watch went with the old
+            // one (the inode number may even be the same again). Adding a
+            // path that is still watched does nothing.
+            if (!(now == m_identity.value(path))) {
+                m_watcher.removePath(path);
+            }
+            m_watcher.addPath(path);
+            m_identity.insert(path, now);
+        }
+        d->resync(e, false);
     }
 
     void onFileChanged(const QString &path)
@@ -99,6 +187,8 @@ private:
     VyDirWatchPrivate *const d;
     QFileSystemWatcher m_watcher;
     QSet<QString> m_files;
+    QHash<QString, Identity> m_identity; // of every watched directory
+    QHash<QString, QSet<QString>> m_childrenOfParent; // watched directories by parent
     QTimer m_flushTimer;
 };
 } // namespace

@@ -103,7 +103,8 @@ QByteArray joinPath(const QByteArray &dir, const QByteArray &name)
 // A temporary file in @p dir: hidden, so directory watchers and listings
 // that skip dot files never announce it, and named after the file it will
 // become, so a leftover of a crash says where it came from.
-struct TempFile {
+struct TempFile
+{
     QByteArray path;
     int fd = -1;
 };
@@ -192,8 +193,7 @@ bool linksUnsupported(int err)
 // For file systems with neither exclusive renames nor hard links: the final
 // file is created exclusively and written in place, and removed again if
 // any step fails.
-PlaceResult writeInPlace(const QByteArray &final, const QByteArray &data, VyFileUtils::WriteOptions options,
-                         const char **step)
+PlaceResult writeInPlace(const QByteArray &final, const QByteArray &data, VyFileUtils::WriteOptions options, const char **step)
 {
     TempFile file;
     file.path = final;
@@ -307,8 +307,8 @@ QByteArray VyFileUtils::encodeFileName(const QString &name)
     return out;
 }
 
-QString VyFileUtils::writeNewFile(const QString &directory, const QString &name, const QByteArray &data,
-                                  QString *errorString, WriteOptions options)
+QString VyFileUtils::writeNewFile(const QString &directory, const QString &name, const QByteArray &data, QString *errorString,
+                                  WriteOptions options)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
         setError(errorString, QStringLiteral("not a file name: \"%1\"").arg(name));
@@ -329,8 +329,8 @@ QString VyFileUtils::writeNewFile(const QString &directory, const QString &name,
     }
     const char *step = nullptr;
     if (!fillTempFile(&temp, data, options, &step)) {
-        setError(errorString, QStringLiteral("cannot write %1 (%2): %3")
-                                  .arg(QDir(dirPath).filePath(name), QLatin1String(step), errnoText(errno)));
+        setError(errorString,
+                 QStringLiteral("cannot write %1 (%2): %3").arg(QDir(dirPath).filePath(name), QLatin1String(step), errnoText(errno)));
         return QString();
     }
 

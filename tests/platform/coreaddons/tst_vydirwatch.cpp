@@ -1,5 +1,6 @@
 #include <vydirwatch.h>
 #include <vydirwatch_p.h>
+#include <vyfileutils.h>
 
 #include <QDir>
 #include <QFile>
@@ -147,8 +148,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), file), 2, Timeout);
         fence(watch, rec);
         QCOMPARE(rec.lines(m_fenceDir),
-                 QStringList({"created " + file, "dirty " + file, "dirty " + file, "dirty " + file, "deleted " + file,
-                              "created " + file}));
+                 QStringList({"created " + file, "dirty " + file, "dirty " + file, "dirty " + file, "deleted " + file, "created " + file}));
     }
 
     // A write taken in half done is reported once, when it completes.
@@ -225,7 +225,7 @@ private Q_SLOTS:
         f.close();
         QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), file), 1, Timeout);
         fence(watch, rec);
-        QCOMPARE(rec.lines(m_fenceDir), QStringList{QStringLiteral("created ") + file});
+        QCOMPARE(rec.lines(m_fenceDir), QStringList {QStringLiteral("created ") + file});
 
         // Created and removed again before its writer finished: nothing happened.
         const QString brief = path(QStringLiteral("tree/brief.vcf"));
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(brief));
         g.close();
         fence(watch, rec);
-        QCOMPARE(rec.lines(m_fenceDir), QStringList{QStringLiteral("created ") + file});
+        QCOMPARE(rec.lines(m_fenceDir), QStringList {QStringLiteral("created ") + file});
     }
 
     // A file that appears without a write (a hard link) is reported after the delay.
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(linked).constData()), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), linked), 1, Timeout);
         fence(watch, rec);
-        QCOMPARE(rec.lines(m_fenceDir), QStringList{QStringLiteral("created ") + linked});
+        QCOMPARE(rec.lines(m_fenceDir), QStringList {QStringLiteral("created ") + linked});
     }
 
     void replaceByRename_data()
@@ -410,9 +410,9 @@ private Q_SLOTS:
         fence(watch, rec);
         QStringList got = rec.lines(m_fenceDir);
         got.sort();
-        QCOMPARE(got,
-                 QStringList({"deleted " + sub, "deleted " + sub + "/deeper", "deleted " + sub + "/deeper/y.vcf",
-                              "deleted " + sub + "/x.vcf"}));
+        QCOMPARE(
+            got,
+            QStringList({"deleted " + sub, "deleted " + sub + "/deeper", "deleted " + sub + "/deeper/y.vcf", "deleted " + sub + "/x.vcf"}));
         QVERIFY(!watch.contains(sub + "/deeper"));
 
         // Changes in the moved tree are not reported under its old name.
@@ -496,8 +496,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("dirty"), later), 1, Timeout);
         fence(watch, rec);
         QCOMPARE(rec.lines(m_fenceDir),
-                 QStringList({"dirty " + file, "created " + later, "deleted " + file, "created " + file,
-                              "dirty " + later}));
+                 QStringList({"dirty " + file, "created " + later, "deleted " + file, "created " + file, "dirty " + later}));
     }
 
     // What a consumer like the vCard monitor does: add the tree, then every
@@ -533,9 +532,9 @@ private Q_SLOTS:
         // Changes seen together come in no particular order across paths.
         QStringList got = rec.lines(m_fenceDir);
         got.sort();
-        QCOMPARE(got,
-                 QStringList({"created " + tree + "/sub", "created " + tree + "/sub/b.vcf", "dirty " + file,
-                              "dirty " + tree + "/sub/b.vcf"}));
+        QCOMPARE(
+            got,
+            QStringList({"created " + tree + "/sub", "created " + tree + "/sub/b.vcf", "dirty " + file, "dirty " + tree + "/sub/b.vcf"}));
 
         // Removing the explicit additions of the subdirectory keeps it
         // followed from its parent.
@@ -544,6 +543,128 @@ private Q_SLOTS:
         watch.removeDir(tree);
         QVERIFY(!watch.contains(tree + "/sub"));
         QVERIFY(watch.contains(file)); // still added on its own
+    }
+
+    void watchedDirectoryComesBack_data()
+    {
+        QTest::addColumn<QString>("gone"); // how the watched tree/books/contacts goes
+        QTest::addColumn<QString>("back"); // and how it comes back
+        QTest::addColumn<bool>("settle"); // the going is reported before it comes back
+        QTest::newRow("removed, made again") << "remove"
+                                             << "mkdir" << true;
+        QTest::newRow("removed, made again at once") << "remove"
+                                                     << "mkdir" << false;
+        QTest::newRow("parent removed, both made again") << "remove-parent"
+                                                         << "mkdir" << true;
+        QTest::newRow("moved away, moved back") << "move"
+                                                << "move-back" << true;
+        QTest::newRow("removed, a full one moved in") << "remove"
+                                                      << "move-in" << true;
+        QTest::newRow("removed, a link made instead") << "remove"
+                                                      << "link" << true;
+    }
+
+    // A directory added to the watch that goes away is watched again when
+    // it comes back, through a watch on the nearest ancestor left.
+    void watchedDirectoryComesBack()
+    {
+        QFETCH(QString, gone);
+        QFETCH(QString, back);
+        QFETCH(bool, settle);
+        const QString watched = path(QStringLiteral("tree/books/contacts"));
+        QVERIFY(QDir().mkpath(watched));
+        write(watched + QStringLiteral("/old.vcf"), "old");
+        VyDirWatch watch;
+        Recorder rec(&watch);
+        watch.addDir(watched, VyDirWatch::WatchFiles | VyDirWatch::WatchSubDirs);
+
+        if (gone == QLatin1String("remove")) {
+            QVERIFY(QDir(watched).removeRecursively());
+        } else if (gone == QLatin1String("remove-parent")) {
+            QVERIFY(QDir(path(QStringLiteral("tree/books"))).removeRecursively());
+        } else {
+            renameOver(watched, path(QStringLiteral("tree/books/moved")));
+        }
+        if (settle) {
+            QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("deleted"), watched + QStringLiteral("/old.vcf")), 1, Timeout);
+            QCOMPARE(rec.count(QStringLiteral("deleted"), watched), 1);
+            QVERIFY(!watch.contains(watched));
+        }
+
+        QString inside = QStringLiteral("first.vcf");
+        if (back == QLatin1String("mkdir")) {
+            QVERIFY(QDir().mkpath(watched));
+        } else if (back == QLatin1String("move-back")) {
+            renameOver(path(QStringLiteral("tree/books/moved")), watched);
+            inside = QStringLiteral("old.vcf");
+        } else if (back == QLatin1String("move-in")) {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("outside/full"))));
+            write(path(QStringLiteral("outside/full/first.vcf")), "first");
+            renameOver(path(QStringLiteral("outside/full")), watched);
+        } else {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("outside/real"))));
+            QVERIFY(QFile::link(path(QStringLiteral("outside/real")), watched));
+        }
+        if (inside == QLatin1String("first.vcf") && back != QLatin1String("move-in")) {
+            write(watched + QLatin1Char('/') + inside, "first");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rec.count(QStringLiteral("created"), watched + QLatin1Char('/') + inside) >= 1
+                                     || rec.count(QStringLiteral("dirty"), watched + QLatin1Char('/') + inside) >= 1,
+                                 Timeout);
+        QVERIFY(watch.contains(watched));
+
+        // Followed as before: new files and new subdirectories.
+        write(watched + QStringLiteral("/later.vcf"), "later");
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), watched + QStringLiteral("/later.vcf")), 1, Timeout);
+        QVERIFY(QDir().mkpath(watched + QStringLiteral("/sub")));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), watched + QStringLiteral("/sub")), 1, Timeout);
+        write(watched + QStringLiteral("/sub/deep.vcf"), "deep");
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), watched + QStringLiteral("/sub/deep.vcf")), 1, Timeout);
+        // Nothing of the waiting shows: the ancestors' other entries are not reported.
+        write(path(QStringLiteral("tree/books/beside.vcf")), "beside");
+        fence(watch, rec);
+        QCOMPARE(rec.count(QStringLiteral("created"), path(QStringLiteral("tree/books/beside.vcf"))), 0);
+    }
+
+    // Stopping the watch of a directory waited for stops the waiting.
+    void removeDirStopsWaiting()
+    {
+        const QString watched = path(QStringLiteral("tree/contacts"));
+        QVERIFY(QDir().mkpath(watched));
+        VyDirWatch watch;
+        Recorder rec(&watch);
+        watch.addDir(watched, VyDirWatch::WatchFiles);
+        QVERIFY(QDir(watched).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("deleted"), watched), 1, Timeout);
+        watch.removeDir(watched);
+        QVERIFY(QDir().mkpath(watched));
+        write(watched + QStringLiteral("/x.vcf"), "x");
+        fence(watch, rec);
+        QCOMPARE(rec.count(QStringLiteral("created"), watched), 0);
+        QCOMPARE(rec.count(QStringLiteral("created"), watched + QStringLiteral("/x.vcf")), 0);
+        QVERIFY(!watch.contains(watched));
+    }
+
+    // Names that are not UTF-8 are reported as VyFileUtils::decodeFileName()
+    // gives them, so the path names the file.
+    void namesThatAreNotUtf8()
+    {
+        QFETCH_GLOBAL(VyDirWatch::Method, method);
+        if (method != VyDirWatch::INotify) {
+            QSKIP("QFileSystemWatcher takes names as UTF-8 text");
+        }
+        VyDirWatch watch;
+        Recorder rec(&watch);
+        watch.addDir(path(QStringLiteral("tree")), VyDirWatch::WatchFiles);
+        const QByteArray native = QFile::encodeName(path(QStringLiteral("tree"))) + "/J\xfcrgen.vcf";
+        FILE *f = std::fopen(native.constData(), "w");
+        QVERIFY(f);
+        std::fputs("x", f);
+        QCOMPARE(std::fclose(f), 0);
+        const QString reported = path(QStringLiteral("tree/")) + VyFileUtils::decodeFileName("J\xfcrgen.vcf");
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("created"), reported), 1, Timeout);
+        QCOMPARE(::unlink(native.constData()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("deleted"), reported), 1, Timeout);
     }
 
     void badPaths()

@@ -65,24 +65,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("oldName");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("free") << QStringList() << "contact.vcard" << "contact.vcard";
-        QTest::newRow("taken") << QStringList{"contact.vcard"} << "contact.vcard" << "contact 1.vcard";
-        QTest::newRow("first numbers taken") << QStringList{"contact.vcard", "contact 1.vcard", "contact 2.vcard"}
-                                             << "contact.vcard" << "contact 3.vcard";
-        QTest::newRow("smallest free number") << QStringList{"contact.vcard", "contact 2.vcard"} << "contact.vcard"
+        QTest::newRow("free") << QStringList() << "contact.vcard"
+                              << "contact.vcard";
+        QTest::newRow("taken") << QStringList {"contact.vcard"} << "contact.vcard"
+                               << "contact 1.vcard";
+        QTest::newRow("first numbers taken") << QStringList {"contact.vcard", "contact 1.vcard", "contact 2.vcard"} << "contact.vcard"
+                                             << "contact 3.vcard";
+        QTest::newRow("smallest free number") << QStringList {"contact.vcard", "contact 2.vcard"} << "contact.vcard"
                                               << "contact 1.vcard";
-        QTest::newRow("counts on from a number") << QStringList{"contact 4.vcard"} << "contact 4.vcard"
+        QTest::newRow("counts on from a number") << QStringList {"contact 4.vcard"} << "contact 4.vcard"
                                                  << "contact 5.vcard";
-        QTest::newRow("taken with other case") << QStringList{"Contact.VCARD"} << "contact.vcard" << "contact 1.vcard";
-        QTest::newRow("directory of that name") << QStringList{"contact.vcard/"} << "contact.vcard"
+        QTest::newRow("taken with other case") << QStringList {"Contact.VCARD"} << "contact.vcard"
+                                               << "contact 1.vcard";
+        QTest::newRow("directory of that name") << QStringList {"contact.vcard/"} << "contact.vcard"
                                                 << "contact 1.vcard";
-        QTest::newRow("several dots") << QStringList{"my.old.contact.vcf"} << "my.old.contact.vcf"
+        QTest::newRow("several dots") << QStringList {"my.old.contact.vcf"} << "my.old.contact.vcf"
                                       << "my.old.contact 1.vcf";
-        QTest::newRow("tarball") << QStringList{"archive.tar.gz"} << "archive.tar.gz" << "archive 1.tar.gz";
-        QTest::newRow("no extension") << QStringList{"README"} << "README" << "README 1";
-        QTest::newRow("hidden file") << QStringList{".bashrc"} << ".bashrc" << ".bashrc 1";
-        QTest::newRow("trailing dot") << QStringList{"odd."} << "odd." << "odd. 1";
-        QTest::newRow("dot before words") << QStringList{"Dr. Who"} << "Dr. Who" << "Dr. Who 1";
+        QTest::newRow("tarball") << QStringList {"archive.tar.gz"} << "archive.tar.gz"
+                                 << "archive 1.tar.gz";
+        QTest::newRow("no extension") << QStringList {"README"} << "README"
+                                      << "README 1";
+        QTest::newRow("hidden file") << QStringList {".bashrc"} << ".bashrc"
+                                     << ".bashrc 1";
+        QTest::newRow("trailing dot") << QStringList {"odd."} << "odd."
+                                      << "odd. 1";
+        QTest::newRow("dot before words") << QStringList {"Dr. Who"} << "Dr. Who"
+                                          << "Dr. Who 1";
     }
 
     void suggestName()
@@ -132,8 +140,7 @@ private Q_SLOTS:
     void missingDirectoryHasEveryName()
     {
         QTemporaryDir dir;
-        QCOMPARE(VyFileUtils::suggestName(QUrl::fromLocalFile(dir.filePath("not/there")), "contact.vcard"),
-                 "contact.vcard");
+        QCOMPARE(VyFileUtils::suggestName(QUrl::fromLocalFile(dir.filePath("not/there")), "contact.vcard"), "contact.vcard");
     }
 
     void writeNewFile_data()
@@ -141,13 +148,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("free name") << QStringList() << "card.vcf" << "card.vcf";
-        QTest::newRow("taken name") << QStringList{"card.vcf"} << "card.vcf" << "card 1.vcf";
+        QTest::newRow("free name") << QStringList() << "card.vcf"
+                                   << "card.vcf";
+        QTest::newRow("taken name") << QStringList {"card.vcf"} << "card.vcf"
+                                    << "card 1.vcf";
         // Unlike suggestName(), the file system decides: here names differ in case.
-        QTest::newRow("other case is another name") << QStringList{"CARD.vcf"} << "card.vcf" << "card.vcf";
-        QTest::newRow("several taken") << QStringList{"card.vcf", "card 1.vcf", "card 2.vcf"} << "card.vcf" << "card 3.vcf";
-        QTest::newRow("directory of that name") << QStringList{"card.vcf/"} << "card.vcf" << "card 1.vcf";
-        QTest::newRow("dangling link of that name") << QStringList{"card.vcf@"} << "card.vcf" << "card 1.vcf";
+        QTest::newRow("other case is another name") << QStringList {"CARD.vcf"} << "card.vcf"
+                                                    << "card.vcf";
+        QTest::newRow("several taken") << QStringList {"card.vcf", "card 1.vcf", "card 2.vcf"} << "card.vcf"
+                                       << "card 3.vcf";
+        QTest::newRow("directory of that name") << QStringList {"card.vcf/"} << "card.vcf"
+                                                << "card 1.vcf";
+        QTest::newRow("dangling link of that name") << QStringList {"card.vcf@"} << "card.vcf"
+                                                    << "card 1.vcf";
     }
 
     // What is there already is never replaced, and nothing but the new file is left.
@@ -203,8 +216,7 @@ private Q_SLOTS:
         for (int i = 0; i < writers; ++i) {
             processes.push_back(std::make_unique<QProcess>());
             startWriter(processes.back().get(),
-                        {QStringLiteral("new"), dir.path(), QStringLiteral("card.vcf"), QStringLiteral("200"),
-                         QString::number(filesEach)});
+                        {QStringLiteral("new"), dir.path(), QStringLiteral("card.vcf"), QStringLiteral("200"), QString::number(filesEach)});
             QVERIFY(processes.back()->waitForStarted());
             pids << processes.back()->processId();
         }
@@ -257,8 +269,8 @@ private Q_SLOTS:
 
         QProcess writer;
         const QStringList args = mode == QLatin1String("new")
-            ? QStringList{mode, dir.path(), QStringLiteral("new.vcf"), QString::number(size), QStringLiteral("1")}
-            : QStringList{mode, old, QString::number(size)};
+            ? QStringList {mode, dir.path(), QStringLiteral("new.vcf"), QString::number(size), QStringLiteral("1")}
+            : QStringList {mode, old, QString::number(size)};
         startWriter(&writer, args, 16 * 1024);
         QVERIFY(writer.waitForFinished(60000));
         QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
@@ -275,7 +287,7 @@ private Q_SLOTS:
         // The message names the file and the cause.
         QVERIFY2(err.contains(mode == QLatin1String("new") ? "new.vcf" : "old.vcf"), err.constData());
         QVERIFY2(err.contains(qPrintable(qt_error_string(EFBIG))), err.constData());
-        QCOMPARE(allEntries(dir.path()), QStringList{QStringLiteral("old.vcf")});
+        QCOMPARE(allEntries(dir.path()), QStringList {QStringLiteral("old.vcf")});
         QCOMPARE(readFile(old), QByteArray("old content"));
     }
 
@@ -309,12 +321,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("target"); // relative to a temporary directory
         QTest::addColumn<QString>("message");
-        QTest::newRow("new file in a missing directory") << "new" << "missing" << "no such directory";
-        QTest::newRow("new file with a path as name") << "new:a/b.vcf" << "." << "not a file name";
-        QTest::newRow("new file named dot dot") << "new:.." << "." << "not a file name";
-        QTest::newRow("replacing a directory") << "replace" << "sub" << "not a regular file";
-        QTest::newRow("replacing below a file") << "replace" << "plain/x.vcf" << "Not a directory";
-        QTest::newRow("replacing through a dangling link") << "replace" << "dangling" << "leads nowhere";
+        QTest::newRow("new file in a missing directory") << "new"
+                                                         << "missing"
+                                                         << "no such directory";
+        QTest::newRow("new file with a path as name") << "new:a/b.vcf"
+                                                      << "."
+                                                      << "not a file name";
+        QTest::newRow("new file named dot dot") << "new:.."
+                                                << "."
+                                                << "not a file name";
+        QTest::newRow("replacing a directory") << "replace"
+                                               << "sub"
+                                               << "not a regular file";
+        QTest::newRow("replacing below a file") << "replace"
+                                                << "plain/x.vcf"
+                                                << "Not a directory";
+        QTest::newRow("replacing through a dangling link") << "replace"
+                                                           << "dangling"
+                                                           << "leads nowhere";
     }
 
     void writeErrors()
@@ -331,7 +355,8 @@ private Q_SLOTS:
         QString error;
         if (operation.startsWith(QLatin1String("new"))) {
             const QString name = operation.section(QLatin1Char(':'), 1);
-            QCOMPARE(VyFileUtils::writeNewFile(dir.filePath(target), name.isEmpty() ? QStringLiteral("x.vcf") : name, "data", &error), QString());
+            QCOMPARE(VyFileUtils::writeNewFile(dir.filePath(target), name.isEmpty() ? QStringLiteral("x.vcf") : name, "data", &error),
+                     QString());
         } else {
             QVERIFY(!VyFileUtils::replaceFile(dir.filePath(target), "data", &error));
         }
@@ -351,7 +376,8 @@ private Q_SLOTS:
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << (QString(QChar(0xEFC0)) + QChar(0xEFAF));
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << (QString(QChar(0xEFED)) + QChar(0xEFA0) + QChar(0xEF80));
         // A name that holds an escape character itself keeps its bytes apart.
-        QTest::newRow("escape character in the name") << QByteArray("x\xee\xbf\xbc") << (QStringLiteral("x") + QChar(0xEFEE) + QChar(0xEFBF) + QChar(0xEFBC));
+        QTest::newRow("escape character in the name")
+            << QByteArray("x\xee\xbf\xbc") << (QStringLiteral("x") + QChar(0xEFEE) + QChar(0xEFBF) + QChar(0xEFBC));
         QTest::newRow("other private use") << QByteArray("\xee\x80\x80") << QString(QChar(0xE000));
         QTest::newRow("astral") << QByteArray("\xf0\x9f\x98\x80.vcf") << QString::fromUtf8("\xf0\x9f\x98\x80.vcf");
     }
@@ -386,11 +412,16 @@ private Q_SLOTS:
         QTest::addColumn<QUrl>("base");
         QTest::addColumn<QString>("oldName");
         QTest::addColumn<QString>("message");
-        QTest::newRow("remote URL") << QUrl("https://example.org/dir/") << "contact.vcard" << "not a local directory";
-        QTest::newRow("empty URL") << QUrl() << "contact.vcard" << "not a local directory";
-        QTest::newRow("empty name") << QUrl::fromLocalFile("/tmp") << "" << "not a file name";
-        QTest::newRow("path as name") << QUrl::fromLocalFile("/tmp") << "a/contact.vcard" << "not a file name";
-        QTest::newRow("dot dot") << QUrl::fromLocalFile("/tmp") << ".." << "not a file name";
+        QTest::newRow("remote URL") << QUrl("https://example.org/dir/") << "contact.vcard"
+                                    << "not a local directory";
+        QTest::newRow("empty URL") << QUrl() << "contact.vcard"
+                                   << "not a local directory";
+        QTest::newRow("empty name") << QUrl::fromLocalFile("/tmp") << ""
+                                    << "not a file name";
+        QTest::newRow("path as name") << QUrl::fromLocalFile("/tmp") << "a/contact.vcard"
+                                      << "not a file name";
+        QTest::newRow("dot dot") << QUrl::fromLocalFile("/tmp") << ".."
+                                 << "not a file name";
     }
 
     void badInput()
