@@ -98,8 +98,8 @@ int main(int argc, char **argv)
     }
     printf("files: %d in %d directories, %.1f MB\n", contacts, directories, bytes / 1e6);
     printf("reading the bytes only:            %8.1f ms (%.0f MB/s)\n", bestRead / 1e6, bytes / (bestRead / 1e3));
-    printf("scan + name, e-mails, phones, photo: %6.1f ms (%.0f MB/s), %.2f x reading\n", bestScan / 1e6,
-           bytes / (bestScan / 1e3), double(bestScan) / double(bestRead));
+    printf("scan + name, e-mails, phones, photo: %6.1f ms (%.0f MB/s), %.2f x reading\n", bestScan / 1e6, bytes / (bestScan / 1e3),
+           double(bestScan) / double(bestRead));
 
     // Rewrite files on disk and wait for the monitor to report each.
     auto monitor = source->allContactsMonitor();
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     while (!pending.isEmpty() && t.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    printf("%d files rewritten in %lld ms; all %d reported as changed after %lld ms (%d reports)%s\n", int(paths.size()),
-           written, int(paths.size() - pending.size()), t.elapsed(), reports, pending.isEmpty() ? "" : " INCOMPLETE");
+    printf("%d files rewritten in %lld ms; all %d reported as changed after %lld ms (%d reports)%s\n", int(paths.size()), written,
+           int(paths.size() - pending.size()), t.elapsed(), reports, pending.isEmpty() ? "" : " INCOMPLETE");
     return pending.isEmpty() ? 0 : 1;
 }

@@ -264,7 +264,12 @@ void SorevanVCard::forgetDirectory(const QString &path)
             if (m_pathOfDirectory.value(it.value()) == it.key()) {
                 m_pathOfDirectory.remove(it.value());
             }
-            m_fs->removeDir(it.key());
+            // A directory that went is waited for by the watch, to be
+            // followed again when it is back; one seen through a removed link
+            // is still watched and must not be.
+            if (m_fs->contains(it.key())) {
+                m_fs->removeDir(it.key());
+            }
             it = m_directoryOfPath.erase(it);
         } else {
             ++it;
@@ -298,8 +303,7 @@ void SorevanVCard::onPathChanged(const QString &path)
     // What the scan would not read is no contact when the watch reports it
     // either: backups, temporary files, notes, files of unread directories.
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (!VCardDirectories::isContactFileName(QStringView(path).mid(slash + 1))
-        || !m_directoryOfPath.contains(path.left(slash))) {
+    if (!VCardDirectories::isContactFileName(QStringView(path).mid(slash + 1)) || !m_directoryOfPath.contains(path.left(slash))) {
         return;
     }
     readVCardFile(path);

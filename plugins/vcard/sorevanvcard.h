@@ -32,13 +32,11 @@ public:
 
 private:
     /// A directory as the file system knows it, whatever its names.
-    struct DirectoryId {
+    struct DirectoryId
+    {
         quint64 device = 0;
         quint64 inode = 0;
-        friend bool operator==(const DirectoryId &a, const DirectoryId &b)
-        {
-            return a.device == b.device && a.inode == b.inode;
-        }
+        friend bool operator==(const DirectoryId &a, const DirectoryId &b) { return a.device == b.device && a.inode == b.inode; }
         friend size_t qHash(const DirectoryId &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
     };
 

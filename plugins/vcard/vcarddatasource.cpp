@@ -14,6 +14,12 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 VCardDataSource::VCardDataSource(QObject *parent)
     : BasePersonsDataSourceV2(parent, QVariantList())
 {
@@ -70,17 +76,69 @@ bool VCardDataSource::deleteContact(const QString &uri)
     }
     // Only the scheme prefix is taken off: a path may itself contain "vcard:/",
     // and removing that too would name another file.
-    const QString path = QDir::cleanPath(uri.mid(prefix.size()));
-    if (!path.startsWith(VCardDirectories::contactsDirectory() + QLatin1Char('/'))) {
+    return removeContactFile(uri.mid(prefix.size()));
+}
+
+bool VCardDataSource::removeContactFile(const QString &path)
+{
+    // Only what the scan reads as a contact may go: a path spelled as the
+    // scan spells it, below the contacts directory, through no hidden
+    // directory and no link, naming a regular file with a contact's name.
+    const QString contactsDir = VCardDirectories::contactsDirectory();
+    if (!path.startsWith(contactsDir + QLatin1Char('/'))) {
         return false;
     }
-    return QFile::remove(path);
+    // No empty, "." or ".." segment either: those start with a dot or are empty.
+    const QStringList components = path.mid(contactsDir.size() + 1).split(QLatin1Char('/'));
+    for (const QString &component : components) {
+        if (component.isEmpty() || component.startsWith(QLatin1Char('.'))) {
+            return false;
+        }
+    }
+    if (!VCardDirectories::isContactFileName(components.last())) {
+        return false;
+    }
+
+    // Walk down from the real contacts directory without following links,
+    // so that no link, however it is swapped in, leads the removal elsewhere.
+    char *realContacts = ::realpath(VyFileUtils::encodeFileName(contactsDir).constData(), nullptr);
+    if (!realContacts) {
+        return false;
+    }
+    const QByteArray root(realContacts);
+    ::free(realContacts);
+    int dirFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 0; dirFd >= 0 && i + 1 < components.size(); ++i) {
+        const int next =
+            ::openat(dirFd, VyFileUtils::encodeFileName(components.at(i)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(dirFd);
+        dirFd = next;
+    }
+    if (dirFd < 0) {
+        return false;
+    }
+    const QByteArray name = VyFileUtils::encodeFileName(components.last());
+    struct stat st;
+    const bool exists = ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool removable = exists && S_ISREG(st.st_mode);
+    if (exists && S_ISLNK(st.st_mode)) {
+        // A link to a card of the tree is a contact too; removing it removes
+        // only the link, but one leading out of the tree is not ours.
+        char *target = ::realpath(VyFileUtils::encodeFileName(path).constData(), nullptr);
+        if (target) {
+            const QByteArray real(target);
+            ::free(target);
+            removable = real.startsWith(root + '/') && ::stat(real.constData(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+    }
+    const bool removed = removable && ::unlinkat(dirFd, name.constData(), 0) == 0;
+    ::close(dirFd);
+    return removed;
 }
 
 namespace
 {
-QObject *createVCardDataSource(QWidget *parentWidget, QObject *parent, const VyPluginMetaData &metaData,
-                               const QVariantList &args)
+QObject *createVCardDataSource(QWidget *parentWidget, QObject *parent, const VyPluginMetaData &metaData, const QVariantList &args)
 {
     Q_UNUSED(parentWidget)
     Q_UNUSED(metaData)

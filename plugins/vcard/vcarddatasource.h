@@ -22,6 +22,9 @@ public:
 
 protected:
     Sorevan::AllContactsMonitor *createAllContactsMonitor() override;
+
+private:
+    static bool removeContactFile(const QString &path);
 };
 
 #endif

@@ -34,6 +34,5 @@ bool VCardDirectories::isContactFileName(QStringView fileName)
     if (fileName.startsWith(QLatin1Char('.'))) {
         return false;
     }
-    return fileName.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive)
-        || fileName.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
+    return fileName.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive) || fileName.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
 }

@@ -1,6 +1,7 @@
 #include <abstracteditablecontact.h>
 #include <basepersonsdatasourcev2.h>
 #include <testsupport.h>
+#include <vyfileutils.h>
 #include <vypluginfactory.h>
 #include <vypluginmetadata.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Sorevan;
@@ -93,10 +95,7 @@ class TestVCardSource : public QObject
     QString m_contactsDir;
     BasePersonsDataSourceV2 *m_source = nullptr;
 
-    QString file(const QString &relative) const
-    {
-        return m_contactsDir + QLatin1Char('/') + relative;
-    }
+    QString file(const QString &relative) const { return m_contactsDir + QLatin1Char('/') + relative; }
 
 private Q_SLOTS:
     void initTestCase()
@@ -169,10 +168,12 @@ private Q_SLOTS:
         QTest::newRow("given and family") << QByteArray("N:Lovelace;Ada;;;\r\n") << "name" << QVariant(QStringLiteral("Ada Lovelace"));
         QTest::newRow("given only") << QByteArray("N:;Ada;;;\r\n") << "name" << QVariant(QStringLiteral("Ada"));
         QTest::newRow("family only") << QByteArray("N:Lovelace;;;;\r\n") << "name" << QVariant(QStringLiteral("Lovelace"));
-        QTest::newRow("email for name") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "name" << QVariant(QStringLiteral("ada@example.org"));
+        QTest::newRow("email for name") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "name"
+                                        << QVariant(QStringLiteral("ada@example.org"));
         QTest::newRow("phone for name") << QByteArray("TEL:+44 1\r\nTEL:+44 2\r\n") << "name" << QVariant(QStringLiteral("+44 1"));
         QTest::newRow("no name at all") << QByteArray() << "name" << invalid;
-        QTest::newRow("preferred email") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "email" << QVariant(QStringLiteral("ada@example.org"));
+        QTest::newRow("preferred email") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "email"
+                                         << QVariant(QStringLiteral("ada@example.org"));
         QTest::newRow("no email is empty string") << QByteArray("FN:A\r\n") << "email" << QVariant(QString());
         QTest::newRow("all emails in order") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "all-email"
                                              << QVariant(QStringList({QStringLiteral("x@example.org"), QStringLiteral("ada@example.org")}));
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(file(QStringLiteral("good.vcf")), card("FN:Good\r\n")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^error: couldn't open: .*folder\\.vcf")));
         auto monitor = m_source->allContactsMonitor();
-        QCOMPARE(monitor->contacts().keys(), QStringList{uriOf(file(QStringLiteral("good.vcf")))});
+        QCOMPARE(monitor->contacts().keys(), QStringList {uriOf(file(QStringLiteral("good.vcf")))});
     }
 
     void followsFilesOnDisk()
@@ -311,20 +312,18 @@ private Q_SLOTS:
         // a directory outside the tree holding c.vcf, %in the contacts directory.
         QTest::addColumn<QStringList>("links");
         QTest::addColumn<QStringList>("expected");
-        const QStringList plain{QStringLiteral("a.vcf"), QStringLiteral("sub/b.vcf")};
+        const QStringList plain {QStringLiteral("a.vcf"), QStringLiteral("sub/b.vcf")};
         QTest::newRow("no links") << QStringList() << plain;
-        QTest::newRow("loop to itself") << QStringList{"loop>."} << plain;
-        QTest::newRow("two loops") << QStringList{"loop1>.", "loop2>."} << plain;
-        QTest::newRow("loop from below") << QStringList{"sub/up>.."} << plain;
-        QTest::newRow("absolute loop") << QStringList{"sub/top>%in"} << plain;
-        QTest::newRow("many loops") << QStringList{"l1>.", "l2>.", "l3>sub", "sub/l4>..", "sub/l5>.", "sub/l6>../sub", "sub/l7>../l1"}
+        QTest::newRow("loop to itself") << QStringList {"loop>."} << plain;
+        QTest::newRow("two loops") << QStringList {"loop1>.", "loop2>."} << plain;
+        QTest::newRow("loop from below") << QStringList {"sub/up>.."} << plain;
+        QTest::newRow("absolute loop") << QStringList {"sub/top>%in"} << plain;
+        QTest::newRow("many loops") << QStringList {"l1>.", "l2>.", "l3>sub", "sub/l4>..", "sub/l5>.", "sub/l6>../sub", "sub/l7>../l1"}
                                     << plain;
-        QTest::newRow("second name of a subdirectory") << QStringList{"alias>sub"} << plain;
-        QTest::newRow("link out of the tree") << QStringList{"ext>%out"} << (plain + QStringList{"ext/c.vcf"});
-        QTest::newRow("two links to one outside directory") << QStringList{"ext>%out", "ext2>%out"}
-                                                            << (plain + QStringList{"ext/c.vcf"});
-        QTest::newRow("outside directory linking back") << QStringList{"ext>%out", "%out/back>%in"}
-                                                        << (plain + QStringList{"ext/c.vcf"});
+        QTest::newRow("second name of a subdirectory") << QStringList {"alias>sub"} << plain;
+        QTest::newRow("link out of the tree") << QStringList {"ext>%out"} << (plain + QStringList {"ext/c.vcf"});
+        QTest::newRow("two links to one outside directory") << QStringList {"ext>%out", "ext2>%out"} << (plain + QStringList {"ext/c.vcf"});
+        QTest::newRow("outside directory linking back") << QStringList {"ext>%out", "%out/back>%in"} << (plain + QStringList {"ext/c.vcf"});
     }
 
     // One contact per real file, however many ways lead to it, and a scan
@@ -364,6 +363,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(monitor->contacts().keys(), expectedUris, watchTimeout);
         QTest::qWait(100);
         QCOMPARE(monitor->contacts().keys(), expectedUris);
+
+        // A link removed takes the contacts seen through it along.
+        if (QFileInfo(file(QStringLiteral("ext"))).isSymLink()) {
+            QVERIFY(QFile::remove(file(QStringLiteral("ext"))));
+            expectedUris.removeAll(uriOf(file(QStringLiteral("ext/c.vcf"))));
+            QTRY_COMPARE_WITH_TIMEOUT(monitor->contacts().keys(), expectedUris, watchTimeout);
+        }
     }
 
     void renameOverExistingFileIsAChange()
@@ -399,6 +405,28 @@ private Q_SLOTS:
                                  watchTimeout);
     }
 
+    // The whole contacts directory removed and made again while watched:
+    // what is written into the new one is followed as before.
+    void contactsDirectoryMadeAgain()
+    {
+        QVERIFY(writeFile(file(QStringLiteral("a.vcf")), card("FN:A\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QVERIFY(QDir(m_contactsDir).removeRecursively());
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, watchTimeout);
+        QCOMPARE(removed.first().at(0).toString(), uriOf(file(QStringLiteral("a.vcf"))));
+        QVERIFY(monitor->contacts().isEmpty());
+
+        QVERIFY(QDir().mkpath(m_contactsDir));
+        QVERIFY(writeFile(file(QStringLiteral("b.vcf")), card("FN:B\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("sub/c.vcf")), card("FN:C\r\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->contacts().keys(),
+                                  QStringList({uriOf(file(QStringLiteral("b.vcf"))), uriOf(file(QStringLiteral("sub/c.vcf")))}),
+                                  watchTimeout);
+        QVERIFY(m_source->addContact({{QStringLiteral("vcard"), card("FN:New\r\n")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->contacts().size(), 3, watchTimeout);
+    }
+
     void setVCardRewritesFile()
     {
         const QString path = file(QStringLiteral("edit.vcf"));
@@ -420,7 +448,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(handle->customProperty(QStringLiteral("name")).toString(), QStringLiteral("New"), watchTimeout);
         QVERIFY(changed.count() >= 1);
         // The temporary file of the atomic write never showed up as a contact.
-        QCOMPARE(monitor->contacts().keys(), QStringList{uriOf(path)});
+        QCOMPARE(monitor->contacts().keys(), QStringList {uriOf(path)});
 
         // A QString is written as UTF-8.
         QVERIFY(editable->setCustomProperty(QStringLiteral("vcard"), QString::fromUtf8(card("FN:Jörg\r\n"))));
@@ -449,8 +477,7 @@ private Q_SLOTS:
         QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
 
         QVERIFY(!m_source->addContact({{QStringLiteral("name"), QStringLiteral("No card")}}));
-        QVERIFY(!QDir(m_contactsDir + QStringLiteral("/own")).exists()
-                || QDir(m_contactsDir + QStringLiteral("/own")).isEmpty());
+        QVERIFY(!QDir(m_contactsDir + QStringLiteral("/own")).exists() || QDir(m_contactsDir + QStringLiteral("/own")).isEmpty());
 
         const QByteArray text = card("FN:Twin\r\n");
         QVERIFY(m_source->addContact({{QStringLiteral("vcard"), text}}));
@@ -505,7 +532,7 @@ private Q_SLOTS:
         QSet<QByteArray> expected;
         std::vector<std::unique_ptr<QProcess>> helpers;
         for (int p = 0; p < processes; ++p) {
-            QStringList args{QStringLiteral("add")};
+            QStringList args {QStringLiteral("add")};
             for (int c = 0; c < cardsEach; ++c) {
                 const QByteArray text = card("FN:Card " + QByteArray::number(p) + "-" + QByteArray::number(c) + "\r\n");
                 args << cards.filePath(QStringLiteral("%1-%2.vcf").arg(p).arg(c));
@@ -517,7 +544,7 @@ private Q_SLOTS:
         }
         // Arguments first, then all of them at once.
         for (int p = 0; p < processes; ++p) {
-            QStringList args{QStringLiteral("add")};
+            QStringList args {QStringLiteral("add")};
             for (int c = 0; c < cardsEach; ++c) {
                 args << cards.filePath(QStringLiteral("%1-%2.vcf").arg(p).arg(c));
             }
@@ -574,8 +601,7 @@ private Q_SLOTS:
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         startHelper(&helper,
-                    operation == QLatin1String("add") ? QStringList{operation, textFile} : QStringList{operation, kept, textFile},
-                    limit);
+                    operation == QLatin1String("add") ? QStringList {operation, textFile} : QStringList {operation, kept, textFile}, limit);
         QVERIFY(helper.waitForFinished(60000));
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         const QByteArray err = helper.readAllStandardError();
@@ -595,27 +621,152 @@ private Q_SLOTS:
         QCOMPARE(readFile(kept), old);
     }
 
+    QString expand(QString text) const
+    {
+        return text.replace(QLatin1String("%in"), m_contactsDir).replace(QLatin1String("%data"), m_dataDir);
+    }
+
     void deleteContactConfinedToContactsDirectory_data()
     {
-        QTest::addColumn<QString>("uriTemplate"); // %1: contacts directory, %2: data location
-        QTest::addColumn<QString>("victim");      // file that must survive, absolute
-        QTest::newRow("dot-dot out of the tree") << "vcard:/%1/../outside.vcf" << "%2/outside.vcf";
-        QTest::newRow("sibling with the same prefix") << "vcard:/%1-other/x.vcf" << "%2/sorevanvcard-other/x.vcf";
-        QTest::newRow("another scheme") << "sorevan://%1/x.vcf" << "%1/x.vcf";
-        QTest::newRow("no scheme") << "%1/x.vcf" << "%1/x.vcf";
-        QTest::newRow("upper-case scheme") << "VCARD:/%1/x.vcf" << "%1/x.vcf";
-        QTest::newRow("the directory itself") << "vcard:/%1" << "%1/x.vcf";
-        QTest::newRow("embedded prefix") << "vcard:/%1/vcard:/x.vcf" << "%1/x.vcf";
+        // %in: the contacts directory, %data: the data location.
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("victim"); // a file that must survive
+        QTest::addColumn<QString>("link"); // "link>target", made first when given
+        QTest::newRow("dot-dot out of the tree") << "vcard:/%in/../outside.vcf"
+                                                 << "%data/outside.vcf"
+                                                 << "";
+        QTest::newRow("dot-dot staying inside") << "vcard:/%in/sub/../x.vcf"
+                                                << "%in/x.vcf"
+                                                << "";
+        QTest::newRow("dot segment") << "vcard:/%in/./x.vcf"
+                                     << "%in/x.vcf"
+                                     << "";
+        QTest::newRow("double separator") << "vcard:/%in//x.vcf"
+                                          << "%in/x.vcf"
+                                          << "";
+        QTest::newRow("sibling with the same prefix") << "vcard:/%in-other/x.vcf"
+                                                      << "%data/sorevanvcard-other/x.vcf"
+                                                      << "";
+        QTest::newRow("relative path") << "vcard:/sorevanvcard/x.vcf"
+                                       << "%in/x.vcf"
+                                       << "";
+        QTest::newRow("another scheme") << "sorevan://%in/x.vcf"
+                                        << "%in/x.vcf"
+                                        << "";
+        QTest::newRow("no scheme") << "%in/x.vcf"
+                                   << "%in/x.vcf"
+                                   << "";
+        QTest::newRow("upper-case scheme") << "VCARD:/%in/x.vcf"
+                                           << "%in/x.vcf"
+                                           << "";
+        QTest::newRow("the directory itself") << "vcard:/%in"
+                                              << "%in/x.vcf"
+                                              << "";
+        QTest::newRow("a directory of a contact's name") << "vcard:/%in/dir.vcf"
+                                                         << "%in/dir.vcf/x.vcf"
+                                                         << "";
+        QTest::newRow("embedded prefix") << "vcard:/%in/vcard:/x.vcf"
+                                         << "%in/x.vcf"
+                                         << "";
+        QTest::newRow("not a contact") << "vcard:/%in/notes.txt"
+                                       << "%in/notes.txt"
+                                       << "";
+        QTest::newRow("editor backup") << "vcard:/%in/x.vcf~"
+                                       << "%in/x.vcf~"
+                                       << "";
+        QTest::newRow("hidden file") << "vcard:/%in/.x.vcf"
+                                     << "%in/.x.vcf"
+                                     << "";
+        QTest::newRow("file below .git") << "vcard:/%in/.git/x.vcf"
+                                         << "%in/.git/x.vcf"
+                                         << "";
+        QTest::newRow("linked directory out of the tree") << "vcard:/%in/link/x.vcf"
+                                                          << "%data/elsewhere/x.vcf"
+                                                          << "%in/link>%data/elsewhere";
+        QTest::newRow("linked directory inside the tree") << "vcard:/%in/alias/x.vcf"
+                                                          << "%in/sub/x.vcf"
+                                                          << "%in/alias>%in/sub";
+        QTest::newRow("link to a file out of the tree") << "vcard:/%in/evil.vcf"
+                                                        << "%data/outside.vcf"
+                                                        << "%in/evil.vcf>%data/outside.vcf";
+        QTest::newRow("link to a directory") << "vcard:/%in/dirlink.vcf"
+                                             << "%in/sub/x.vcf"
+                                             << "%in/dirlink.vcf>%in/sub";
     }
+
+    // Deleting removes only a contact of this source: anything else, beside
+    // or outside the tree, is refused and stays.
     void deleteContactConfinedToContactsDirectory()
     {
-        QFETCH(QString, uriTemplate);
+        QFETCH(QString, uri);
         QFETCH(QString, victim);
-        const QString victimPath = victim.arg(m_contactsDir, m_dataDir);
+        QFETCH(QString, link);
+        const QString victimPath = expand(victim);
         QVERIFY(writeFile(victimPath, card("FN:Victim\r\n")));
-        QVERIFY(!m_source->deleteContact(uriTemplate.arg(m_contactsDir, m_dataDir)));
+        QVERIFY(QDir().mkpath(file(QStringLiteral("sub"))));
+        if (!link.isEmpty()) {
+            const QString name = expand(link.section(QLatin1Char('>'), 0, 0));
+            const QString target = expand(link.section(QLatin1Char('>'), 1));
+            QVERIFY(QDir().mkpath(target) || QFileInfo(target).isFile());
+            QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0);
+        }
+        QVERIFY(!m_source->deleteContact(expand(uri)));
         QVERIFY(QFile::exists(victimPath));
+        if (!link.isEmpty()) {
+            QVERIFY(QFileInfo(expand(link.section(QLatin1Char('>'), 0, 0))).isSymLink());
+        }
         QFile::remove(m_dataDir + QStringLiteral("/outside.vcf"));
+        QDir(m_dataDir + QStringLiteral("/elsewhere")).removeRecursively();
+    }
+
+    void deleteContactRemovesContacts_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // as bytes, below the contacts directory
+        QTest::newRow("top level") << QByteArray("gone.vcf");
+        QTest::newRow("subdirectory") << QByteArray("sub/deeper/gone.VCARD");
+        QTest::newRow("not UTF-8") << QByteArray("J\xfcrgen.vcf");
+        QTest::newRow("link to a card of the tree") << QByteArray("link.vcf>real/target.vcf");
+    }
+
+    // The URI the monitor hands out deletes exactly its file.
+    void deleteContactRemovesContacts()
+    {
+        QFETCH(QByteArray, name);
+        const QByteArray root = QFile::encodeName(m_contactsDir) + '/';
+        const QByteArray path = root + name.split('>').first();
+        if (name.contains('>')) {
+            QVERIFY(writeFile(file(QString::fromUtf8(name.split('>').last())), card("FN:Target\r\n")));
+            QVERIFY(::symlink((root + name.split('>').last()).constData(), path.constData()) == 0);
+        } else {
+            QDir().mkpath(QFileInfo(QString::fromUtf8(path)).absolutePath());
+            FILE *f = ::fopen(path.constData(), "w");
+            QVERIFY(f);
+            fputs("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Gone\r\nEND:VCARD\r\n", f);
+            QCOMPARE(::fclose(f), 0);
+        }
+        QVERIFY(writeFile(file(QStringLiteral("neighbour.vcf")), card("FN:Neighbour\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QString uri;
+        for (const QString &key : monitor->contacts().keys()) {
+            if (VyFileUtils::encodeFileName(key.mid(7)) == path) {
+                uri = key;
+            }
+        }
+        QVERIFY2(!uri.isEmpty(), path.constData());
+        QCOMPARE(monitor->contacts().value(uri)->customProperty(QStringLiteral("name")).toString(),
+                 name.contains('>') ? QStringLiteral("Target") : QStringLiteral("Gone"));
+
+        QVERIFY(m_source->deleteContact(uri));
+        struct stat st;
+        QVERIFY(::lstat(path.constData(), &st) != 0);
+        QVERIFY(!m_source->deleteContact(uri));
+        QVERIFY(QFile::exists(file(QStringLiteral("neighbour.vcf"))));
+        if (name.contains('>')) {
+            QVERIFY(QFile::exists(file(QString::fromUtf8(name.split('>').last()))));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, watchTimeout);
+        QCOMPARE(removed.first().at(0).toString(), uri);
     }
 
     void deleteContactRemovesItsFile()
