@@ -26,7 +26,9 @@ ListView {
             width: 32
             height: 32
             source: person.photoImageProviderUri
-            sourceSize: Qt.size(32, 32) // the provider scales to exactly this
+            // The provider scales to exactly this size.
+            sourceSize.width: 32
+            sourceSize.height: 32
         }
 
         Text {

@@ -83,6 +83,26 @@ private Q_SLOTS:
                                 TestSupport::named(QStringLiteral("Ada"), {{QStringLiteral("email"), QStringLiteral("ada@example.org")}}));
     }
 
+    void moduleDefinitionFile()
+    {
+        const QByteArray expected = "module org.xol.people\n"
+                                    "linktarget Lx6PeopleDeclarative\n"
+                                    "optional plugin qml_org_xol_people_Lx6PeopleDeclarative\n"
+                                    "classname org_xol_peoplePlugin\n"
+                                    "typeinfo Lx6PeopleDeclarative.qmltypes\n"
+                                    "depends QtCore\n"
+                                    "prefer :/qt/qml/org/xol/people/\n"
+                                    "\n";
+        QVERIFY(create("QtObject {}"));
+        // The copy inside the loaded plugin, and the one the engine found it by.
+        for (const QString &path :
+             {QStringLiteral(":/qt/qml/org/xol/people/qmldir"), QStringLiteral(SOREVAN_BUILD_QML_DIR "/org/xol/people/qmldir")}) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QCOMPARE(file.readAll(), expected);
+        }
+    }
+
     void namedTypesAreCreatable_data()
     {
         QTest::addColumn<QByteArray>("element");

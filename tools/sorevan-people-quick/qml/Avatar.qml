@@ -29,7 +29,8 @@ Item {
         objectName: "avatarImage"
         anchors.fill: parent
         // The provider scales to exactly this size.
-        sourceSize: Qt.size(width, height)
+        sourceSize.width: width
+        sourceSize.height: height
         cache: false
         visible: status === Image.Ready
     }
