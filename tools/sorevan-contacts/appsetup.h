@@ -1,0 +1,16 @@
+#ifndef SOREVANCONTACTS_APPSETUP_H
+#define SOREVANCONTACTS_APPSETUP_H
+
+#include <QString>
+
+/**
+ * Points the framework at @p dataDir (vCards in DIR/sorevanvcard, the
+ * persons database in DIR/sorevan): must run before anything asks for the
+ * data location. False, with a message in @p error, when DIR is no directory.
+ */
+bool useDataDirectory(const QString &dataDir, QString *error);
+
+/// Picks an installed icon theme when the platform names none (offscreen, bare X11 sessions).
+void ensureIconTheme();
+
+#endif

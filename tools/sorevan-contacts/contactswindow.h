@@ -1,0 +1,94 @@
+#ifndef SOREVANCONTACTS_CONTACTSWINDOW_H
+#define SOREVANCONTACTS_CONTACTSWINDOW_H
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+
+class PersonsSearchModel;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTimer;
+class QTreeView;
+
+namespace Sorevan
+{
+class PersonData;
+class PersonDetailsView;
+class PersonsModel;
+}
+
+/**
+ * The address book's main window: the persons list with a search field on
+ * the left, the chosen person's details on the right, and the actions to
+ * import vCard files, merge duplicates, split a person and delete a contact.
+ * It follows every change of the contacts while it is open.
+ */
+class ContactsWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit ContactsWindow(QWidget *parent = nullptr);
+    ~ContactsWindow() override;
+
+    /// Builds the persons model; progress shows until every source has loaded.
+    void startLoading();
+    bool isLoaded() const;
+
+    Sorevan::PersonsModel *personsModel() const;
+    PersonsSearchModel *searchModel() const;
+    QLineEdit *searchField() const;
+    QTreeView *personsView() const;
+    Sorevan::PersonDetailsView *detailsView() const;
+    /// The person URI shown in the details view, or empty.
+    QString shownPersonUri() const;
+
+    QAction *importAction() const;
+    QAction *mergeAction() const;
+    QAction *splitAction() const;
+    QAction *deleteAction() const;
+
+public Q_SLOTS:
+    /// Adds every card of @p paths as a new contact and reports the outcome.
+    void importFiles(const QStringList &paths);
+
+Q_SIGNALS:
+    /// Every source has loaded and the list shows the persons.
+    void loaded();
+
+private:
+    void buildActions();
+    void onModelInitialized();
+    void onCurrentChanged();
+    void updateActions();
+    void updateCount();
+    void chooseImportFiles();
+    void openMergeDialog();
+    void splitCurrent();
+    void deleteCurrent();
+
+    /// The current row in the persons model, or an invalid index.
+    QModelIndex currentSourceIndex() const;
+    /// The contact URI of a contact row, or of the only contact of a person row; else empty.
+    QString contactUriAt(const QModelIndex &sourceIndex) const;
+
+    Sorevan::PersonsModel *m_model = nullptr;
+    PersonsSearchModel *m_search = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QTimer *m_searchTimer = nullptr;
+    QTreeView *m_view = nullptr;
+    Sorevan::PersonDetailsView *m_details = nullptr;
+    Sorevan::PersonData *m_person = nullptr;
+    QLabel *m_status = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QAction *m_import = nullptr;
+    QAction *m_merge = nullptr;
+    QAction *m_split = nullptr;
+    QAction *m_delete = nullptr;
+    bool m_loaded = false;
+    QElapsedTimer m_loadTimer;
+};
+
+#endif

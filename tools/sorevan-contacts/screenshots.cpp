@@ -1,0 +1,139 @@
+// Renders the README's pictures of the widgets and of sorevan-contacts on
+// the demo data, offscreen: sorevan-contacts-screenshots OUTPUT_DIR
+
+#include "../sorevan-people/demodata.h"
+#include "appsetup.h"
+#include "contactswindow.h"
+
+#include <mergedelegate.h>
+#include <mergedialog.h>
+#include <persondata.h>
+#include <persondetailsdialog.h>
+#include <personsmodel.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeView>
+
+namespace
+{
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+/// Lets pending layouts and paints run.
+void settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+bool save(QWidget *widget, const QString &path)
+{
+    settle();
+    if (!widget->grab().save(path)) {
+        QTextStream(stderr) << "sorevan-contacts-screenshots: cannot write " << path << "\n";
+        return false;
+    }
+    QTextStream(stdout) << "wrote " << path << "\n";
+    return true;
+}
+
+QModelIndex findPerson(const QAbstractItemModel *model, const QString &name)
+{
+    const QModelIndexList hits = model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchStartsWith);
+    return hits.value(0);
+}
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir data;
+    QString error;
+    if (argc != 2 || !data.isValid() || !useDataDirectory(data.path(), &error)) {
+        QTextStream(stderr) << "usage: sorevan-contacts-screenshots OUTPUT_DIR " << error << "\n";
+        return 2;
+    }
+    if (!seedDemoData(data.path(), &error)) {
+        QTextStream(stderr) << "sorevan-contacts-screenshots: " << error << "\n";
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ensureIconTheme();
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+
+    ContactsWindow window;
+    window.resize(1000, 640);
+    window.show();
+    window.startLoading();
+    if (!waitFor([&] {
+            return window.isLoaded();
+        })) {
+        QTextStream(stderr) << "sorevan-contacts-screenshots: the contacts did not load\n";
+        return 1;
+    }
+
+    // The merge dialog first, while the demo's duplicates are unmerged.
+    {
+        Sorevan::MergeDialog dialog(&window);
+        dialog.resize(560, 420);
+        dialog.setPersonsModel(window.personsModel());
+        dialog.show();
+        auto *view = dialog.findChild<QListView *>();
+        if (!waitFor([&] {
+                return qobject_cast<MergeDelegate *>(view->itemDelegate()) != nullptr;
+            })) {
+            return 1;
+        }
+        auto *groups = qobject_cast<QStandardItemModel *>(view->model());
+        if (groups->rowCount() > 1) {
+            groups->item(0)->setCheckState(Qt::Checked);
+            view->selectionModel()->select(groups->index(1, 0), QItemSelectionModel::ClearAndSelect);
+        }
+        if (!save(&dialog, out.filePath(QStringLiteral("widgets-merge-dialog.png")))) {
+            return 1;
+        }
+    }
+
+    const QModelIndex grace = findPerson(window.personsModel(), QStringLiteral("Grace"));
+    {
+        Sorevan::PersonData person(grace.data(Sorevan::PersonsModel::PersonUriRole).toString());
+        Sorevan::PersonDetailsDialog dialog(&window);
+        dialog.setPerson(&person);
+        dialog.resize(420, 260);
+        dialog.show();
+        if (!save(&dialog, out.filePath(QStringLiteral("widgets-details-dialog.png")))) {
+            return 1;
+        }
+    }
+
+    QTreeView *view = window.personsView();
+    const QModelIndex shown = findPerson(view->model(), QStringLiteral("Ada"));
+    view->setCurrentIndex(shown);
+    view->expand(shown);
+    if (!save(&window, out.filePath(QStringLiteral("sorevan-contacts.png")))) {
+        return 1;
+    }
+    return 0;
+}
