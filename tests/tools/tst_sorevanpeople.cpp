@@ -526,7 +526,8 @@ private Q_SLOTS:
     {
         QTemporaryDir root;
         const QString data = root.path() + QStringLiteral("/data");
-        const QString file = cardFile(QStringLiteral("twice.vcf"), exportCard(1) + exportCard(1) + exportCard(2));
+        const QString file = cardFile(QStringLiteral("twice.vcf"),
+                                      exportCard(1) + exportCard(1) + "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n" + exportCard(2));
         const Run r = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("import"), QStringLiteral("--json"), file,
                               cardFile(QStringLiteral("junk.bin"), "no card here")});
         QCOMPARE(r.status, 1); // one file was not a vCard file
@@ -539,6 +540,11 @@ private Q_SLOTS:
         QCOMPARE(skipped.first()[QLatin1String("name")].toString(), QStringLiteral("Given Family1"));
         QVERIFY(skipped.first()[QLatin1String("reason")].toString().contains(QLatin1String("UID")));
         QCOMPARE(o.value(QLatin1String("unreadableFiles")).toInt(), 1);
+        // An empty card is reported, not dropped.
+        const QJsonArray refused = o.value(QLatin1String("refused")).toArray();
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first()[QLatin1String("card")].toInt(), 3);
+        QVERIFY2(r.err.contains("refused ") && r.err.contains("card 3"), r.err.constData());
         const QString uri = o.value(QLatin1String("imported")).toArray().first()[QLatin1String("uri")].toString();
         QVERIFY(QFile::exists(uri.mid(7)));
     }

@@ -146,6 +146,11 @@ bool Importer::finish(QString *error) const
 CardOutcome Importer::importCard(const QString &file, int position, const VyContacts::Addressee &card)
 {
     CardOutcome outcome {CardOutcome::Skipped, file, position, cardName(card), QString(), QString()};
+    if (card.isEmpty()) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason = QStringLiteral("the card holds nothing the vCard reader can use");
+        return outcome;
+    }
     const QByteArray vcard = m_converter.createVCard(card, VyContacts::VCardConverter::v3_0);
     const QString uid = card.uid().trimmed();
     if (!uid.isEmpty() && m_uidsSeen.contains(uid)) {
@@ -309,8 +314,12 @@ VyContacts::Addressee::List readFile(const QString &path)
         warn(error);
         return {};
     }
-    const VyContacts::Addressee::List cards = readCards(data);
-    if (cards.isEmpty()) {
+    // Empty cards are kept here, so that each is reported (refused) rather than silently dropped.
+    VyContacts::Addressee::List cards = VyContacts::VCardConverter().parseVCards(data);
+    if (std::all_of(cards.begin(), cards.end(), [](const VyContacts::Addressee &card) {
+            return card.isEmpty();
+        })) {
+        cards.clear();
         warn(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(terminalText(path)));
     }
     return cards;
