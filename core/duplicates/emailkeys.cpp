@@ -1,6 +1,10 @@
 #include "emailkeys_p.h"
 
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace Sorevan;
 
@@ -47,5 +51,17 @@ bool EmailKeys::isRoleAddress(const QString &normalizedAddress)
     if (plus > 0) {
         local.truncate(plus);
     }
-    return roles.contains(local);
+    if (roles.contains(local)) {
+        return true;
+    }
+    // "mueller.family@", "familie-weber@": a household's address.
+    static const QSet<QString> households = {
+        QStringLiteral("family"),   QStringLiteral("familie"), QStringLiteral("famille"),   QStringLiteral("familia"),
+        QStringLiteral("famiglia"), QStringLiteral("rodzina"), QStringLiteral("household"), QStringLiteral("haushalt"),
+    };
+    static const QRegularExpression separators(QStringLiteral("[._-]"));
+    const QStringList parts = local.split(separators, Qt::SkipEmptyParts);
+    return std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+        return households.contains(part);
+    });
 }

@@ -16,6 +16,8 @@ struct Phone
     QString written;
     QByteArray tail;
     QString e164;
+    bool parsed = false;
+    bool fixedLine = false;
 };
 
 struct Email
@@ -27,12 +29,31 @@ struct Email
 struct Person
 {
     bool valid = false;
-    bool phonesParsed = false;
     QList<NameForm> names;
     QList<Email> emails;
     QList<Phone> phones;
-    QList<QByteArray> keys;
+    // Hashes of the person's blocking keys.
+    std::vector<quint64> keys;
 };
+
+// Blocking keys are kept as 64-bit hashes, one seed per kind of key: a
+// collision of two different keys (odds about 1 in 10^8 for a million keys)
+// only makes one more candidate pair, which grading then turns down.
+enum KeyKind : size_t {
+    NameKey = 0x6e,
+    EmailKey = 0x65,
+    PhoneKey = 0x70,
+};
+
+quint64 keyHash(KeyKind kind, QByteArrayView bytes)
+{
+    return quint64(qHash(bytes, size_t(kind)));
+}
+
+quint64 keyHash(KeyKind kind, QStringView text)
+{
+    return quint64(qHash(text, size_t(kind)));
+}
 
 // How well two names agree, best first; the values order them.
 enum NameAgreement {
@@ -79,33 +100,95 @@ struct EvidenceSearch::Private
     Options options;
     NameKeyMaker names;
     std::vector<Person> persons;
-    QHash<QByteArray, std::vector<int>> blocks;
+    // (key hash, person) for every key of every person; sorted by hash
+    // (then person) before a search, so a block is a run of entries.
+    std::vector<std::pair<quint64, int>> entries;
+    bool sorted = true;
     std::function<bool(int, int)> excluded;
+    QHash<quint64, bool> households;
 
-    void addKey(Person &person, int position, QByteArray key)
+    void addKey(Person &person, int position, quint64 key)
     {
-        if (key.size() <= 1 || person.keys.contains(key)) {
+        if (std::find(person.keys.cbegin(), person.keys.cend(), key) != person.keys.cend()) {
             return;
         }
-        person.keys.append(key);
-        blocks[key].push_back(position);
+        person.keys.push_back(key);
+        entries.emplace_back(key, position);
+        sorted = false;
     }
 
-    int blockSize(const QByteArray &key) const
+    void sort()
     {
-        const auto it = blocks.constFind(key);
-        return it == blocks.cend() ? 0 : int(it->size());
+        if (!sorted) {
+            std::sort(entries.begin(), entries.end());
+            sorted = true;
+        }
     }
 
-    void parsePhones(Person &person)
+    /// The persons of the block of @p key, in ascending order.
+    std::pair<const std::pair<quint64, int> *, const std::pair<quint64, int> *> block(quint64 key)
     {
-        if (person.phonesParsed) {
-            return;
+        sort();
+        const auto range = std::equal_range(entries.cbegin(), entries.cend(), key, KeyOrder());
+        return {entries.data() + (range.first - entries.cbegin()), entries.data() + (range.second - entries.cbegin())};
+    }
+
+    struct KeyOrder
+    {
+        bool operator()(const std::pair<quint64, int> &a, quint64 b) const { return a.first < b; }
+        bool operator()(quint64 a, const std::pair<quint64, int> &b) const { return a < b.first; }
+    };
+
+    void parse(Phone &phone)
+    {
+        if (!phone.parsed) {
+            phone.parsed = true;
+            phone.e164 = PhoneKeys::e164(phone.written, options.phoneRegion, &phone.fixedLine);
         }
-        person.phonesParsed = true;
-        for (Phone &phone : person.phones) {
-            phone.e164 = PhoneKeys::e164(phone.written, options.phoneRegion);
+    }
+
+    /**
+     * Whether the address or number behind @p key belongs to a household or
+     * an office rather than to one human: many persons share it, or persons
+     * of different names do (a family's landline, a family address).
+     */
+    static bool sameIdentity(const Person &a, const Person &b)
+    {
+        for (const NameForm &x : a.names) {
+            for (const NameForm &y : b.names) {
+                if (x.identity == y.identity) {
+                    return true;
+                }
+            }
         }
+        return false;
+    }
+
+    bool isHousehold(quint64 key)
+    {
+        const auto cached = households.constFind(key);
+        if (cached != households.cend()) {
+            return *cached;
+        }
+        const auto [begin, end] = block(key);
+        const int size = int(end - begin);
+        bool household = size >= options.sharedLimit;
+        // Two persons of different names may be one with a nickname or
+        // initials; three or more are a family or an office.
+        const Person *first = nullptr;
+        for (auto it = begin; !household && size >= 3 && it != end; ++it) {
+            const Person &p = persons[it->second];
+            if (p.names.isEmpty()) {
+                continue;
+            }
+            if (!first) {
+                first = &p;
+            } else if (!sameIdentity(*first, p)) {
+                household = true;
+            }
+        }
+        households.insert(key, household);
+        return household;
     }
 
     Pair grade(int a, int b);
@@ -151,12 +234,15 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
     }
     person.names = d->names.forms(formatted, structured);
     for (const NameForm &form : std::as_const(person.names)) {
-        d->addKey(person, position, 'n' + form.folded);
+        d->addKey(person, position, keyHash(NameKey, form.folded));
         if (!form.nickname.isEmpty()) {
-            d->addKey(person, position, 'n' + form.nickname);
+            d->addKey(person, position, keyHash(NameKey, form.nickname));
         }
         if (!form.transliterated.isEmpty()) {
-            d->addKey(person, position, 'n' + form.transliterated);
+            d->addKey(person, position, keyHash(NameKey, form.transliterated));
+        }
+        if (!form.identity.isEmpty()) {
+            d->addKey(person, position, keyHash(NameKey, form.identity));
         }
     }
 
@@ -170,7 +256,7 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
             continue;
         }
         person.emails.append({written.trimmed(), normalized});
-        d->addKey(person, position, 'e' + normalized.toUtf8());
+        d->addKey(person, position, keyHash(EmailKey, normalized));
     }
 
     QStringList phones = stringsOf(contact->customProperty(AbstractContact::AllPhoneNumbersProperty));
@@ -183,9 +269,9 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
             continue;
         }
         const QByteArray tail = PhoneKeys::tail(trimmed);
-        person.phones.append({trimmed, tail, QString()});
+        person.phones.append({trimmed, tail, QString(), false, false});
         if (!tail.isEmpty()) {
-            d->addKey(person, position, 'p' + tail);
+            d->addKey(person, position, keyHash(PhoneKey, tail));
         }
     }
 }
@@ -210,7 +296,7 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     for (const NameForm &l : std::as_const(lower.names)) {
         for (const NameForm &u : std::as_const(upper.names)) {
             NameAgreement agreement = NoNameAgreement;
-            QString normalized = l.readable;
+            const NameForm *shown = &l;
             if (l.exact == u.exact) {
                 agreement = Exact;
             } else if (l.folded == u.folded) {
@@ -221,11 +307,18 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
             } else if ((!l.transliterated.isEmpty() || !u.transliterated.isEmpty())
                        && orFolded(l.transliterated, l) == orFolded(u.transliterated, u)) {
                 agreement = Transliterated;
-                normalized = l.transliterated.isEmpty() ? l.readable : u.readable;
+                shown = l.transliterated.isEmpty() ? &l : &u;
+            } else if (l.identity == u.identity) {
+                // A nickname seen through the transliteration: in one script
+                // ("Саша", "Александр") it is a nickname, across scripts it
+                // stays a transliteration.
+                const bool bothOtherScript = !l.transliterated.isEmpty() && !u.transliterated.isEmpty();
+                agreement = bothOtherScript ? Nickname : Transliterated;
+                shown = l.transliterated.isEmpty() ? &l : &u;
             }
             if (agreement > best) {
                 best = agreement;
-                nameEvidence = {Match::NameMatch, l.written, u.written, normalized};
+                nameEvidence = {Match::NameMatch, l.written, u.written, NameKeyMaker::readable(*shown)};
             }
         }
     }
@@ -258,50 +351,59 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
             if (l.normalized != u.normalized) {
                 continue;
             }
-            const bool weak = EmailKeys::isRoleAddress(l.normalized) || blockSize('e' + l.normalized.toUtf8()) >= options.sharedLimit;
+            const bool weak = EmailKeys::isRoleAddress(l.normalized) || isHousehold(keyHash(EmailKey, l.normalized));
             pair.evidence.append({weak ? Match::SharedEmailMatch : Match::EmailMatch, l.written, u.written, l.normalized});
             sharesPersonalDetail = sharesPersonalDetail || !weak;
         }
     }
 
-    // Phone numbers: only now, for a pair, are they parsed as numbers.
-    bool phonesConflict = false;
-    if (!lower.phones.isEmpty() && !upper.phones.isEmpty()) {
-        parsePhones(lower);
-        parsePhones(upper);
-        bool shareNumber = false;
-        QList<QString> seen;
-        for (const Phone &l : std::as_const(lower.phones)) {
-            for (const Phone &u : std::as_const(upper.phones)) {
-                if (!l.e164.isEmpty() && l.e164 == u.e164) {
-                    shareNumber = true;
-                    if (seen.contains(l.e164)) {
-                        continue;
-                    }
-                    seen.append(l.e164);
-                    const bool weak = blockSize('p' + l.tail) >= options.sharedLimit;
-                    pair.evidence.append({weak ? Match::SharedPhoneNumberMatch : Match::PhoneNumberMatch, l.written, u.written, l.e164});
-                    sharesPersonalDetail = sharesPersonalDetail || !weak;
-                } else if (!l.tail.isEmpty() && l.tail == u.tail && (l.e164.isEmpty() || u.e164.isEmpty())) {
-                    shareNumber = true;
-                    const QString digits = QString::fromLatin1(l.tail);
-                    if (seen.contains(digits)) {
-                        continue;
-                    }
-                    seen.append(digits);
-                    pair.evidence.append({Match::PhoneDigitsMatch, l.written, u.written, digits});
+    // Phone numbers: compared by their last digits first; only numbers that
+    // end alike are parsed as numbers, once each.
+    bool lowerHasOther = false;
+    QList<bool> upperShared(upper.phones.size(), false);
+    QList<QString> seen;
+    for (Phone &l : lower.phones) {
+        bool shared = false;
+        for (int k = 0; k < upper.phones.size(); ++k) {
+            Phone &u = upper.phones[k];
+            if (l.tail.isEmpty() || l.tail != u.tail) {
+                continue;
+            }
+            parse(l);
+            parse(u);
+            if (!l.e164.isEmpty() && l.e164 == u.e164) {
+                shared = true;
+                upperShared[k] = true;
+                if (seen.contains(l.e164)) {
+                    continue;
                 }
+                seen.append(l.e164);
+                // A landline is a household's: it tells a father from his
+                // son of one name no better than the name does.
+                const bool weak = l.fixedLine || u.fixedLine || isHousehold(keyHash(PhoneKey, l.tail));
+                pair.evidence.append({weak ? Match::SharedPhoneNumberMatch : Match::PhoneNumberMatch, l.written, u.written, l.e164});
+                sharesPersonalDetail = sharesPersonalDetail || !weak;
+            } else if (l.e164.isEmpty() || u.e164.isEmpty()) {
+                shared = true;
+                upperShared[k] = true;
+                const QString digits = QString::fromLatin1(l.tail);
+                if (seen.contains(digits)) {
+                    continue;
+                }
+                seen.append(digits);
+                pair.evidence.append({Match::PhoneDigitsMatch, l.written, u.written, digits});
             }
         }
-        // Both have phone numbers and none in common: a father and his son
-        // of one name, not one person with two cards.
-        auto hasNumber = [](const Person &p) {
-            return std::any_of(p.phones.cbegin(), p.phones.cend(), [](const Phone &phone) {
-                return !phone.e164.isEmpty() || !phone.tail.isEmpty();
-            });
-        };
-        phonesConflict = !shareNumber && hasNumber(lower) && hasNumber(upper);
+        lowerHasOther = lowerHasOther || (!shared && !l.tail.isEmpty());
     }
+    bool upperHasOther = false;
+    for (int k = 0; k < upper.phones.size(); ++k) {
+        upperHasOther = upperHasOther || (!upperShared.at(k) && !upper.phones.at(k).tail.isEmpty());
+    }
+    // Each has a number the other lacks: a father and his son of one name
+    // (who may share the landline), or an old card beside a new one; either
+    // way, for a look before merging.
+    const bool phonesConflict = lowerHasOther && upperHasOther;
 
     const bool compatibleName = best >= Nickname;
     pair.strength = sharesPersonalDetail && compatibleName && !phonesConflict ? GradedMatch::Strong : GradedMatch::Review;
@@ -346,18 +448,23 @@ QList<EvidenceSearch::Pair> EvidenceSearch::Private::gradeCandidates(std::vector
 
 QList<EvidenceSearch::Pair> EvidenceSearch::findAll()
 {
+    d->sort();
     std::vector<quint64> candidates;
-    for (auto it = d->blocks.cbegin(); it != d->blocks.cend(); ++it) {
-        const std::vector<int> &members = it.value();
-        if (members.size() < 2 || int(members.size()) > d->options.blockLimit) {
-            continue;
+    const auto &entries = d->entries;
+    for (size_t begin = 0; begin < entries.size();) {
+        size_t end = begin + 1;
+        while (end < entries.size() && entries[end].first == entries[begin].first) {
+            ++end;
         }
-        // Members were added in ascending order.
-        for (size_t i = 1; i < members.size(); ++i) {
-            for (size_t j = 0; j < i; ++j) {
-                candidates.push_back(packPair(members[j], members[i]));
+        const size_t size = end - begin;
+        if (size >= 2 && int(size) <= d->options.blockLimit) {
+            for (size_t i = begin + 1; i < end; ++i) {
+                for (size_t j = begin; j < i; ++j) {
+                    candidates.push_back(packPair(entries[j].second, entries[i].second));
+                }
             }
         }
+        begin = end;
     }
     return d->gradeCandidates(candidates);
 }
@@ -368,14 +475,15 @@ QList<EvidenceSearch::Pair> EvidenceSearch::findFor(int person)
         return {};
     }
     std::vector<quint64> candidates;
-    for (const QByteArray &key : std::as_const(d->persons[person].keys)) {
-        const std::vector<int> &members = d->blocks.value(key);
-        if (int(members.size()) > d->options.blockLimit) {
+    const std::vector<quint64> keys = d->persons[person].keys;
+    for (quint64 key : keys) {
+        const auto [begin, end] = d->block(key);
+        if (int(end - begin) > d->options.blockLimit) {
             continue;
         }
-        for (int other : members) {
-            if (other != person) {
-                candidates.push_back(packPair(std::min(other, person), std::max(other, person)));
+        for (auto it = begin; it != end; ++it) {
+            if (it->second != person) {
+                candidates.push_back(packPair(std::min(it->second, person), std::max(it->second, person)));
             }
         }
     }

@@ -40,7 +40,7 @@ public:
         /// ISO 3166 region for phone numbers written without a country code.
         QString phoneRegion;
         /// Blocks of more persons than this make no pairs.
-        int blockLimit = 64;
+        int blockLimit = 16;
         /// An e-mail address or a phone number shared by at least this many
         /// persons proves nothing about one of them.
         int sharedLimit = 5;

@@ -19,6 +19,10 @@ namespace
 // unrelated names meet, and nobody writes a five-part name in another order.
 constexpr int MaxReorderedTokens = 4;
 
+// Caches of token keys and transliterations stop growing here, so a book of
+// only unique names costs time, not memory.
+constexpr int MaxCachedWords = 200000;
+
 // Primary-strength sort keys are made of bytes of at least 3; this one
 // separates the tokens of a key.
 constexpr char TokenSeparator = '\x01';
@@ -112,13 +116,15 @@ struct NameKeyMaker::Private
     Nicknames nicknames;
     // Nickname → key of its full name, keyed by the nickname's own key.
     QHash<QByteArray, QByteArray> fullNameKeys;
+    QHash<QString, QByteArray> tokenKeys;
+    QHash<QString, QString> latinWords;
 
     icu::Transliterator *latin()
     {
         if (!transliteratorTried) {
             transliteratorTried = true;
             UErrorCode status = U_ZERO_ERROR;
-            transliterator.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+            transliterator.reset(icu::Transliterator::createInstance("Russian-Latin/BGN; Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
             if (U_FAILURE(status)) {
                 transliterator.reset();
             }
@@ -155,6 +161,11 @@ QByteArray NameKeyMaker::tokenKey(const QString &token) const
     if (!d->collator || token.isEmpty()) {
         return {};
     }
+    // Address books repeat the same given and family names over and over.
+    const auto cached = d->tokenKeys.constFind(token);
+    if (cached != d->tokenKeys.cend()) {
+        return *cached;
+    }
     const icu::UnicodeString text(false, reinterpret_cast<const UChar *>(token.utf16()), int32_t(token.size()));
     uint8_t buffer[256];
     int32_t length = d->collator->getSortKey(text, buffer, sizeof buffer);
@@ -168,6 +179,9 @@ QByteArray NameKeyMaker::tokenKey(const QString &token) const
     // Drop the terminating zero.
     while (!key.isEmpty() && key.back() == '\0') {
         key.chop(1);
+    }
+    if (d->tokenKeys.size() < MaxCachedWords) {
+        d->tokenKeys.insert(token, key);
     }
     return key;
 }
@@ -210,9 +224,13 @@ QStringList NameKeyMaker::tokens(const QString &name)
 
 NameForm NameKeyMaker::form(const QString &name)
 {
+    return form(name, tokens(name));
+}
+
+NameForm NameKeyMaker::form(const QString &name, const QStringList &words)
+{
     NameForm result;
     result.written = name;
-    const QStringList words = tokens(name);
     if (words.isEmpty() || !d->collator) {
         return result;
     }
@@ -261,50 +279,80 @@ NameForm NameKeyMaker::form(const QString &name)
 
     QStringList marked;
     QList<QByteArray> keys;
-    bool anyNickname = false;
-    QList<QByteArray> nicknameKeys;
     for (const Token &token : std::as_const(list)) {
         keys.append(token.key);
         marked.append(token.marked);
-        const auto full = d->fullNameKeys.constFind(token.key);
-        if (full != d->fullNameKeys.cend()) {
-            anyNickname = true;
-            nicknameKeys.append(*full);
-        } else {
-            nicknameKeys.append(token.key);
-        }
     }
     result.folded = keys.join(TokenSeparator);
     result.marked = marked.join(u' ');
-    result.readable = stripMarks(result.marked);
-    if (anyNickname) {
-        if (nicknameKeys.size() <= MaxReorderedTokens) {
-            std::sort(nicknameKeys.begin(), nicknameKeys.end());
-        }
-        result.nickname = nicknameKeys.join(TokenSeparator);
-    }
+    result.nickname = withFullNames(keys);
 
-    if (!latinOnly) {
-        if (icu::Transliterator *latin = d->latin()) {
-            const QString joined = words.join(u' ');
-            icu::UnicodeString text(reinterpret_cast<const UChar *>(joined.utf16()), int32_t(joined.size()));
-            latin->transliterate(text);
-            const QString latinName = QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
-            QList<QByteArray> latinKeys;
-            const QStringList latinWords = tokens(latinName);
-            for (const QString &word : latinWords) {
-                latinKeys.append(tokenKey(word));
-            }
-            if (latinKeys.size() <= MaxReorderedTokens) {
-                std::sort(latinKeys.begin(), latinKeys.end());
-            }
-            result.transliterated = latinKeys.join(TokenSeparator);
-            if (result.transliterated == result.folded) {
-                result.transliterated.clear();
+    // Names in other scripts meet Latin spellings through a transliteration
+    // (Cyrillic, Greek, Arabic, ...). Chinese characters would come out in
+    // Mandarin readings, which say nothing about a Japanese or Korean name.
+    QList<QByteArray> latinKeys = keys;
+    if (!latinOnly && !allCjk) {
+        latinKeys.clear();
+        for (const QString &word : words) {
+            for (const QString &latinWord : tokens(latinOf(word))) {
+                latinKeys.append(tokenKey(latinWord));
             }
         }
+        if (latinKeys.size() <= MaxReorderedTokens) {
+            std::sort(latinKeys.begin(), latinKeys.end());
+        }
+        result.transliterated = latinKeys.join(TokenSeparator);
+        if (result.transliterated == result.folded) {
+            result.transliterated.clear();
+        }
     }
+    const QByteArray latinNickname = withFullNames(latinKeys);
+    result.identity = !latinNickname.isEmpty() ? latinNickname : latinKeys.join(TokenSeparator);
     return result;
+}
+
+QString NameKeyMaker::readable(const NameForm &form)
+{
+    return stripMarks(form.marked);
+}
+
+QByteArray NameKeyMaker::withFullNames(QList<QByteArray> keys) const
+{
+    bool any = false;
+    for (QByteArray &key : keys) {
+        const auto full = d->fullNameKeys.constFind(key);
+        if (full != d->fullNameKeys.cend()) {
+            key = *full;
+            any = true;
+        }
+    }
+    if (!any) {
+        return {};
+    }
+    if (keys.size() <= MaxReorderedTokens) {
+        std::sort(keys.begin(), keys.end());
+    }
+    return keys.join(TokenSeparator);
+}
+
+QString NameKeyMaker::latinOf(const QString &word)
+{
+    const auto cached = d->latinWords.constFind(word);
+    if (cached != d->latinWords.cend()) {
+        return *cached;
+    }
+    QString latinWord = word;
+    if (icu::Transliterator *latin = d->latin()) {
+        icu::UnicodeString text(reinterpret_cast<const UChar *>(word.utf16()), int32_t(word.size()));
+        latin->transliterate(text);
+        latinWord = QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
+        // Soft and hard signs come out as apostrophes nobody types: "Natal'ya".
+        latinWord.remove(u'\'').remove(u'\u2019').remove(u'\u02b9').remove(u'\u02ba');
+    }
+    if (d->latinWords.size() < MaxCachedWords) {
+        d->latinWords.insert(word, latinWord);
+    }
+    return latinWord;
 }
 
 QList<NameForm> NameKeyMaker::forms(const QString &formatted, const StructuredName &structured)
@@ -314,16 +362,18 @@ QList<NameForm> NameKeyMaker::forms(const QString &formatted, const StructuredNa
         if (name.trimmed().isEmpty() || looksLikeNoName(name)) {
             return;
         }
-        NameForm f = form(name);
-        if (f.folded.isEmpty()) {
-            return;
-        }
+        // The structured name mostly says what the formatted name says.
+        const QStringList words = tokens(name);
+        const QString exact = words.join(u' ');
         for (const NameForm &other : std::as_const(out)) {
-            if (other.folded == f.folded && other.exact == f.exact) {
+            if (other.exact == exact) {
                 return;
             }
         }
-        out.append(std::move(f));
+        NameForm f = form(name, words);
+        if (!f.folded.isEmpty()) {
+            out.append(std::move(f));
+        }
     };
     add(formatted);
     if (!structured.isEmpty()) {

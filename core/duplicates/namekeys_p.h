@@ -47,8 +47,9 @@ struct NameForm
     /// folded of the Latin transliteration, for names in another script;
     /// empty for Latin names.
     QByteArray transliterated;
-    /// Readable folded form ("hans muller"), for showing the evidence.
-    QString readable;
+    /// Tells one human's name from another's across the spellings above:
+    /// folded (or transliterated) with nicknames replaced by full names.
+    QByteArray identity;
     /// Marks distinguish names in this script (Vietnamese): a match found
     /// only once they are removed is weak.
     bool marksCarryMeaning = false;
@@ -80,9 +81,20 @@ public:
 
     /// One form of @p name, or an empty form (empty folded) when it has no tokens.
     NameForm form(const QString &name);
+    /// The same, from the tokens of @p name.
+    NameForm form(const QString &name, const QStringList &words);
 
     /// The primary-strength key of one token (case and accents folded).
     QByteArray tokenKey(const QString &token) const;
+
+    /// @p keys (token keys, in order) with nicknames replaced by full names; empty when none is a nickname.
+    QByteArray withFullNames(QList<QByteArray> keys) const;
+
+    /// @p word in Latin letters (ICU Any-Latin, Latin-ASCII).
+    QString latinOf(const QString &word);
+
+    /// The folded form in letters ("hans muller"), for showing the evidence.
+    static QString readable(const NameForm &form);
 
     /// The tokens of @p name (NFC, split at blanks and punctuation, titles dropped, "Last, First" turned round).
     static QStringList tokens(const QString &name);

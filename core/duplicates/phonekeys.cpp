@@ -27,21 +27,101 @@ QByteArray PhoneKeys::tail(const QString &number)
     return digits.right(TailDigits);
 }
 
-QString PhoneKeys::e164(const QString &number, const QString &region)
+namespace
 {
-    using i18n::phonenumbers::PhoneNumber;
-    using i18n::phonenumbers::PhoneNumberUtil;
-    const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
-    PhoneNumber parsed;
-    if (util->Parse(number.toStdString(), region.toStdString(), &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+QString checked(const PhoneNumberUtil *util, const PhoneNumber &number, bool *fixedLine)
+{
+    // The type check includes the validity check (an invalid number has no
+    // type), so one call answers both.
+    const PhoneNumberUtil::PhoneNumberType type = util->GetNumberType(number);
+    if (type == PhoneNumberUtil::UNKNOWN) {
         return {};
     }
-    if (!util->IsValidNumber(parsed)) {
-        return {};
+    if (fixedLine) {
+        *fixedLine = type == PhoneNumberUtil::FIXED_LINE;
     }
     std::string formatted;
-    util->Format(parsed, PhoneNumberUtil::E164, &formatted);
+    util->Format(number, PhoneNumberUtil::E164, &formatted);
     return QString::fromStdString(formatted);
+}
+
+// Numbers as people write them, mostly: "+49 170 1234567", "0049 (0)170
+// 1234567", "0170/1234567", "8 (912) 345-67-89". Reading these by hand and
+// letting the library only check the result costs a third of a full parse;
+// anything else (letters, Italian leading zeros, other dialling prefixes)
+// takes the full parse.
+bool readPlainly(const PhoneNumberUtil *util, const QString &text, const std::string &region, PhoneNumber *number)
+{
+    QString written = text;
+    written.remove(QLatin1String("(0)"));
+    bool international = false;
+    std::string digits;
+    for (QChar c : std::as_const(written)) {
+        if (c == u'+' && digits.empty() && !international) {
+            international = true;
+        } else if (c >= u'0' && c <= u'9') {
+            digits.push_back(char(c.unicode()));
+        } else if (c == u' ' || c == u'-' || c == u'/' || c == u'.' || c == u'(' || c == u')') {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    int countryCode = 0;
+    if (!international && digits.size() > 2 && digits.compare(0, 2, "00") == 0 && util->GetCountryCodeForRegion(region) != 1) {
+        international = true;
+        digits.erase(0, 2);
+    }
+    if (international) {
+        for (size_t length = 1; length <= 3 && length < digits.size(); ++length) {
+            const int candidate = std::stoi(digits.substr(0, length));
+            std::string code;
+            util->GetRegionCodeForCountryCode(candidate, &code);
+            if (code != "ZZ") {
+                countryCode = candidate;
+                digits.erase(0, length);
+                break;
+            }
+        }
+    } else {
+        countryCode = util->GetCountryCodeForRegion(region);
+        std::string trunk;
+        util->GetNddPrefixForRegion(region, true, &trunk);
+        if (!trunk.empty() && digits.compare(0, trunk.size(), trunk) == 0) {
+            digits.erase(0, trunk.size());
+        }
+    }
+    if (countryCode == 0 || digits.size() < 4 || digits.size() > 17 || digits.front() == '0') {
+        return false;
+    }
+    number->set_country_code(countryCode);
+    number->set_national_number(std::stoull(digits));
+    return true;
+}
+}
+
+QString PhoneKeys::e164(const QString &number, const QString &region, bool *fixedLine)
+{
+    if (fixedLine) {
+        *fixedLine = false;
+    }
+    const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
+    const std::string regionCode = region.toStdString();
+    PhoneNumber plain;
+    if (readPlainly(util, number, regionCode, &plain)) {
+        const QString e164 = checked(util, plain, fixedLine);
+        if (!e164.isEmpty()) {
+            return e164;
+        }
+    }
+    PhoneNumber parsed;
+    if (util->Parse(number.toStdString(), regionCode, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
+        return {};
+    }
+    return checked(util, parsed, fixedLine);
 }
 
 QString PhoneKeys::defaultRegion()

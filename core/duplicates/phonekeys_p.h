@@ -23,9 +23,11 @@ LX6PEOPLE_TEST_EXPORT QByteArray tail(const QString &number);
 /**
  * @p number in E.164 ("+491701234567"), read with @p region (an ISO 3166
  * code such as "DE") for numbers written without a country code; empty when
- * the number does not parse or is not a valid number.
+ * the number does not parse or is not a valid number. @p fixedLine, when
+ * given, tells whether it is a landline (as opposed to a mobile number, or a
+ * number that may be either, as in North America).
  */
-LX6PEOPLE_TEST_EXPORT QString e164(const QString &number, const QString &region);
+LX6PEOPLE_TEST_EXPORT QString e164(const QString &number, const QString &region, bool *fixedLine = nullptr);
 
 /// The region of the system's locale ("DE" for de_DE), or "ZZ" when it has none.
 LX6PEOPLE_TEST_EXPORT QString defaultRegion();

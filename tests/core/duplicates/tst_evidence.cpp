@@ -145,8 +145,15 @@ private Q_SLOTS:
         QTest::newRow("ru: transliterated, Last, First") << "Петров, Иван"
                                                          << "Ivan Petrov" << review << translit;
         QTest::newRow("ru: nickname") << "Саша Иванов"
-                                      << "Александр Иванов"
-                                      << "none" << none;
+                                      << "Александр Иванов" << review << nickname;
+        QTest::newRow("ru: as people spell it") << "Сергей Степанов"
+                                                << "Sergey Stepanov" << review << translit;
+        QTest::newRow("ru: soft sign") << "Наталья Попова"
+                                       << "Natalya Popova" << review << translit;
+        QTest::newRow("ru: nickname across scripts") << "Саша Иванов"
+                                                     << "Alexander Ivanov" << review << translit;
+        QTest::newRow("gr: transliterated") << "Μαρία Παπαδοπούλου"
+                                            << "Maria Papadopoulou" << review << translit;
         QTest::newRow("ru: other") << "Иван Петров"
                                    << "Иван Сидоров"
                                    << "none" << none;
@@ -234,6 +241,9 @@ private Q_SLOTS:
         QTest::newRow("other names") << "Hans Müller"
                                      << "Eva Müller"
                                      << "review";
+        QTest::newRow("initials") << "H. Müller"
+                                  << "Hans Müller"
+                                  << "review";
         QTest::newRow("no name on one") << "Hans Müller" << QString() << "review";
     }
 
@@ -288,6 +298,11 @@ private Q_SLOTS:
                                                << "Hans Müller"
                                                << "admin+alerts@example.org"
                                                << "review" << Reasons {Match::NameMatch, Match::SharedEmailMatch};
+        QTest::newRow("household address and name") << "Eva Weber"
+                                                    << "Weber.Family@example.org"
+                                                    << "Eva Weber"
+                                                    << "weber.family@example.org"
+                                                    << "review" << Reasons {Match::NameMatch, Match::SharedEmailMatch};
         QTest::newRow("family address and name") << "Eva Weber"
                                                  << "familie@weber.de"
                                                  << "Eva Weber"
@@ -381,9 +396,16 @@ private Q_SLOTS:
         QTest::newRow("other number, same tail") << "DE" << same << "+49 170 1234567"
                                                  << "+49 171 1234567"
                                                  << "review" << Reasons {Match::NameMatch};
-        QTest::newRow("extension ignored") << "DE" << same << "+49 30 1234567 ext. 12"
-                                           << "030 1234567"
+        QTest::newRow("extension ignored") << "DE" << same << "+49 170 1234567 ext. 12"
+                                           << "0170 1234567"
                                            << "strong" << nameAndNumber;
+        // A landline belongs to a household: with the name it is worth a look, no more.
+        QTest::newRow("DE landline") << "DE" << same << "+49 30 12345678"
+                                     << "030 12345678"
+                                     << "review" << Reasons {Match::NameMatch, Match::SharedPhoneNumberMatch};
+        QTest::newRow("FR landline") << "FR" << same << "01 42 68 53 00"
+                                     << "+33 1 42 68 53 00"
+                                     << "review" << Reasons {Match::NameMatch, Match::SharedPhoneNumberMatch};
     }
 
     void phones()
@@ -510,6 +532,10 @@ private Q_SLOTS:
                                      << "support+tickets@firma.de" << true;
         QTest::newRow("role word inside") << "infoline.hans@firma.de"
                                           << "infoline.hans@firma.de" << false;
+        QTest::newRow("household") << "familie.weber@example.org"
+                                   << "familie.weber@example.org" << true;
+        QTest::newRow("household word inside") << "familiendoktor@example.org"
+                                               << "familiendoktor@example.org" << false;
     }
 
     void emailKeys()
@@ -587,6 +613,25 @@ private Q_SLOTS:
             QCOMPARE(pair.strength, GradedMatch::Review);
             QCOMPARE(pair.evidence.at(1).reason, Match::SharedEmailMatch);
         }
+    }
+
+    // A number that persons of different names carry is a household's, even
+    // for the two of one name among them.
+    void householdNumber()
+    {
+        EvidenceSearch::Options options;
+        options.phoneRegion = QStringLiteral("DE");
+        EvidenceSearch search(options);
+        const QString mobile = QStringLiteral("0170 1234567");
+        search.addPerson(person(QStringLiteral("Hans Müller"), {}, {QStringLiteral("0171 7654321"), mobile}));
+        search.addPerson(person(QStringLiteral("Eva Müller"), {}, {mobile}));
+        search.addPerson(person(QStringLiteral("Hans Müller"), {}, {QStringLiteral("+49 170 1234567")}));
+        const QList<EvidenceSearch::Pair> pairs = search.findAll();
+        QCOMPARE(pairs.size(), 1);
+        QCOMPARE(pairs.first().lower, 0);
+        QCOMPARE(pairs.first().upper, 2);
+        QCOMPARE(pairs.first().strength, GradedMatch::Review);
+        QCOMPARE(pairs.first().evidence.at(1).reason, Match::SharedPhoneNumberMatch);
     }
 
     void orderAndSpecificPerson()
