@@ -1,0 +1,36 @@
+#ifndef SOREVAN_BENCH_ADDRESSBOOK_H
+#define SOREVAN_BENCH_ADDRESSBOOK_H
+
+#include <abstractcontact.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+/// A generated card: what a source would answer, and who it really is.
+struct GeneratedCard
+{
+    QString name;
+    QByteArray vcard; // holds only a structured name (N) when the card has one
+    QStringList emails;
+    QStringList phones;
+    int human = -1; // the truth: cards of one human share this
+};
+
+/**
+ * Address books as people keep them: humans of seven cultures (German,
+ * French, Polish, Vietnamese, Russian in Cyrillic, Japanese, American), in
+ * families that share a family name, often a landline and sometimes a family
+ * e-mail address, some fathers and sons of one name. About a fifth of the
+ * humans have two or three cards, written differently: case, accents
+ * dropped, "Last, First", a nickname, NFD, a transliteration, the number in
+ * national or international form, an address in other case, details missing.
+ * The same seed gives the same book.
+ */
+QList<GeneratedCard> generateAddressBook(int cards, quint32 seed);
+
+/// A contact answering from a card.
+Sorevan::AbstractContact::Ptr contactOf(const GeneratedCard &card);
+
+#endif

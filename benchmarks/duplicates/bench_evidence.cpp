@@ -1,0 +1,162 @@
+// The evidence rule of the duplicates search on generated, labelled address
+// books: how right its strong and review suggestions are, and how its time
+// grows with the number of persons (one thread).
+//   precision of strong  = strong pairs that are one human / strong pairs   (aim: at least 0.99)
+//   recall               = true pairs suggested, strong or review / true pairs  (aim: at least 0.95)
+//   time for 100,000 persons, keys and grading included                   (aim: under 1 s)
+// Usage: bench_evidence [persons, default 100000] [runs, default 3]
+
+#include "addressbook.h"
+
+#include <evidencesearch_p.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Sorevan;
+
+namespace
+{
+struct Outcome
+{
+    double ms = 0;
+    double keysMs = 0;
+    QList<EvidenceSearch::Pair> pairs;
+};
+
+Outcome search(const QList<AbstractContact::Ptr> &contacts)
+{
+    Outcome outcome;
+    QElapsedTimer timer;
+    timer.start();
+    EvidenceSearch::Options options;
+    // Numbers of every culture are written with their country code or read
+    // as numbers of the book's owner, here in Germany.
+    options.phoneRegion = QStringLiteral("DE");
+    EvidenceSearch s(options);
+    for (const AbstractContact::Ptr &c : contacts) {
+        s.addPerson(c);
+    }
+    outcome.keysMs = timer.nsecsElapsed() / 1e6;
+    outcome.pairs = s.findAll();
+    outcome.ms = timer.nsecsElapsed() / 1e6;
+    return outcome;
+}
+
+void quality(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair> &pairs)
+{
+    QHash<int, int> cardsPerHuman;
+    for (const GeneratedCard &c : cards) {
+        ++cardsPerHuman[c.human];
+    }
+    qint64 truePairs = 0;
+    for (int n : std::as_const(cardsPerHuman)) {
+        truePairs += qint64(n) * (n - 1) / 2;
+    }
+    qint64 strong = 0, strongRight = 0, review = 0, reviewRight = 0;
+    QHash<Match::MatchReason, int> wrongStrongBy;
+    for (const EvidenceSearch::Pair &p : pairs) {
+        const bool right = cards.at(p.lower).human == cards.at(p.upper).human;
+        if (p.strength == GradedMatch::Strong) {
+            ++strong;
+            strongRight += right;
+        } else {
+            ++review;
+            reviewRight += right;
+        }
+    }
+    std::printf("  cards %lld, true pairs %lld; strong %lld (right %lld), review %lld (right %lld)\n", qint64(cards.size()), truePairs,
+                strong, strongRight, review, reviewRight);
+    std::printf("  precision of strong %.4f   recall of strong %.4f   recall of strong + review %.4f   precision of review %.4f\n",
+                strong ? double(strongRight) / strong : 1.0, truePairs ? double(strongRight) / truePairs : 1.0,
+                truePairs ? double(strongRight + reviewRight) / truePairs : 1.0, review ? double(reviewRight) / review : 1.0);
+}
+
+void showWrongStrong(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair> &pairs, int limit)
+{
+    for (const EvidenceSearch::Pair &p : pairs) {
+        if (limit <= 0) {
+            return;
+        }
+        if (p.strength == GradedMatch::Strong && cards.at(p.lower).human != cards.at(p.upper).human) {
+            --limit;
+            const GeneratedCard &a = cards.at(p.lower);
+            const GeneratedCard &b = cards.at(p.upper);
+            std::printf("  wrong strong: %s | %s | %s  ~  %s | %s | %s\n", qPrintable(a.name), qPrintable(a.emails.join(u',')),
+                        qPrintable(a.phones.join(u',')), qPrintable(b.name), qPrintable(b.emails.join(u',')),
+                        qPrintable(b.phones.join(u',')));
+        }
+    }
+}
+
+void showMissed(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair> &pairs, int limit)
+{
+    QSet<quint64> found;
+    for (const EvidenceSearch::Pair &p : pairs) {
+        found.insert(quint64(p.lower) << 32 | quint32(p.upper));
+    }
+    QHash<int, QList<int>> byHuman;
+    for (int i = 0; i < cards.size(); ++i) {
+        byHuman[cards.at(i).human].append(i);
+    }
+    for (const QList<int> &members : std::as_const(byHuman)) {
+        for (int x = 0; x < members.size(); ++x) {
+            for (int y = x + 1; y < members.size(); ++y) {
+                const int a = std::min(members[x], members[y]);
+                const int b = std::max(members[x], members[y]);
+                if (found.contains(quint64(a) << 32 | quint32(b)) || limit-- <= 0) {
+                    continue;
+                }
+                std::printf("  missed: %s | %s | %s  ~  %s | %s | %s\n", qPrintable(cards[a].name), qPrintable(cards[a].emails.join(u',')),
+                            qPrintable(cards[a].phones.join(u',')), qPrintable(cards[b].name), qPrintable(cards[b].emails.join(u',')),
+                            qPrintable(cards[b].phones.join(u',')));
+            }
+        }
+    }
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int persons = argc > 1 ? std::max(2, atoi(argv[1])) : 100000;
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_EVIDENCE_VERBOSE");
+
+    for (int size : {persons / 4, persons / 2, persons, persons * 2}) {
+        const QList<GeneratedCard> cards = generateAddressBook(size, 17);
+        QList<AbstractContact::Ptr> contacts;
+        contacts.reserve(cards.size());
+        for (const GeneratedCard &c : cards) {
+            contacts.append(contactOf(c));
+        }
+        std::vector<double> times;
+        std::vector<double> keyTimes;
+        Outcome last;
+        for (int r = 0; r < runs; ++r) {
+            last = search(contacts);
+            times.push_back(last.ms);
+            keyTimes.push_back(last.keysMs);
+        }
+        std::sort(keyTimes.begin(), keyTimes.end());
+        std::sort(times.begin(), times.end());
+        std::printf("evidence search, %7d persons: min %8.1f ms  median %8.1f ms  max %8.1f ms  (%d runs; %.2f us per person; keys %.1f "
+                    "ms, %lld pairs)\n",
+                    size, times.front(), times[times.size() / 2], times.back(), runs, times.front() * 1000 / size, keyTimes.front(),
+                    qint64(last.pairs.size()));
+        if (size == persons) {
+            quality(cards, last.pairs);
+            if (verbose) {
+                showWrongStrong(cards, last.pairs, 20);
+                showMissed(cards, last.pairs, 30);
+            }
+        }
+    }
+    return 0;
+}
