@@ -9,6 +9,8 @@ namespace VyContacts {
 
 class VCardConverterPrivate : public QSharedData
 {
+public:
+    QString sourceName;
 };
 
 VCardConverter::VCardConverter()
@@ -20,9 +22,20 @@ VCardConverter::VCardConverter(const VCardConverter &other) = default;
 VCardConverter &VCardConverter::operator=(const VCardConverter &other) = default;
 VCardConverter::~VCardConverter() = default;
 
+void VCardConverter::setSourceName(const QString &name)
+{
+    d->sourceName = name;
+}
+
+QString VCardConverter::sourceName() const
+{
+    return d->sourceName;
+}
+
 Addressee VCardConverter::parseVCard(const QByteArray &vcard) const
 {
     VCardParser parser(vcard);
+    parser.setSourceName(d->sourceName);
     Addressee card;
     if (!parser.next(card))
         qCDebug(LX6_CONTACTS) << "no vCard in" << vcard.size() << "bytes of input";
@@ -32,6 +45,7 @@ Addressee VCardConverter::parseVCard(const QByteArray &vcard) const
 Addressee::List VCardConverter::parseVCards(const QByteArray &vcard) const
 {
     VCardParser parser(vcard);
+    parser.setSourceName(d->sourceName);
     Addressee::List list;
     Addressee card;
     while (parser.next(card))

@@ -42,6 +42,14 @@ public:
     /// Every card of @p vcard, in order.
     Addressee::List parseVCards(const QByteArray &vcard) const;
 
+    /**
+     * Names the input of later parses (a file's path) in the reader's
+     * warnings (over-long lines, too many properties), so that a user can
+     * find the file. Empty by default.
+     */
+    void setSourceName(const QString &name);
+    QString sourceName() const;
+
     QByteArray createVCard(const Addressee &addressee, Version version = v3_0) const;
     QByteArray createVCards(const Addressee::List &list, Version version = v3_0) const;
 

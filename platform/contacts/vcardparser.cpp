@@ -412,6 +412,16 @@ bool decodeDataUri(const QString &uri, QByteArray &bytes, QString &mediaType)
 
 } // namespace
 
+QString VCardParser::sourceForWarning() const
+{
+    // Quoted as a string would be, so the reader sees where the name ends.
+    if (m_source.isEmpty())
+        return QString();
+    QString text;
+    QDebug(&text) << m_source;
+    return QStringLiteral("in ") + text.trimmed();
+}
+
 VCardParser::VCardParser(const QByteArray &data)
     : m_data(data)
 {
@@ -574,7 +584,7 @@ bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
             tooLong = true;
     }
     if (tooLong) {
-        qCWarning(LX6_CONTACTS) << "skipping a vCard line longer than" << maxLineSize << "bytes";
+        qCWarning(LX6_CONTACTS).noquote() << "skipping a vCard line longer than" << maxLineSize << "bytes" << sourceForWarning();
         data = nullptr;
         size = 0;
         return true;
@@ -656,7 +666,7 @@ bool VCardParser::next(Addressee &card)
         // the empty FN and N a 3.0 writer adds) reads back whole.
         if (d.properties.size() >= maxPropertiesPerCard || m_totalProperties >= maxPropertiesTotal) {
             if (!warned)
-                qCWarning(LX6_CONTACTS) << "too many vCard properties; ignoring the rest of the card";
+                qCWarning(LX6_CONTACTS).noquote() << "too many vCard properties; ignoring the rest of the card" << sourceForWarning();
             warned = true;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "vcardproperty_p.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace VyContacts {
 
@@ -22,6 +23,8 @@ public:
 
     /// Reads the next card into @p card; false when there is none left.
     bool next(Addressee &card);
+    /// What the data is (a file's path), named in warnings.
+    void setSourceName(const QString &name) { m_source = name; }
 
     // Limits that keep hostile input from taking unbounded memory.
     static constexpr qsizetype maxLineSize = 32 * 1024 * 1024;
@@ -36,6 +39,8 @@ private:
         const char *next;
     };
     struct Head;
+
+    QString sourceForWarning() const;
     class LineEncoding;
     struct PhotoType;
     // How the physical line after a logical line's last one relates to it.
@@ -60,6 +65,7 @@ private:
     static bool isEmptyName(const PropertyData &p);
 
     QByteArray m_data;
+    QString m_source;
     const char *m_pos = nullptr;
     const char *m_end = nullptr;
     Physical m_peek = {nullptr, nullptr, nullptr};
