@@ -217,6 +217,7 @@ void SorevanVCard::readVCardFile(const QString &path)
     ::close(fd);
 
     VyContacts::VCardConverter conv;
+    conv.setSourceName(path); // the reader's warnings name the file
     const VyContacts::Addressee addressee = conv.parseVCard(data);
 
     const QString uri = VCardDirectories::uriPrefix() + path;

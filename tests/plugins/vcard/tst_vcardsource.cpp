@@ -240,6 +240,22 @@ private Q_SLOTS:
         QCOMPARE(monitor->contacts().keys(), QStringList {uriOf(file(QStringLiteral("good.vcf")))});
     }
 
+    // The reader's limits say which file they cut, so a user can find it.
+    void readerWarningsNameTheFile()
+    {
+        QByteArray body;
+        for (int i = 0; i < 10005; ++i) {
+            body += "NOTE:n" + QByteArray::number(i) + "\r\n";
+        }
+        const QString path = file(QStringLiteral("sub/crowded.vcf"));
+        QVERIFY(writeFile(path, card("FN:Crowded\r\n" + body)));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^too many vCard properties.* in \"") + QRegularExpression::escape(path)
+                                                + QStringLiteral("\"$")));
+        auto monitor = m_source->allContactsMonitor();
+        QVERIFY(monitor->contacts().contains(uriOf(path)));
+    }
+
     void followsFilesOnDisk()
     {
         auto monitor = m_source->allContactsMonitor();
