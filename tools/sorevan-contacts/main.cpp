@@ -12,20 +12,33 @@
 
 int main(int argc, char **argv)
 {
-    // Where data lives must be settled before the framework first asks for
-    // its paths, which QApplication's construction may already do.
-    QString dataDir;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--data-dir") && i + 1 < argc) {
-            dataDir = QString::fromLocal8Bit(argv[i + 1]);
-        } else if (a.startsWith(QLatin1String("--data-dir="))) {
-            dataDir = a.mid(11);
-        }
+    // The command line is read before the application exists: --help needs
+    // no display, and where data lives must be settled before the framework
+    // first asks for its paths.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
     }
-    if (!dataDir.isEmpty()) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Address book: the persons of your contacts, with search, "
+                                                    "import, merging of duplicates, splitting and deleting."));
+    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("Uses DIR instead of the user's data location (vCards in "
+                                                    "DIR/sorevanvcard, the persons database in DIR/sorevan/persondb)."),
+                                     QStringLiteral("DIR"));
+    parser.addOption(help);
+    parser.addOption(dataDir);
+    // Qt's own options (-platform, -style, ...) are for QApplication.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.parse(arguments);
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText().replace(QLatin1String("<executable_name>"), QStringLiteral("sorevan-contacts"));
+        return 0;
+    }
+    if (parser.isSet(dataDir)) {
         QString error;
-        if (!useDataDirectory(dataDir, &error)) {
+        if (!useDataDirectory(parser.value(dataDir), &error)) {
             QTextStream(stderr) << "sorevan-contacts: " << error << "\n";
             return 2;
         }
@@ -34,16 +47,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorevan-contacts"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorevan-contacts"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Address book: the persons of your contacts, with search, "
-                                                    "import, merging of duplicates, splitting and deleting."));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("data-dir"),
-                      QStringLiteral("Use DIR instead of the user's data location (vCards in DIR/sorevanvcard, "
-                                     "the persons database in DIR/sorevan/persondb)."),
-                      QStringLiteral("DIR")});
-    parser.process(app);
 
     ensureIconTheme();
     ContactsWindow window;
