@@ -846,6 +846,28 @@ private Q_SLOTS:
         QVERIFY(!runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list")}).err.contains("Loading"));
     }
 
+    // Persons recorded as not the same person stay apart, and that is no failure of the merge.
+    void mergingKeepsSeparatedPersonsApart()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        QStringList uris;
+        for (const char *file : {"a", "b", "c"}) {
+            const QString path = data + QStringLiteral("/sorevanvcard/%1.vcf").arg(QLatin1String(file));
+            QVERIFY(writeFile(path, card("Sam Same", QByteArray(file) + "@example.org")));
+            uris << QStringLiteral("vcard:/") + path;
+        }
+        const QStringList dataArgs {QStringLiteral("--data-dir"), data};
+        const Run separated = runRaw(dataArgs + QStringList {QStringLiteral("separate"), uris.at(0), uris.at(2)});
+        QVERIFY2(separated.status == 0, separated.err.constData());
+        const Run r = runRaw(dataArgs + QStringList {QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(!r.err.contains("failing to merge") && !r.err.contains("Skipping a match"), r.err.constData());
+        const QJsonObject list = runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")}).json();
+        QCOMPARE(list.value(QLatin1String("persons")).toArray().size(), 2);
+        QVERIFY2(r.out.contains("kept apart (recorded as not the same person)"), r.out.constData());
+    }
+
     void helpNamesEverything()
     {
         const Run r = run({QStringLiteral("--help")});

@@ -61,32 +61,29 @@ void printGroups(const PersonsModel *model, const QList<QStringList> &groups)
 }
 
 /**
- * Keeps back the solver's one warning per group that failed: the tool
- * checks every group itself afterwards and reports what is left, once.
+ * Keeps back the solver's warnings about the groups it could not merge or
+ * kept apart: the tool checks every group itself afterwards and reports
+ * what is left, once.
  */
 class SolverWarnings
 {
 public:
-    SolverWarnings()
-    {
-        s_count = 0;
-        s_previous = qInstallMessageHandler(&SolverWarnings::handle);
-    }
+    SolverWarnings() { s_previous = qInstallMessageHandler(&SolverWarnings::handle); }
     ~SolverWarnings() { qInstallMessageHandler(s_previous); }
-    static int count() { return s_count; }
+    SolverWarnings(const SolverWarnings &) = delete;
+    SolverWarnings &operator=(const SolverWarnings &) = delete;
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (type == QtWarningMsg && qstrcmp(context.category, "lx.people.core") == 0
-            && message.startsWith(QLatin1String("error: failing to merge contacts"))) {
-            ++s_count;
+            && (message.startsWith(QLatin1String("error: failing to merge contacts"))
+                || message.startsWith(QLatin1String("Skipping a match that would join persons recorded as not the same person")))) {
             return;
         }
         s_previous(type, context, message);
     }
     static inline QtMessageHandler s_previous = nullptr;
-    static inline int s_count = 0;
 };
 
 /// The person each member belongs to now, through one contact of it taken before the merge.
@@ -111,7 +108,8 @@ QString mergedPerson(const QSet<QString> &persons)
     return only.startsWith(QLatin1String("sorevan://")) ? only : QString();
 }
 
-int mergeGroups(PersonsModel *model, QList<Sorevan::Match> matches, const QList<QStringList> &groups, bool json)
+/// One contact of each member, taken before merging: it still names the member's person afterwards.
+QHash<QString, QString> contactsOfMembers(const QList<QStringList> &groups)
 {
     QHash<QString, QString> contactOfMember;
     for (const QStringList &group : groups) {
@@ -120,55 +118,107 @@ int mergeGroups(PersonsModel *model, QList<Sorevan::Match> matches, const QList<
                 uri, uri.startsWith(QLatin1String("sorevan://")) ? PersonManager::instance()->contactsForPersonUri(uri).value(0) : uri);
         }
     }
-    int refused = 0;
-    {
-        SolverWarnings warnings;
-        auto *solver = new Sorevan::MatchesSolver(matches, model, nullptr);
-        matches.clear(); // the solver has its own copy; persistent indexes cost on every row change
-        runToEnd(solver);
-        refused = SolverWarnings::count();
-    }
+    return contactOfMember;
+}
 
-    // A group the solver could not merge was usually changed by another
-    // program meanwhile: merge what its members belong to now, once.
+/// Merges the groups through the matches solver.
+void runSolver(PersonsModel *model, QList<Sorevan::Match> &&matches)
+{
+    const SolverWarnings warnings;
+    auto *solver = new Sorevan::MatchesSolver(matches, model, nullptr);
+    matches.clear(); // the solver has its own copy; persistent indexes cost on every row change
+    runToEnd(solver);
+}
+
+/// Where a group stands after the solver.
+struct GroupOutcome
+{
+    QString person; ///< the one person it became; empty when its members are still apart
+    bool keptApart = false; ///< members recorded as not the same person stay apart, as decided
+    bool changedMeanwhile = false; ///< merged only on a second try, after another program changed it
+};
+
+bool holdsSeparatedPersons(const QSet<QString> &persons)
+{
+    const QStringList list = persons.values();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        for (qsizetype j = i + 1; j < list.size(); ++j) {
+            if (PersonManager::instance()->areSeparated(list.at(i), list.at(j))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/**
+ * Checks a group in the database. One the solver could not merge was
+ * usually changed by another program meanwhile: what its members belong to
+ * now is merged, once.
+ */
+GroupOutcome settleGroup(const QStringList &group, const QHash<QString, QString> &contactOfMember)
+{
+    GroupOutcome outcome;
+    const QSet<QString> persons = currentPersons(group, contactOfMember);
+    outcome.person = mergedPerson(persons);
+    if (!outcome.person.isEmpty() || persons.size() < 2) {
+        return outcome;
+    }
+    if (holdsSeparatedPersons(persons)) {
+        outcome.keptApart = true;
+        return outcome;
+    }
+    QStringList uris = persons.values();
+    std::sort(uris.begin(), uris.end());
+    // Person URIs first, so that a stored person survives.
+    std::stable_partition(uris.begin(), uris.end(), [](const QString &u) {
+        return u.startsWith(QLatin1String("sorevan://"));
+    });
+    outcome.person = Sorevan::mergeContacts(uris);
+    if (outcome.person.isEmpty()) {
+        outcome.person = mergedPerson(currentPersons(group, contactOfMember));
+    }
+    outcome.changedMeanwhile = !outcome.person.isEmpty();
+    return outcome;
+}
+
+void printOutcome(const QStringList &group, const GroupOutcome &outcome)
+{
+    if (!outcome.person.isEmpty()) {
+        out() << "merged into " << outcome.person << Qt::endl;
+        return;
+    }
+    QStringList shown;
+    for (const QString &uri : group) {
+        shown << terminalText(uri);
+    }
+    out() << (outcome.keptApart ? "kept apart (recorded as not the same person): " : "not merged: ") << shown.join(QLatin1Char(' '))
+          << Qt::endl;
+}
+
+int mergeGroups(PersonsModel *model, QList<Sorevan::Match> &&matches, const QList<QStringList> &groups, bool json)
+{
+    const QHash<QString, QString> contactOfMember = contactsOfMembers(groups);
+    runSolver(model, std::move(matches));
+
     QJsonArray merged;
     int failures = 0;
+    int changedMeanwhile = 0;
     for (const QStringList &group : groups) {
-        QSet<QString> persons = currentPersons(group, contactOfMember);
-        QString result = mergedPerson(persons);
-        if (result.isEmpty() && persons.size() > 1) {
-            QStringList uris = persons.values();
-            std::sort(uris.begin(), uris.end()); // person URIs first, so a stored person survives
-            std::stable_partition(uris.begin(), uris.end(), [](const QString &u) {
-                return u.startsWith(QLatin1String("sorevan://"));
-            });
-            result = Sorevan::mergeContacts(uris);
-            if (result.isEmpty()) {
-                result = mergedPerson(currentPersons(group, contactOfMember));
-            }
-        }
-        if (result.isEmpty()) {
-            ++failures;
-        }
-        merged.append(result);
+        const GroupOutcome outcome = settleGroup(group, contactOfMember);
+        failures += outcome.person.isEmpty() && !outcome.keptApart;
+        changedMeanwhile += outcome.changedMeanwhile;
+        merged.append(outcome.person);
         if (!json) {
-            if (result.isEmpty()) {
-                QStringList shown;
-                for (const QString &uri : group) {
-                    shown << terminalText(uri);
-                }
-                out() << "not merged: " << shown.join(QLatin1Char(' ')) << Qt::endl;
-            } else {
-                out() << "merged into " << result << Qt::endl;
-            }
+            printOutcome(group, outcome);
         }
     }
     if (json) {
         printJson({{QStringLiteral("groups"), groupsToJson(model, groups)}, {QStringLiteral("merged"), merged}});
     }
-    if (refused > 0 && failures < refused) {
+    if (changedMeanwhile > 0) {
         warn(QStringLiteral("%1 group(s) had been changed by another program while merging; merged them as they are now")
-                 .arg(refused - failures));
+                 .arg(changedMeanwhile));
     }
     return failures ? fail(QStringLiteral("%1 of %2 group(s) could not be merged").arg(failures).arg(groups.size())) : ExitSuccess;
 }
@@ -181,7 +231,7 @@ int findDuplicates(const DuplicatesRequest &request)
         return ExitFailure;
     }
     PersonsModel *model = session.model();
-    const QList<Sorevan::Match> matches = findMatches(model);
+    QList<Sorevan::Match> matches = findMatches(model);
     const QList<QStringList> groups = groupMatches(matches);
 
     if (!request.json) {
@@ -201,7 +251,7 @@ int findDuplicates(const DuplicatesRequest &request)
         }
         return ExitSuccess;
     }
-    return mergeGroups(model, matches, groups, request.json);
+    return mergeGroups(model, std::move(matches), groups, request.json);
 }
 
 CommandSpec duplicatesCommand()
