@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -149,6 +150,32 @@ private Q_SLOTS:
             pending << item->childItems();
         }
         QVERIFY(photos > 0);
+    }
+
+    // The program itself, run from the build tree as a user would.
+    void programSavesAScreenshot()
+    {
+        const QString shot = m_data.filePath(QStringLiteral("shot.png"));
+        QProcess program;
+        program.start(QStringLiteral(SOREVAN_PEOPLE_QUICK),
+                      {QStringLiteral("--data-dir"), m_data.path(), QStringLiteral("--screenshot"), shot});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QImage image(shot);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(m_window->width(), m_window->height()));
+        // Not one flat colour: something was drawn.
+        QVERIFY(image.pixel(5, 5) != image.pixel(image.width() / 2, 30) || image.pixel(5, 5) != image.pixel(40, 70));
+    }
+
+    void programRejectsAMissingDataDirectory()
+    {
+        QProcess program;
+        program.start(QStringLiteral(SOREVAN_PEOPLE_QUICK), {QStringLiteral("--data-dir"), m_data.filePath(QStringLiteral("nowhere"))});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 2);
+        QVERIFY(program.readAllStandardError().contains("no such directory"));
     }
 
     void searchFiltersTheList()
