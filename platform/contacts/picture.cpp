@@ -1,54 +1,28 @@
 #include "picture.h"
-#include "contacts_debug.h"
+#include "photocache_p.h"
 #include "textcodec_p.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
-#include <QMutex>
 #include <QSharedData>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class PicturePrivate : public QSharedData
 {
 public:
-    PicturePrivate() = default;
-    PicturePrivate(const PicturePrivate &other)
-        : QSharedData(other)
-        , rawData(other.rawData)
-        , url(other.url)
-        , type(other.type)
-        , intern(other.intern)
-    {
-        QMutexLocker lock(&other.mutex);
-        image = other.image;
-        decoded = other.decoded;
-    }
-
-    void resetImage()
-    {
-        QMutexLocker lock(&mutex);
-        image = QImage();
-        decoded = false;
-    }
-
     QByteArray rawData;
     QString url;
     QString type;
     bool intern = false;
-
-    // The decoded image is a cache filled on first use; copies of one
-    // picture share it, possibly from several threads.
-    mutable QMutex mutex;
-    mutable QImage image;
-    mutable bool decoded = false;
+    // The image a caller gave (setData); images decoded from the bytes are
+    // kept by the process-wide photo cache instead, which is bounded.
+    QImage given;
 };
 
-namespace {
-
-// Images larger than this are refused instead of decoded.
-constexpr int maxDecodeMegabytes = 256;
+namespace
+{
 
 QString typeFromContent(const QByteArray &data)
 {
@@ -130,20 +104,9 @@ QImage Picture::data() const
 {
     if (!d->intern || d->rawData.isEmpty())
         return QImage();
-    QMutexLocker lock(&d->mutex);
-    if (!d->decoded) {
-        d->decoded = true;
-        QBuffer buffer;
-        buffer.setData(d->rawData);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAllocationLimit(maxDecodeMegabytes);
-        if (!reader.read(&d->image)) {
-            qCDebug(LX6_CONTACTS) << "photo data is no readable image:" << reader.errorString();
-            d->image = QImage();
-        }
-    }
-    return d->image;
+    if (!d->given.isNull())
+        return d->given;
+    return PhotoCache::image(d->rawData);
 }
 
 void Picture::setData(const QImage &image)
@@ -158,9 +121,7 @@ void Picture::setData(const QImage &image)
     d->url.clear();
     d->type = QStringLiteral("png");
     d->intern = true;
-    QMutexLocker lock(&d->mutex);
-    d->image = image;
-    d->decoded = true;
+    d->given = image;
 }
 
 QByteArray Picture::rawData() const
@@ -175,7 +136,7 @@ void Picture::setRawData(const QByteArray &rawData, const QString &type)
     d->intern = true;
     const QString t = normalisedType(type);
     d->type = t.isEmpty() ? typeFromContent(rawData) : t;
-    d->resetImage();
+    d->given = QImage();
 }
 
 QString Picture::url() const
@@ -189,7 +150,7 @@ void Picture::setUrl(const QString &url, const QString &type)
     d->rawData.clear();
     d->intern = false;
     d->type = normalisedType(type);
-    d->resetImage();
+    d->given = QImage();
 }
 
 QString Picture::type() const

@@ -17,8 +17,9 @@ class PicturePrivate;
  * or a URL naming an image elsewhere. A URL is only kept; it is never
  * fetched or opened, so data() of such a picture is a null image.
  *
- * The image bytes are decoded on the first call of data(), not while the
- * card is read.
+ * The image bytes are decoded when data() is called, not while the card is
+ * read; the most recently decoded images are kept in a bounded cache shared
+ * by the whole process, so a picture costs only its encoded bytes.
  */
 class LX6CONTACTS_EXPORT Picture
 {

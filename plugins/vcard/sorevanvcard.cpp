@@ -4,7 +4,6 @@
 #include "vcarddirectories.h"
 
 #include <loadprogress.h>
-#include <vcardconverter.h>
 #include <vydirwatch.h>
 #include <vyfileutils.h>
 
@@ -216,21 +215,20 @@ void SorevanVCard::readVCardFile(const QString &path)
     }
     ::close(fd);
 
-    VyContacts::VCardConverter conv;
-    conv.setSourceName(path); // the reader's warnings name the file
-    const VyContacts::Addressee addressee = conv.parseVCard(data);
+    // The reader's warnings name the file.
+    const VCardContactData contactData = VCardContactData::fromText(data, path);
 
     const QString uri = VCardDirectories::uriPrefix() + path;
     auto it = m_contactForUri.find(uri);
     if (it == m_contactForUri.end()) {
-        Sorevan::AbstractContact::Ptr contact(new VCardContact(addressee, QUrl::fromLocalFile(path)));
+        Sorevan::AbstractContact::Ptr contact(new VCardContact(contactData, path));
         m_contactForUri.insert(uri, contact);
         Q_EMIT contactAdded(uri, contact);
     } else {
         const Sorevan::AbstractContact::Ptr contact = it.value();
         auto *vcard = static_cast<VCardContact *>(contact.data());
-        vcard->setAddressee(addressee);
-        vcard->setUrl(QUrl::fromLocalFile(path));
+        vcard->setData(contactData);
+        vcard->setPath(path);
         Q_EMIT contactChanged(uri, contact);
     }
 }

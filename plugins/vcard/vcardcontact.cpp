@@ -1,6 +1,5 @@
 #include "vcardcontact.h"
 
-#include <phonenumber.h>
 #include <picture.h>
 #include <vcardconverter.h>
 #include <vyfileutils.h>
@@ -11,32 +10,31 @@
 
 using Sorevan::AbstractContact;
 
-VCardContact::VCardContact(const VyContacts::Addressee &addressee, const QUrl &location)
-    : m_addressee(addressee)
-    , m_location(location)
+VCardContact::VCardContact(const VCardContactData &data, const QString &path)
+    : m_data(data)
+    , m_path(path)
 {
 }
 
 VCardContact::~VCardContact() = default;
 
-void VCardContact::setAddressee(const VyContacts::Addressee &addressee)
+void VCardContact::setData(const VCardContactData &data)
 {
-    m_addressee = addressee;
+    m_data = data;
 }
 
-void VCardContact::setUrl(const QUrl &location)
+void VCardContact::setPath(const QString &path)
 {
-    m_location = location;
+    m_path = path;
 }
 
 QVariant VCardContact::displayName() const
 {
-    const QString fullName = m_addressee.realName();
-    if (!fullName.isEmpty()) {
-        return fullName;
+    if (!m_data.fullName.isEmpty()) {
+        return m_data.fullName;
     }
-    const QString given = m_addressee.givenName();
-    const QString family = m_addressee.familyName();
+    const QString &given = m_data.givenName;
+    const QString &family = m_data.familyName;
     if (!given.isEmpty() && !family.isEmpty()) {
         return i18nc("given-name family-name", "%1 %2", given, family);
     }
@@ -46,13 +44,11 @@ QVariant VCardContact::displayName() const
     if (!family.isEmpty()) {
         return family;
     }
-    const QString email = m_addressee.preferredEmail();
-    if (!email.isEmpty()) {
-        return email;
+    if (!m_data.preferredEmail.isEmpty()) {
+        return m_data.preferredEmail;
     }
-    const VyContacts::PhoneNumber::List phones = m_addressee.phoneNumbers();
-    if (!phones.isEmpty()) {
-        return phones.first().number();
+    if (!m_data.phoneNumbers.isEmpty()) {
+        return m_data.phoneNumbers.first();
     }
     return QVariant();
 }
@@ -63,33 +59,32 @@ QVariant VCardContact::customProperty(const QString &key) const
         return displayName();
     }
     if (key == AbstractContact::EmailProperty) {
-        return m_addressee.preferredEmail();
+        return m_data.preferredEmail;
     }
     if (key == AbstractContact::AllEmailsProperty) {
-        return m_addressee.emails();
+        return m_data.emails;
     }
     if (key == AbstractContact::PictureProperty) {
-        return QVariant::fromValue<QImage>(m_addressee.photo().data());
+        // Decoded only now, and kept only in the bounded cache of recent photos.
+        return QVariant::fromValue<QImage>(m_data.hasPhoto ? m_data.card.addressee().photo().data() : QImage());
     }
     if (key == AbstractContact::AllPhoneNumbersProperty) {
         QVariantList numbers;
-        const VyContacts::PhoneNumber::List phones = m_addressee.phoneNumbers();
-        numbers.reserve(phones.size());
-        for (const VyContacts::PhoneNumber &phone : phones) {
-            numbers.append(phone.number());
+        numbers.reserve(m_data.phoneNumbers.size());
+        for (const QString &number : m_data.phoneNumbers) {
+            numbers.append(number);
         }
         return numbers;
     }
     if (key == AbstractContact::PhoneNumberProperty) {
-        const VyContacts::PhoneNumber::List phones = m_addressee.phoneNumbers();
-        if (phones.isEmpty()) {
+        if (m_data.phoneNumbers.isEmpty()) {
             return QVariant();
         }
-        return phones.first().number();
+        return m_data.phoneNumbers.first();
     }
     if (key == AbstractContact::VCardProperty) {
         VyContacts::VCardConverter converter;
-        return converter.createVCard(m_addressee, VyContacts::VCardConverter::v3_0);
+        return converter.createVCard(m_data.card.addressee(), VyContacts::VCardConverter::v3_0);
     }
     return QVariant();
 }
@@ -99,7 +94,7 @@ bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)
     if (key != AbstractContact::VCardProperty) {
         return false;
     }
-    const QString path = m_location.toLocalFile();
+    const QString &path = m_path;
     // A short or failed write must never destroy the contact: the old file
     // stays until the new one is complete and replaces it in one rename.
     // The record itself is refreshed when the directory watch reports the file.

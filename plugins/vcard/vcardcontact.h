@@ -1,21 +1,25 @@
 #ifndef VCARDCONTACT_H
 #define VCARDCONTACT_H
 
+#include "vcardcontactdata.h"
+
 #include <abstracteditablecontact.h>
 
-#include <addressee.h>
-
-#include <QUrl>
+#include <QString>
 
 /**
- * The contact of one vCard file: the parsed record and where the file is.
- * The monitor replaces both in place when the file changes, so every holder
- * of a handle sees the new data.
+ * The contact of one vCard file: what it keeps of the file's card and where
+ * the file is. The monitor replaces both in place when the file changes, so
+ * every holder of a handle sees the new data.
+ *
+ * Name, e-mail addresses and phone numbers are answered from the kept
+ * values; the photo and the vCard text are derived from the card's bytes
+ * when asked for.
  */
 class VCardContact : public Sorevan::AbstractEditableContact
 {
 public:
-    VCardContact(const VyContacts::Addressee &addressee, const QUrl &location);
+    VCardContact(const VCardContactData &data, const QString &path);
     ~VCardContact() override;
 
     QVariant customProperty(const QString &key) const override;
@@ -23,14 +27,16 @@ public:
     /// Accepts only "vcard": replaces the file's content with the given text.
     bool setCustomProperty(const QString &key, const QVariant &value) override;
 
-    void setAddressee(const VyContacts::Addressee &addressee);
-    void setUrl(const QUrl &location);
+    const VCardContactData &data() const { return m_data; }
+    void setData(const VCardContactData &data);
+    QString path() const { return m_path; }
+    void setPath(const QString &path);
 
 private:
     QVariant displayName() const;
 
-    VyContacts::Addressee m_addressee;
-    QUrl m_location;
+    VCardContactData m_data;
+    QString m_path;
 };
 
 #endif

@@ -1,0 +1,85 @@
+#include "packedvcard.h"
+#include "contacts_debug.h"
+#include "vcardconverter.h"
+
+#include <QDataStream>
+#include <QtEndian>
+
+namespace VyContacts
+{
+
+namespace
+{
+
+// Short texts gain little from deflating and cost its header.
+constexpr qsizetype minDeflateSize = 128;
+
+// Far beyond any card a reader accepts whole; protects the stream reader
+// from a length that would make it allocate without bound.
+constexpr qint64 maxTextSize = qint64(1) << 31;
+
+} // namespace
+
+PackedVCard::PackedVCard() = default;
+
+PackedVCard::PackedVCard(const QByteArray &text)
+    : m_size(text.size())
+{
+    if (text.size() >= minDeflateSize) {
+        // The fastest level: cards are text with a few base64 photos, which
+        // it already halves; higher levels cost far more time for little.
+        QByteArray deflated = qCompress(text, 1);
+        if (!deflated.isEmpty() && deflated.size() < text.size() - text.size() / 8) {
+            m_packed = deflated;
+            m_deflated = true;
+            return;
+        }
+    }
+    m_packed = text.isNull() ? QByteArray("") : text;
+}
+
+QByteArray PackedVCard::text() const
+{
+    if (!m_deflated)
+        return m_packed;
+    QByteArray text = qUncompress(m_packed);
+    if (text.size() != m_size) {
+        qCWarning(LX6_CONTACTS) << "packed vCard text does not unpack to its size" << m_size;
+        return QByteArray();
+    }
+    return text;
+}
+
+Addressee PackedVCard::addressee() const
+{
+    return VCardConverter().parseVCard(text());
+}
+
+QDataStream &operator<<(QDataStream &stream, const PackedVCard &card)
+{
+    stream << qint64(card.m_size) << card.m_deflated << card.m_packed;
+    return stream;
+}
+
+QDataStream &operator>>(QDataStream &stream, PackedVCard &card)
+{
+    qint64 size = 0;
+    bool deflated = false;
+    QByteArray packed;
+    stream >> size >> deflated >> packed;
+    if (stream.status() != QDataStream::Ok)
+        return stream;
+    // qCompress puts the unpacked size in front: it must agree.
+    const bool sizeAgrees =
+        deflated ? packed.size() >= 4 && qFromBigEndian<quint32>(packed.constData()) == quint64(size) : packed.size() == size;
+    if (size < 0 || size > maxTextSize || !sizeAgrees) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
+    card.m_size = qsizetype(size);
+    card.m_deflated = deflated;
+    card.m_packed = packed;
+    return stream;
+}
+
+} // namespace VyContacts
