@@ -2,6 +2,7 @@
 
 #include "vcardcontact.h"
 #include "vcarddirectories.h"
+#include "vcardfilereader.h"
 
 #include <loadprogress.h>
 #include <vydirwatch.h>
@@ -22,9 +23,9 @@
 
 namespace
 {
-// Far beyond any address book's card (photos included), and a bound on what
-// one hostile file can make us hold in memory.
-constexpr qint64 MaxFileSize = 128 * 1024 * 1024;
+// Changes reported by the watch come in bursts (a sync, an import): the
+// cache is written once the burst is over.
+constexpr int cacheSaveDelayMs = 2000;
 
 QString errnoText(int err)
 {
@@ -34,35 +35,6 @@ QString errnoText(int err)
 bool statPath(const QString &path, struct stat *st)
 {
     return ::stat(VyFileUtils::encodeFileName(path).constData(), st) == 0;
-}
-
-// Reads the whole file, which may have grown or shrunk since it was sized.
-bool readAll(int fd, qint64 expectedSize, QByteArray *data)
-{
-    data->resize(qsizetype(expectedSize) + 1);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == data->size()) {
-            if (data->size() > MaxFileSize) {
-                errno = EFBIG;
-                return false;
-            }
-            data->resize(data->size() * 2);
-        }
-        const ssize_t n = ::read(fd, data->data() + filled, size_t(data->size() - filled));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        filled += n;
-    }
-    data->truncate(filled);
-    return true;
 }
 
 bool lexicallyBefore(const QString &a, const QString &b)
@@ -76,7 +48,23 @@ SorevanVCard::SorevanVCard()
 {
     const QString dir = VCardDirectories::contactsDirectory();
     QDir().mkpath(dir);
-    scanDirectory(dir);
+    m_cachePath = VCardCache::filePath(dir);
+    m_cacheWriter.setMaxThreadCount(1);
+    m_cacheTimer.setSingleShot(true);
+    connect(&m_cacheTimer, &QTimer::timeout, this, &SorevanVCard::saveCache);
+
+    const QStringList files = listContactFiles(dir);
+    qsizetype fromCache = 0;
+    qsizetype cached = 0;
+    {
+        const QHash<QString, VCardCache::Entry> cache = VCardCache::load(m_cachePath, dir);
+        cached = cache.size();
+        fromCache = readVCardFiles(files, cache);
+    }
+    // Written again when it no longer says exactly what was found.
+    if (fromCache != cached || fromCache != m_contactForUri.size()) {
+        scheduleCacheSave(0);
+    }
     emitInitialFetchComplete(true);
 
     connect(m_fs, &VyDirWatch::dirty, this, &SorevanVCard::onPathChanged);
@@ -84,7 +72,14 @@ SorevanVCard::SorevanVCard()
     connect(m_fs, &VyDirWatch::deleted, this, &SorevanVCard::onPathDeleted);
 }
 
-SorevanVCard::~SorevanVCard() = default;
+SorevanVCard::~SorevanVCard()
+{
+    if (m_cacheDirty) {
+        m_cacheTimer.stop();
+        saveCache();
+    }
+    m_cacheWriter.waitForDone();
+}
 
 QMap<QString, Sorevan::AbstractContact::Ptr> SorevanVCard::contacts()
 {
@@ -176,61 +171,92 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *files, Q
     files->append(own);
 }
 
-void SorevanVCard::readVCardFiles(const QStringList &paths)
+qsizetype SorevanVCard::readVCardFiles(const QStringList &paths, const QHash<QString, VCardCache::Entry> &cache)
 {
-    const QString sourceId = QStringLiteral("vcard");
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        readVCardFile(paths.at(i));
-        Sorevan::reportLoadProgress(sourceId, i + 1, paths.size());
+    for (const QString &path : paths) {
+        m_fs->addFile(path);
     }
+    // Read and parsed on all cores; the contacts are made and reported here,
+    // in the monitor's thread and in scan order.
+    QList<VCardFileRead> reads = VCardFileReader::readAll(paths, cache, [](qsizetype done, qsizetype total) {
+        Sorevan::reportLoadProgress(QStringLiteral("vcard"), done, total);
+    });
+    qsizetype fromCache = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        fromCache += reads.at(i).fromCache ? 1 : 0;
+        takeRead(paths.at(i), reads[i]);
+    }
+    return fromCache;
 }
 
 void SorevanVCard::readVCardFile(const QString &path)
 {
     m_fs->addFile(path);
+    VCardFileRead read = VCardFileReader::read(path);
+    takeRead(path, read);
+}
 
-    // Non-blocking, so that a FIFO or device of a contact's name cannot hang us.
-    const int fd = ::open(VyFileUtils::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        qWarning() << "error: couldn't open:" << path << "-" << errnoText(errno);
+void SorevanVCard::takeRead(const QString &path, VCardFileRead &read)
+{
+    switch (read.failure) {
+    case VCardFileRead::NoFailure:
+        break;
+    case VCardFileRead::OpenFailed:
+        qWarning() << "error: couldn't open:" << path << "-" << errnoText(read.error);
         return;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    case VCardFileRead::NotRegular:
         qWarning() << "error: couldn't open:" << path << "- not a regular file";
         return;
-    }
-    if (st.st_size > MaxFileSize) {
-        ::close(fd);
-        qWarning() << "error: couldn't open:" << path << "- larger than" << MaxFileSize << "bytes";
+    case VCardFileRead::TooLarge:
+        qWarning() << "error: couldn't open:" << path << "- larger than" << VCardFileReader::MaxFileSize << "bytes";
+        return;
+    case VCardFileRead::ReadFailed:
+        qWarning() << "error: couldn't read:" << path << "-" << errnoText(read.error);
         return;
     }
-    QByteArray data;
-    if (!readAll(fd, st.st_size, &data)) {
-        const int err = errno;
-        ::close(fd);
-        qWarning() << "error: couldn't read:" << path << "-" << errnoText(err);
-        return;
-    }
-    ::close(fd);
-
-    // The reader's warnings name the file.
-    const VCardContactData contactData = VCardContactData::fromText(data, path);
-
     const QString uri = VCardDirectories::uriPrefix() + path;
     auto it = m_contactForUri.find(uri);
     if (it == m_contactForUri.end()) {
-        Sorevan::AbstractContact::Ptr contact(new VCardContact(contactData, path));
+        auto *vcard = new VCardContact(std::move(read.data), path);
+        vcard->setFileState(read.state, read.fromCache);
+        Sorevan::AbstractContact::Ptr contact(vcard);
         m_contactForUri.insert(uri, contact);
         Q_EMIT contactAdded(uri, contact);
     } else {
         const Sorevan::AbstractContact::Ptr contact = it.value();
         auto *vcard = static_cast<VCardContact *>(contact.data());
-        vcard->setData(contactData);
+        vcard->setData(std::move(read.data));
         vcard->setPath(path);
+        vcard->setFileState(read.state, read.fromCache);
         Q_EMIT contactChanged(uri, contact);
     }
+}
+
+void SorevanVCard::scheduleCacheSave(int delayMs)
+{
+    m_cacheDirty = true;
+    m_cacheTimer.start(delayMs);
+}
+
+QList<VCardCache::Entry> SorevanVCard::cacheSnapshot() const
+{
+    QList<VCardCache::Entry> entries;
+    entries.reserve(m_contactForUri.size());
+    for (const auto &contact : m_contactForUri) {
+        const auto *vcard = static_cast<const VCardContact *>(contact.data());
+        entries.append(VCardCache::Entry {vcard->path(), vcard->fileState(), vcard->data()});
+    }
+    return entries;
+}
+
+void SorevanVCard::saveCache()
+{
+    m_cacheDirty = false;
+    // The values are copied here, in the monitor's thread (they share their
+    // data), and written in the writer's.
+    m_cacheWriter.start([path = m_cachePath, dir = VCardDirectories::contactsDirectory(), entries = cacheSnapshot()]() {
+        VCardCache::save(path, dir, entries);
+    });
 }
 
 bool SorevanVCard::claimDirectory(const QString &path, const DirectoryId &id)
@@ -281,6 +307,9 @@ void SorevanVCard::forgetDirectory(const QString &path)
     for (auto it = m_contactForUri.lowerBound(uriBelow); it != m_contactForUri.end() && it.key().startsWith(uriBelow); ++it) {
         gone << it.key();
     }
+    if (!gone.isEmpty()) {
+        scheduleCacheSave(cacheSaveDelayMs);
+    }
     for (const QString &uri : std::as_const(gone)) {
         m_contactForUri.remove(uri);
         Q_EMIT contactRemoved(uri);
@@ -297,6 +326,7 @@ void SorevanVCard::onPathChanged(const QString &path)
     }
     if (S_ISDIR(st.st_mode)) {
         scanDirectory(path);
+        scheduleCacheSave(cacheSaveDelayMs);
         return;
     }
     // What the scan would not read is no contact when the watch reports it
@@ -306,6 +336,7 @@ void SorevanVCard::onPathChanged(const QString &path)
         return;
     }
     readVCardFile(path);
+    scheduleCacheSave(cacheSaveDelayMs);
 }
 
 void SorevanVCard::onPathDeleted(const QString &path)
@@ -317,6 +348,7 @@ void SorevanVCard::onPathDeleted(const QString &path)
     }
     const QString uri = VCardDirectories::uriPrefix() + path;
     if (m_contactForUri.remove(uri) > 0) {
+        scheduleCacheSave(cacheSaveDelayMs);
         Q_EMIT contactRemoved(uri);
     }
     if (m_directoryOfPath.contains(path)) {

@@ -1,18 +1,25 @@
 #ifndef SOREVANVCARD_H
 #define SOREVANVCARD_H
 
+#include "vcardcache.h"
+
 #include <allcontactsmonitor.h>
 
 #include <QHash>
 #include <QMap>
 #include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
 
 class VyDirWatch;
+struct VCardFileRead;
 
 /**
  * The all-contacts monitor of the vCard source: reads every vCard file below
  * the contacts directory when created, then follows the tree through a
- * directory watch.
+ * directory watch. The files are read on all cores, and those unchanged
+ * since the last run come from the cache of parsed contacts, which then
+ * follows every change the watch reports.
  *
  * Symbolic links to directories are followed, but every real directory is
  * read under one path only, so a link back into the tree (a loop) or a
@@ -45,8 +52,10 @@ private:
     void scanDirectory(const QString &directory);
     QStringList listContactFiles(const QString &directory);
     void listDirectory(const QString &directory, QStringList *files, QStringList *linkedDirectories);
-    void readVCardFiles(const QStringList &paths);
+    /// Reads @p paths (on all cores) and reports each as added or changed, in order; how many came from @p cache.
+    qsizetype readVCardFiles(const QStringList &paths, const QHash<QString, VCardCache::Entry> &cache = {});
     void readVCardFile(const QString &path);
+    void takeRead(const QString &path, VCardFileRead &read);
 
     bool claimDirectory(const QString &path, const DirectoryId &id);
     void forgetDirectory(const QString &path);
@@ -54,11 +63,20 @@ private:
     void onPathChanged(const QString &path);
     void onPathDeleted(const QString &path);
 
+    void scheduleCacheSave(int delayMs);
+    QList<VCardCache::Entry> cacheSnapshot() const;
+    void saveCache();
+
     QMap<QString, Sorevan::AbstractContact::Ptr> m_contactForUri;
     // The directories read, each under the one path it was read from.
     QHash<DirectoryId, QString> m_pathOfDirectory;
     QHash<QString, DirectoryId> m_directoryOfPath;
     VyDirWatch *m_fs;
+    QString m_cachePath;
+    QTimer m_cacheTimer;
+    bool m_cacheDirty = false;
+    // Writes the cache away from the monitor's thread, one write at a time.
+    QThreadPool m_cacheWriter;
 };
 
 #endif

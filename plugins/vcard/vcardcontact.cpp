@@ -28,6 +28,12 @@ void VCardContact::setPath(const QString &path)
     m_path = path;
 }
 
+void VCardContact::setFileState(const VCardFileState &state, bool fromCache)
+{
+    m_state = state;
+    m_fromCache = fromCache;
+}
+
 QVariant VCardContact::displayName() const
 {
     if (!m_data.fullName.isEmpty()) {

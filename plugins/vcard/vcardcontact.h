@@ -2,6 +2,7 @@
 #define VCARDCONTACT_H
 
 #include "vcardcontactdata.h"
+#include "vcardfilestate.h"
 
 #include <abstracteditablecontact.h>
 
@@ -31,12 +32,18 @@ public:
     void setData(const VCardContactData &data);
     QString path() const { return m_path; }
     void setPath(const QString &path);
+    /// The state of the file when its bytes were read, and whether they came from the cache.
+    const VCardFileState &fileState() const { return m_state; }
+    bool fromCache() const { return m_fromCache; }
+    void setFileState(const VCardFileState &state, bool fromCache);
 
 private:
     QVariant displayName() const;
 
     VCardContactData m_data;
     QString m_path;
+    VCardFileState m_state;
+    bool m_fromCache = false;
 };
 
 #endif
