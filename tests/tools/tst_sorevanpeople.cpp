@@ -868,6 +868,24 @@ private Q_SLOTS:
         QVERIFY2(r.out.contains("kept apart (recorded as not the same person)"), r.out.constData());
     }
 
+    // --update never replaces a file of several cards by one card: the others would be lost.
+    void importUpdateKeepsFilesOfSeveralCards()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        const QString several = data + QStringLiteral("/sorevanvcard/dropped-export.vcf");
+        QVERIFY(writeFile(several, exportCard(1) + exportCard(2)));
+        QByteArray changed = exportCard(1);
+        changed.replace("person1@", "changed1@");
+        const QByteArray before = treeChecksum(data);
+        const Run r = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("import"), QStringLiteral("--update"),
+                              cardFile(QStringLiteral("one.vcf"), changed)});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("which would lose the others"), r.err.constData());
+        QVERIFY2(r.out.contains("imported 0, updated 0, skipped 0, refused 1"), r.out.constData());
+        QCOMPARE(treeChecksum(data), before);
+    }
+
     void helpNamesEverything()
     {
         const Run r = run({QStringLiteral("--help")});

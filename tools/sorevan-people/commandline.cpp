@@ -138,6 +138,62 @@ QString Invocation::value(const QString &option) const
     return m_parser->value(option);
 }
 
+namespace
+{
+ParsedCommandLine showHelp()
+{
+    ParsedCommandLine help;
+    help.outcome = ParsedCommandLine::ShowHelp;
+    return help;
+}
+
+/// A parser for the options of every command plus those of @p command.
+std::shared_ptr<QCommandLineParser> parserFor(const CommandSpec &command)
+{
+    auto parser = std::make_shared<QCommandLineParser>();
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const QCommandLineOption &option : globalOptions()) {
+        parser->addOption(option);
+    }
+    for (const OptionSpec &option : command.options) {
+        parser->addOption(toOption(option));
+    }
+    return parser;
+}
+
+/// The absolute --data-dir, empty when not given; false, with @p message, for an empty value.
+bool readDataDir(const QCommandLineParser &parser, QString *dataDir, QString *message)
+{
+    if (!parser.isSet(dataDirOption)) {
+        return true;
+    }
+    const QString dir = parser.value(dataDirOption);
+    // An unset shell variable gives an empty value: never fall back to the real data.
+    if (dir.trimmed().isEmpty()) {
+        *message = QStringLiteral("--data-dir was given an empty directory name");
+        return false;
+    }
+    *dataDir = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    return true;
+}
+
+/// Why @p positional does not fit @p command, or empty.
+QString argumentsProblem(const CommandSpec &command, const QStringList &positional)
+{
+    const qsizetype count = positional.size();
+    const bool tooMany = command.maxArguments >= 0 && count > command.maxArguments;
+    if (count >= command.minArguments && !tooMany) {
+        return QString();
+    }
+    QString message = command.argumentsHint;
+    if (tooMany) {
+        message += QStringLiteral(" (unexpected: %1)").arg(positional.mid(command.maxArguments).join(QLatin1Char(' ')));
+    }
+    return message;
+}
+}
+
 ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<CommandSpec> &commands)
 {
     // The command decides which options are valid, so find it first.
@@ -147,63 +203,37 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<Com
     const bool helpAsked = arguments.contains(QLatin1String("-h")) || arguments.contains(QLatin1String("--help"));
     const CommandSpec *command = findCommand(commands, name);
     if (!command) {
-        if (helpAsked) {
-            ParsedCommandLine help;
-            help.outcome = ParsedCommandLine::ShowHelp;
-            return help;
-        }
-        return error(QStringLiteral("unknown command %1").arg(name));
+        return helpAsked ? showHelp() : error(QStringLiteral("unknown command %1").arg(name));
     }
 
-    auto parser = std::make_shared<QCommandLineParser>();
-    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser->setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    for (const QCommandLineOption &option : globalOptions()) {
-        parser->addOption(option);
-    }
-    for (const OptionSpec &option : command->options) {
-        parser->addOption(toOption(option));
-    }
+    const std::shared_ptr<QCommandLineParser> parser = parserFor(*command);
     // QCommandLineParser expects the program name first.
     if (!parser->parse(QStringList {QStringLiteral("sorevan-people")} + arguments)) {
         if (helpAsked) {
-            ParsedCommandLine help;
-            help.outcome = ParsedCommandLine::ShowHelp;
-            return help;
+            return showHelp();
         }
         const QStringList unknown = parser->unknownOptionNames();
         return error(unknown.isEmpty() ? parser->errorText() : unknownOptionsError(unknown, *command, commands));
     }
     if (parser->isSet(helpOption)) {
-        ParsedCommandLine help;
-        help.outcome = ParsedCommandLine::ShowHelp;
-        return help;
+        return showHelp();
     }
 
     ParsedCommandLine result;
-    if (parser->isSet(dataDirOption)) {
-        const QString dir = parser->value(dataDirOption);
-        // An unset shell variable gives an empty value: never fall back to the real data.
-        if (dir.trimmed().isEmpty()) {
-            return error(QStringLiteral("--data-dir was given an empty directory name"));
-        }
-        result.dataDir = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    QString problem;
+    if (!readDataDir(*parser, &result.dataDir, &problem)) {
+        return error(problem);
     }
-
     QStringList positional = parser->positionalArguments();
     if (nameIndex >= 0) {
         Q_ASSERT(!positional.isEmpty() && positional.first() == name);
         positional.removeFirst();
     }
-    result.implicitCommand = nameIndex < 0 && !demoAsked;
-    const qsizetype count = positional.size();
-    if (count < command->minArguments || (command->maxArguments >= 0 && count > command->maxArguments)) {
-        QString message = command->argumentsHint;
-        if (command->maxArguments >= 0 && count > command->maxArguments) {
-            message += QStringLiteral(" (unexpected: %1)").arg(positional.mid(command->maxArguments).join(QLatin1Char(' ')));
-        }
-        return error(message);
+    problem = argumentsProblem(*command, positional);
+    if (!problem.isEmpty()) {
+        return error(problem);
     }
+    result.implicitCommand = nameIndex < 0 && !demoAsked;
     result.outcome = ParsedCommandLine::RunCommand;
     result.invocation = std::make_unique<Invocation>(*command, parser, positional, parser->isSet(verboseOption));
     return result;

@@ -1,245 +1,23 @@
 #include "commands.h"
 
 #include "../cardfile.h"
+#include "../cardimporter.h"
 #include "../cardindex.h"
-#include "../datalocation.h"
 #include "../loadreport.h"
 #include "../output.h"
-#include "../progress.h"
 
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
 #include <personpluginmanager.h>
 #include <vcardconverter.h>
-#include <vyfileutils.h>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QRandomGenerator>
-#include <QSet>
+#include <QMap>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
-const QString vcardUriPrefix = QStringLiteral("vcard:/");
-
-/// What happened to one card.
-struct CardOutcome
-{
-    enum Kind { Imported, Updated, Skipped, Refused };
-    Kind kind;
-    QString file;
-    int card; ///< 1-based position in its file
-    QString name;
-    QString uri; ///< the contact written, updated or already holding it
-    QString reason; ///< why it was skipped or refused
-};
-
-QString cardName(const VyContacts::Addressee &card)
-{
-    if (!card.realName().isEmpty()) {
-        return card.realName();
-    }
-    const QString joined = QStringList {card.givenName(), card.familyName()}.join(QLatin1Char(' ')).trimmed();
-    return joined.isEmpty() ? card.preferredEmail() : joined;
-}
-
-/**
- * A file name from the card's UID when the UID makes a plain, portable one
- * ("urn:uuid:" taken off), so a card keeps its name across exports; else
- * empty.
- */
-QString fileNameFromUid(QString uid)
-{
-    if (uid.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive)) {
-        uid = uid.mid(9);
-    }
-    if (uid.isEmpty() || uid.size() > 100 || uid.startsWith(QLatin1Char('.')) || uid.startsWith(QLatin1Char('-'))) {
-        return QString();
-    }
-    for (const QChar c : std::as_const(uid)) {
-        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.')
-            || c == QLatin1Char('@') || c == QLatin1Char('+');
-        if (!plain) {
-            return QString();
-        }
-    }
-    return uid + QStringLiteral(".vcard");
-}
-
-/// A fresh name with a random part, so that no name of a deleted card (which merges may still name) comes back.
-QString freshFileName()
-{
-    return QStringLiteral("contact-%1.vcard").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-}
-
-class Importer
-{
-public:
-    Importer(CardIndex &index, bool update)
-        : m_index(index)
-        , m_update(update)
-        , m_ownDir(DataLocation::ownDirectory())
-    {
-    }
-
-    /// Imports @p cards, read from @p path.
-    void importCards(const QString &path, const VyContacts::Addressee::List &cards);
-
-    const QList<CardOutcome> &outcomes() const { return m_outcomes; }
-
-    /// Flushes what was written to the storage device; false, with @p error, when that failed.
-    bool finish(QString *error) const;
-
-private:
-    CardOutcome importCard(const QString &file, int position, const VyContacts::Addressee &card);
-    CardOutcome updateCard(CardOutcome outcome, const QByteArray &vcard);
-    CardOutcome writeCard(CardOutcome outcome, const QString &uid, const QByteArray &vcard);
-
-    CardIndex &m_index;
-    const bool m_update;
-    const QString m_ownDir;
-    const VyContacts::VCardConverter m_converter;
-    QSet<QString> m_uidsSeen; ///< UIDs of the cards of this import so far
-    QList<CardOutcome> m_outcomes;
-};
-
-void Importer::importCards(const QString &path, const VyContacts::Addressee::List &cards)
-{
-    Progress progress(terminalText(path) + QStringLiteral(": cards imported"));
-    for (int i = 0; i < cards.size(); ++i) {
-        m_outcomes << importCard(path, i + 1, cards.at(i));
-        progress.update(i + 1, cards.size());
-    }
-}
-
-bool Importer::finish(QString *error) const
-{
-    const bool wrote = std::any_of(m_outcomes.begin(), m_outcomes.end(), [](const CardOutcome &o) {
-        return o.kind == CardOutcome::Imported || o.kind == CardOutcome::Updated;
-    });
-    if (!wrote) {
-        return true;
-    }
-    // One flush of the file system that holds the own directory (and, in
-    // practice, every contact updated) covers every file and directory entry.
-    const int fd = ::open(QFile::encodeName(m_ownDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
-        *error = QStringLiteral("the imported cards may not be on the disk yet: flushing %1 failed: %2")
-                     .arg(terminalText(m_ownDir), QString::fromLocal8Bit(std::strerror(errno)));
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
-CardOutcome Importer::importCard(const QString &file, int position, const VyContacts::Addressee &card)
-{
-    CardOutcome outcome {CardOutcome::Skipped, file, position, cardName(card), QString(), QString()};
-    if (card.isEmpty()) {
-        outcome.kind = CardOutcome::Refused;
-        outcome.reason = QStringLiteral("the card holds nothing the vCard reader can use");
-        return outcome;
-    }
-    const QByteArray vcard = m_converter.createVCard(card, VyContacts::VCardConverter::v3_0);
-    const QString uid = card.uid().trimmed();
-    if (!uid.isEmpty() && m_uidsSeen.contains(uid)) {
-        outcome.uri = m_index.uriForUid(uid);
-        outcome.reason = QStringLiteral("repeats the UID of an earlier card of this import");
-        return outcome;
-    }
-    if (!uid.isEmpty()) {
-        m_uidsSeen.insert(uid);
-    }
-    const QString present = uid.isEmpty() ? QString() : m_index.uriForUid(uid);
-    if (!present.isEmpty()) {
-        outcome.uri = present;
-        if (!m_update) {
-            outcome.reason = QStringLiteral("its UID is already present");
-            return outcome;
-        }
-        return updateCard(outcome, vcard);
-    }
-    const QString same = m_index.uriForContent(vcard);
-    if (!same.isEmpty()) {
-        outcome.uri = same;
-        outcome.reason = QStringLiteral("the same card is already present");
-        return outcome;
-    }
-    return writeCard(outcome, uid, vcard);
-}
-
-CardOutcome Importer::updateCard(CardOutcome outcome, const QByteArray &vcard)
-{
-    if (m_index.contentOf(outcome.uri) == vcard) {
-        outcome.reason = QStringLiteral("unchanged");
-        return outcome;
-    }
-    const QString path = outcome.uri.mid(vcardUriPrefix.size());
-    // The source reads a file's first card only; replacing a file that holds
-    // more would lose the others.
-    QByteArray old;
-    QString error;
-    if (!readCardFile(path, &old, &error)) {
-        outcome.kind = CardOutcome::Refused;
-        outcome.reason = error;
-        return outcome;
-    }
-    if (readCards(old).size() > 1) {
-        outcome.kind = CardOutcome::Refused;
-        outcome.reason =
-            QStringLiteral("the card with its UID is the first of several in %1, which would lose the others; import that file first")
-                .arg(terminalText(path));
-        return outcome;
-    }
-    if (!VyFileUtils::replaceFile(path, vcard, &error, VyFileUtils::NoSync)) {
-        outcome.kind = CardOutcome::Refused;
-        outcome.reason = error;
-        return outcome;
-    }
-    m_index.insert(outcome.uri, QString(), vcard);
-    outcome.kind = CardOutcome::Updated;
-    outcome.reason.clear();
-    return outcome;
-}
-
-CardOutcome Importer::writeCard(CardOutcome outcome, const QString &uid, const QByteArray &vcard)
-{
-    QString name = fileNameFromUid(uid);
-    if (name.isEmpty()) {
-        name = freshFileName();
-    }
-    QString error;
-    if (!QDir().mkpath(m_ownDir)) {
-        outcome.kind = CardOutcome::Refused;
-        outcome.reason = QStringLiteral("cannot create the directory %1").arg(terminalText(m_ownDir));
-        return outcome;
-    }
-    // Each write is checked through to its final name; the flush to the
-    // device is done once for the whole import (finish()), since one per card
-    // made large imports crawl.
-    const QString path = VyFileUtils::writeNewFile(m_ownDir, name, vcard, &error, VyFileUtils::NoSync);
-    if (path.isEmpty()) {
-        outcome.kind = CardOutcome::Refused;
-        outcome.reason = error;
-        return outcome;
-    }
-    outcome.kind = CardOutcome::Imported;
-    outcome.uri = vcardUriPrefix + path;
-    m_index.insert(outcome.uri, uid, vcard);
-    return outcome;
-}
-
 QJsonObject outcomeToJson(const CardOutcome &outcome)
 {
     QJsonObject o {{QStringLiteral("file"), outcome.file}, {QStringLiteral("card"), outcome.card}, {QStringLiteral("name"), outcome.name}};
@@ -260,48 +38,67 @@ QString describe(const CardOutcome &outcome)
         .arg(outcome.name.isEmpty() ? QStringLiteral("no name") : terminalText(outcome.name));
 }
 
-void printSummary(const QList<CardOutcome> &outcomes, bool json, bool verbose, int unreadableFiles)
+/// One line per card on stdout (with --verbose), and every refusal with its reason on stderr.
+void printCards(const QList<CardOutcome> &outcomes, bool verbose)
 {
-    int counts[4] = {0, 0, 0, 0};
-    QJsonArray lists[4];
+    static const char *const verbs[] = {"imported", "updated", "skipped"};
     for (const CardOutcome &outcome : outcomes) {
-        ++counts[outcome.kind];
-        lists[outcome.kind].append(outcomeToJson(outcome));
         if (outcome.kind == CardOutcome::Refused) {
             err() << "sorevan-people: refused " << describe(outcome) << ": " << terminalText(outcome.reason) << Qt::endl;
-        } else if (verbose && !json) {
-            static const char *const verbs[] = {"imported", "updated", "skipped"};
-            out() << verbs[outcome.kind] << ' ' << describe(outcome);
-            if (!outcome.uri.isEmpty()) {
-                out() << ' ' << terminalText(outcome.uri);
-            }
-            if (!outcome.reason.isEmpty()) {
-                out() << ": " << terminalText(outcome.reason);
-            }
-            out() << Qt::endl;
+            continue;
         }
+        if (!verbose) {
+            continue;
+        }
+        out() << verbs[outcome.kind] << ' ' << describe(outcome);
+        if (!outcome.uri.isEmpty()) {
+            out() << ' ' << terminalText(outcome.uri);
+        }
+        if (!outcome.reason.isEmpty()) {
+            out() << ": " << terminalText(outcome.reason);
+        }
+        out() << Qt::endl;
     }
-    if (json) {
-        printJson({{QStringLiteral("imported"), lists[CardOutcome::Imported]},
-                   {QStringLiteral("updated"), lists[CardOutcome::Updated]},
-                   {QStringLiteral("skipped"), lists[CardOutcome::Skipped]},
-                   {QStringLiteral("refused"), lists[CardOutcome::Refused]},
-                   {QStringLiteral("unreadableFiles"), unreadableFiles}});
-        return;
+}
+
+/// The counts of each outcome, and why cards were skipped, counted, so a rerun of a large export stays readable.
+void printCounts(const QList<CardOutcome> &outcomes)
+{
+    int counts[4] = {0, 0, 0, 0};
+    QMap<QString, int> skipReasons;
+    for (const CardOutcome &outcome : outcomes) {
+        ++counts[outcome.kind];
+        if (outcome.kind == CardOutcome::Skipped) {
+            ++skipReasons[outcome.reason];
+        }
     }
     out() << "imported " << counts[CardOutcome::Imported] << ", updated " << counts[CardOutcome::Updated] << ", skipped "
           << counts[CardOutcome::Skipped] << ", refused " << counts[CardOutcome::Refused] << Qt::endl;
-    if (counts[CardOutcome::Skipped] > 0 && !verbose) {
-        // Why cards were skipped, counted, so a rerun of a large export stays readable.
-        QMap<QString, int> reasons;
-        for (const CardOutcome &outcome : outcomes) {
-            if (outcome.kind == CardOutcome::Skipped) {
-                ++reasons[outcome.reason];
-            }
-        }
-        for (auto it = reasons.begin(); it != reasons.end(); ++it) {
-            out() << "  skipped " << it.value() << ": " << it.key() << Qt::endl;
-        }
+    for (auto it = skipReasons.begin(); it != skipReasons.end(); ++it) {
+        out() << "  skipped " << it.value() << ": " << it.key() << Qt::endl;
+    }
+}
+
+void printJsonSummary(const QList<CardOutcome> &outcomes, int unreadableFiles)
+{
+    QJsonArray lists[4];
+    for (const CardOutcome &outcome : outcomes) {
+        lists[outcome.kind].append(outcomeToJson(outcome));
+    }
+    printJson({{QStringLiteral("imported"), lists[CardOutcome::Imported]},
+               {QStringLiteral("updated"), lists[CardOutcome::Updated]},
+               {QStringLiteral("skipped"), lists[CardOutcome::Skipped]},
+               {QStringLiteral("refused"), lists[CardOutcome::Refused]},
+               {QStringLiteral("unreadableFiles"), unreadableFiles}});
+}
+
+void printSummary(const QList<CardOutcome> &outcomes, bool json, bool verbose, int unreadableFiles)
+{
+    printCards(outcomes, verbose && !json);
+    if (json) {
+        printJsonSummary(outcomes, unreadableFiles);
+    } else {
+        printCounts(outcomes);
     }
 }
 

@@ -1,0 +1,198 @@
+#include "cardimporter.h"
+
+#include "cardfile.h"
+#include "datalocation.h"
+#include "output.h"
+#include "progress.h"
+
+#include <vyfileutils.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+const QString vcardUriPrefix = QStringLiteral("vcard:/");
+
+QString cardName(const VyContacts::Addressee &card)
+{
+    if (!card.realName().isEmpty()) {
+        return card.realName();
+    }
+    const QString joined = QStringList {card.givenName(), card.familyName()}.join(QLatin1Char(' ')).trimmed();
+    return joined.isEmpty() ? card.preferredEmail() : joined;
+}
+
+/**
+ * A file name from the card's UID when the UID makes a plain, portable one
+ * ("urn:uuid:" taken off), so a card keeps its name across exports; else
+ * empty.
+ */
+QString fileNameFromUid(QString uid)
+{
+    if (uid.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive)) {
+        uid = uid.mid(9);
+    }
+    if (uid.isEmpty() || uid.size() > 100 || uid.startsWith(QLatin1Char('.')) || uid.startsWith(QLatin1Char('-'))) {
+        return QString();
+    }
+    for (const QChar c : std::as_const(uid)) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.')
+            || c == QLatin1Char('@') || c == QLatin1Char('+');
+        if (!plain) {
+            return QString();
+        }
+    }
+    return uid + QStringLiteral(".vcard");
+}
+
+/// A fresh name with a random part, so that no name of a deleted card (which merges may still name) comes back.
+QString freshFileName()
+{
+    return QStringLiteral("contact-%1.vcard").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+}
+
+Importer::Importer(CardIndex &index, bool update)
+    : m_index(index)
+    , m_update(update)
+    , m_ownDir(DataLocation::ownDirectory())
+{
+}
+
+void Importer::importCards(const QString &path, const VyContacts::Addressee::List &cards)
+{
+    Progress progress(terminalText(path) + QStringLiteral(": cards imported"));
+    for (int i = 0; i < cards.size(); ++i) {
+        m_outcomes << importCard(path, i + 1, cards.at(i));
+        progress.update(i + 1, cards.size());
+    }
+}
+
+bool Importer::finish(QString *error) const
+{
+    const bool wrote = std::any_of(m_outcomes.begin(), m_outcomes.end(), [](const CardOutcome &o) {
+        return o.kind == CardOutcome::Imported || o.kind == CardOutcome::Updated;
+    });
+    if (!wrote) {
+        return true;
+    }
+    // One flush of the file system that holds the own directory (and, in
+    // practice, every contact updated) covers every file and directory entry.
+    const int fd = ::open(QFile::encodeName(m_ownDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        *error = QStringLiteral("the imported cards may not be on the disk yet: flushing %1 failed: %2")
+                     .arg(terminalText(m_ownDir), QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+CardOutcome Importer::importCard(const QString &file, int position, const VyContacts::Addressee &card)
+{
+    CardOutcome outcome {CardOutcome::Skipped, file, position, cardName(card), QString(), QString()};
+    if (card.isEmpty()) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason = QStringLiteral("the card holds nothing the vCard reader can use");
+        return outcome;
+    }
+    const QByteArray vcard = m_converter.createVCard(card, VyContacts::VCardConverter::v3_0);
+    const QString uid = card.uid().trimmed();
+    if (!uid.isEmpty() && m_uidsSeen.contains(uid)) {
+        outcome.uri = m_index.uriForUid(uid);
+        outcome.reason = QStringLiteral("repeats the UID of an earlier card of this import");
+        return outcome;
+    }
+    if (!uid.isEmpty()) {
+        m_uidsSeen.insert(uid);
+    }
+    const QString present = uid.isEmpty() ? QString() : m_index.uriForUid(uid);
+    if (!present.isEmpty()) {
+        outcome.uri = present;
+        if (!m_update) {
+            outcome.reason = QStringLiteral("its UID is already present");
+            return outcome;
+        }
+        return updateCard(outcome, vcard);
+    }
+    const QString same = m_index.uriForContent(vcard);
+    if (!same.isEmpty()) {
+        outcome.uri = same;
+        outcome.reason = QStringLiteral("the same card is already present");
+        return outcome;
+    }
+    return writeCard(outcome, uid, vcard);
+}
+
+CardOutcome Importer::updateCard(CardOutcome outcome, const QByteArray &vcard)
+{
+    if (m_index.contentOf(outcome.uri) == vcard) {
+        outcome.reason = QStringLiteral("unchanged");
+        return outcome;
+    }
+    const QString path = outcome.uri.mid(vcardUriPrefix.size());
+    // The source reads a file's first card only; replacing a file that holds
+    // more would lose the others.
+    QByteArray old;
+    QString error;
+    if (!readCardFile(path, &old, &error)) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason = error;
+        return outcome;
+    }
+    if (readCards(old).size() > 1) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason =
+            QStringLiteral("the card with its UID is the first of several in %1, which would lose the others; import that file first")
+                .arg(terminalText(path));
+        return outcome;
+    }
+    if (!VyFileUtils::replaceFile(path, vcard, &error, VyFileUtils::NoSync)) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason = error;
+        return outcome;
+    }
+    m_index.insert(outcome.uri, QString(), vcard);
+    outcome.kind = CardOutcome::Updated;
+    outcome.reason.clear();
+    return outcome;
+}
+
+CardOutcome Importer::writeCard(CardOutcome outcome, const QString &uid, const QByteArray &vcard)
+{
+    QString name = fileNameFromUid(uid);
+    if (name.isEmpty()) {
+        name = freshFileName();
+    }
+    QString error;
+    if (!QDir().mkpath(m_ownDir)) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason = QStringLiteral("cannot create the directory %1").arg(terminalText(m_ownDir));
+        return outcome;
+    }
+    // Each write is checked through to its final name; the flush to the
+    // device is done once for the whole import (finish()), since one per card
+    // made large imports crawl.
+    const QString path = VyFileUtils::writeNewFile(m_ownDir, name, vcard, &error, VyFileUtils::NoSync);
+    if (path.isEmpty()) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason = error;
+        return outcome;
+    }
+    outcome.kind = CardOutcome::Imported;
+    outcome.uri = vcardUriPrefix + path;
+    m_index.insert(outcome.uri, uid, vcard);
+    return outcome;
+}
