@@ -24,6 +24,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace Sorevan;
@@ -229,15 +230,46 @@ private Q_SLOTS:
         QVERIFY(text.contains("VERSION:3.0"));
     }
 
+    void unreadableFileIsSkippedWithWarning_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("fifo") << "fifo";
+    }
+
+    // What has a contact's name but cannot be read as a file is skipped with
+    // a warning naming it; a FIFO must not make the scan wait for a writer.
     void unreadableFileIsSkippedWithWarning()
     {
-        // A directory matches the name patterns but cannot be read as a file (this
-        // holds for root too, unlike file permissions).
-        QVERIFY(QDir().mkpath(file(QStringLiteral("folder.vcf"))));
+        QFETCH(QString, kind);
+        const QString bad = file(QStringLiteral("bad.vcf"));
+        if (kind == QLatin1String("directory")) {
+            // Unlike file permissions, this holds for root too.
+            QVERIFY(QDir().mkpath(bad));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+        }
         QVERIFY(writeFile(file(QStringLiteral("good.vcf")), card("FN:Good\r\n")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^error: couldn't open: .*folder\\.vcf")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^error: couldn't open: .*bad\\.vcf.*not a regular file")));
         auto monitor = m_source->allContactsMonitor();
         QCOMPARE(monitor->contacts().keys(), QStringList {uriOf(file(QStringLiteral("good.vcf")))});
+    }
+
+    // A link to a directory made while watched is followed like one found
+    // by the scan, and taken along when it is removed.
+    void linkMadeWhileWatchedIsFollowed()
+    {
+        const QString outside = m_dataDir + QStringLiteral("/sorevanvcard-other");
+        QVERIFY(writeFile(outside + QStringLiteral("/c.vcf"), card("FN:C\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        QVERIFY(monitor->contacts().isEmpty());
+        QVERIFY(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(file(QStringLiteral("ext"))).constData()) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->contacts().contains(uriOf(file(QStringLiteral("ext/c.vcf")))), watchTimeout);
+        // Files written there later are seen through the link too.
+        QVERIFY(writeFile(outside + QStringLiteral("/d.vcf"), card("FN:D\r\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->contacts().contains(uriOf(file(QStringLiteral("ext/d.vcf")))), watchTimeout);
+        QVERIFY(QFile::remove(file(QStringLiteral("ext"))));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->contacts().isEmpty(), watchTimeout);
     }
 
     // The reader's limits say which file they cut, so a user can find it.
