@@ -462,6 +462,11 @@ private Q_SLOTS:
             {"search", "ann"},
             {"export"},
             {"list", "--filter", "ann"},
+            {"history"},
+            {"undo"},
+            {"separate", a, b},
+            {"relocate", data + "/sorevanvcard", data + "/elsewhere"},
+            {"watch"},
         };
         const QByteArray before = treeChecksum(data);
         for (const QStringList &args : commands) {
