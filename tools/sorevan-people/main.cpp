@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         // Never seed the user's own contacts.
         demoDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sorevan-demo-XXXXXX"));
         if (!demoDir->isValid()) {
-            return fail(QStringLiteral("cannot create a temporary directory: %1").arg(demoDir->errorString()));
+            return fail(QStringLiteral("cannot create a temporary directory: %1").arg(terminalText(demoDir->errorString())));
         }
         demoDir->setAutoRemove(false);
         dataDir = demoDir->path();

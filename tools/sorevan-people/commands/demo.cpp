@@ -15,7 +15,7 @@ int demo(const Invocation &invocation)
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QString error;
     if (!seedDemoData(dataDir, &error)) {
-        return fail(error);
+        return fail(terminalText(error));
     }
     // The listing below must already use the database the merges go to.
     if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {

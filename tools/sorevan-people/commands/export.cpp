@@ -114,7 +114,7 @@ int exportPersons(const Invocation &invocation)
     }
     QString error;
     if (!VyFileUtils::replaceFile(output, data, &error)) {
-        return fail(error);
+        return fail(terminalText(error));
     }
     err() << "exported " << persons.size() << " person(s) to " << terminalText(output) << Qt::endl;
     return ExitSuccess;

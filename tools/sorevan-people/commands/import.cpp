@@ -158,7 +158,7 @@ int importFiles(const Invocation &invocation)
     printSummary(outcomes, json, invocation.verbose(), unreadable);
     QString error;
     if (importer && !importer->finish(&error)) {
-        return fail(error);
+        return fail(terminalText(error));
     }
     const bool refused = std::any_of(outcomes.begin(), outcomes.end(), [](const CardOutcome &o) {
         return o.kind == CardOutcome::Refused;
