@@ -182,6 +182,14 @@ private Q_SLOTS:
             QCOMPARE(shown.at(i).texts, texts.at(i));
         }
         QCOMPARE(header(&view, "nameLabel")->text(), properties.value(QStringLiteral("name")).toString());
+        // No presence known: the theme's offline icon, asked for at 32 x 32
+        // (a theme without that size gives its nearest smaller one).
+        QCOMPARE(person.presenceIconName(), QStringLiteral("user-offline"));
+        if (QIcon::hasThemeIcon(QStringLiteral("user-offline"))) {
+            const QPixmap presence = header(&view, "presencePixmapLabel")->pixmap();
+            QVERIFY(!presence.isNull());
+            QVERIFY(presence.width() <= 32 && presence.height() <= 32);
+        }
     }
 
     void fieldWidgetsAreBoldLabelsAreNot()

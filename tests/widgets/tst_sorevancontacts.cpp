@@ -111,6 +111,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
         // The build's plugins, and Qt's own for the SQLite driver.
         QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR), QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
         QIcon::setThemeName(QStringLiteral("Adwaita"));
         m_cards = m_data.filePath(QStringLiteral("sorevanvcard"));
         QVERIFY(QDir().mkpath(m_cards));

@@ -26,7 +26,8 @@ inline bool setUp(const QTemporaryDir &dir)
     }
     PersonManager::instance(dir.filePath(QStringLiteral("persondb")));
     TestSupport::useTestPlugins();
-    // The offscreen platform names no icon theme.
+    // The offscreen platform names no icon theme and knows no system theme directory.
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
     QIcon::setThemeName(QStringLiteral("Adwaita"));
     return true;
 }

@@ -22,6 +22,21 @@ bool useDataDirectory(const QString &dataDir, QString *error)
 
 void ensureIconTheme()
 {
+    // Platforms without a desktop theme (offscreen, bare X11) look only in
+    // Qt's resources; the system's themes live in the XDG data directories.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    QStringList dataDirs = QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty()) {
+        dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    }
+    for (const QString &dir : std::as_const(dataDirs)) {
+        const QString icons = dir + QStringLiteral("/icons");
+        if (!searchPaths.contains(icons) && QFileInfo(icons).isDir()) {
+            searchPaths << icons;
+        }
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+
     const QString theme = QIcon::themeName();
     if (!theme.isEmpty() && theme != QLatin1String("hicolor")) {
         return;

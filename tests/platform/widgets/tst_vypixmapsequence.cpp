@@ -48,6 +48,12 @@ class PixmapSequenceTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The offscreen platform knows no system theme directory.
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
+    }
+
     void fromStrip_data()
     {
         QTest::addColumn<int>("columns");
@@ -128,6 +134,10 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QIcon::setThemeName(theme);
         const VyPixmapSequence sequence(name, 22);
+        if (theme == QLatin1String("Adwaita") && name == QLatin1String("process-working")
+            && !QIcon::hasThemeIcon(QStringLiteral("process-working-symbolic"))) {
+            qWarning("the Adwaita icon theme is not installed; only the drawn spinner is tested");
+        }
         QVERIFY(sequence.frameCount() > 1);
         QCOMPARE(sequence.frameSize(), QSize(22, 22));
         for (int i = 0; i < sequence.frameCount(); ++i) {
