@@ -59,8 +59,12 @@ class TestQmlModule : public QObject
 
     std::unique_ptr<QObject> create(const QByteArray &body) { return QmlTestSupport::create(m_engine, header + body); }
 
+    // The provider of an engine that has imported the module.
     QQuickImageProvider *avatars(QQmlEngine *engine) const
     {
+        if (!engine->imageProvider(QStringLiteral("sorevan-avatar"))) {
+            QmlTestSupport::create(engine, header + "QtObject {}");
+        }
         return static_cast<QQuickImageProvider *>(engine->imageProvider(QStringLiteral("sorevan-avatar")));
     }
 
@@ -489,6 +493,10 @@ private Q_SLOTS:
                                    << QStringLiteral("AvatarImageProvider: passed person uri \"memory:/\uFFFD\uFFFD\" was not valid utf8");
         QTest::newRow("unresolved contact") << encoded("memory:/nobody") + QStringLiteral("#1") << QSize(64, 64) << QSize() << none
                                             << QStringLiteral("AvatarImageProvider: No contact found with person uri \"memory:/nobody\"");
+        QTest::newRow("several #") << encoded("memory:/wide") + QStringLiteral("#1#2##") << QSize(8, 8) << QSize(8, 8) << QSize(8, 8)
+                                   << QString();
+        QTest::newRow("SQL in a person URI") << encoded("sorevan://1' OR '1'='1") + QStringLiteral("#1") << QSize(8, 8) << QSize() << none
+                                             << QString();
         QTest::newRow("unknown stored person") << encoded("sorevan://987654") + QStringLiteral("#1") << QSize(64, 64) << QSize() << none
                                                << QString();
         QTest::newRow("no picture, no placeholder") << ada + QStringLiteral("#1") << QSize(64, 64) << QSize() << none << QString();
