@@ -339,6 +339,8 @@ private Q_SLOTS:
         QTest::newRow("too many") << QStringList {"show", "a", "b"} << QByteArray("show takes one");
         QTest::newRow("option without its value") << QStringList {"list", "--data-dir"} << QByteArray("Missing value");
         QTest::newRow("unknown short option") << QStringList {"list", "-x"} << QByteArray("unknown option -x");
+        QTest::newRow("data dir that is a file")
+            << QStringList {"--data-dir", "/etc/passwd", "list"} << QByteArray("--data-dir /etc/passwd is not a directory");
     }
     void commandLineMistakes()
     {
