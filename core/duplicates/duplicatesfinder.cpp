@@ -101,15 +101,6 @@ QList<Match> DuplicatesSearch::findAll(const QAbstractItemModel *model)
     return matches;
 }
 
-bool DuplicatesSearch::isSeparatedPair(const QString &uriA, const QString &uriB)
-{
-    // No "not the same person" decisions are stored yet; this is the one
-    // place the evidence search asks.
-    Q_UNUSED(uriA)
-    Q_UNUSED(uriB)
-    return false;
-}
-
 QList<GradedMatch> DuplicatesSearch::findWithEvidence(const QAbstractItemModel *model, const QString &phoneRegion, int specificRow)
 {
     EvidenceSearch::Options options;
@@ -119,7 +110,9 @@ QList<GradedMatch> DuplicatesSearch::findWithEvidence(const QAbstractItemModel *
     for (int i = 0; i < rowCount; ++i) {
         search.addPerson(contactAt(model, i));
     }
-    // URIs are read only for candidate pairs.
+    // Pairs a user marked as not the same person are left out before they
+    // are graded; URIs are read only for candidate pairs.
+    const SeparationIndex separations = SeparationIndex::fromDatabase(PersonManager::instance());
     QHash<int, QString> uris;
     auto uriOf = [model, &uris](int row) {
         auto it = uris.find(row);
@@ -128,9 +121,11 @@ QList<GradedMatch> DuplicatesSearch::findWithEvidence(const QAbstractItemModel *
         }
         return *it;
     };
-    search.setExcludedPair([&uriOf](int lower, int upper) {
-        return isSeparatedPair(uriOf(lower), uriOf(upper));
-    });
+    if (!separations.isEmpty()) {
+        search.setExcludedPair([&uriOf, &separations](int lower, int upper) {
+            return separations.apart(uriOf(lower), uriOf(upper));
+        });
+    }
 
     const QList<EvidenceSearch::Pair> pairs = specificRow >= 0 ? search.findFor(specificRow) : search.findAll();
     QList<GradedMatch> out;

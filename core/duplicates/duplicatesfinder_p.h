@@ -50,11 +50,6 @@ QList<Match> findAll(const QAbstractItemModel *model);
  */
 QList<GradedMatch> findWithEvidence(const QAbstractItemModel *model, const QString &phoneRegion, int specificRow = -1);
 
-/**
- * Whether a user decided that the persons @p uriA and @p uriB are not the
- * same. The evidence rule never suggests such a pair.
- */
-bool isSeparatedPair(const QString &uriA, const QString &uriB);
 }
 }
 
