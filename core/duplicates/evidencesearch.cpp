@@ -164,29 +164,76 @@ struct EvidenceSearch::Private
         return false;
     }
 
-    bool isHousehold(quint64 key)
+    /// Whether @p carriers (persons sharing one address or number) are a household or an office.
+    bool isHouseholdOf(const std::vector<int> &carriers) const
     {
-        const auto cached = households.constFind(key);
-        if (cached != households.cend()) {
-            return *cached;
+        const int size = int(carriers.size());
+        if (size >= options.sharedLimit) {
+            return true;
         }
-        const auto [begin, end] = block(key);
-        const int size = int(end - begin);
-        bool household = size >= options.sharedLimit;
-        // Two persons of different names may be one with a nickname or
-        // initials; three or more are a family or an office.
+        if (size < 3) {
+            // Two persons of different names may be one with a nickname or initials.
+            return false;
+        }
         const Person *first = nullptr;
-        for (auto it = begin; !household && size >= 3 && it != end; ++it) {
-            const Person &p = persons[it->second];
+        for (int position : carriers) {
+            const Person &p = persons[position];
             if (p.names.isEmpty()) {
                 continue;
             }
             if (!first) {
                 first = &p;
             } else if (!sameIdentity(*first, p)) {
-                household = true;
+                return true;
             }
         }
+        return false;
+    }
+
+    bool isHouseholdAddress(const QString &normalized)
+    {
+        const quint64 key = keyHash(EmailKey, normalized);
+        const auto cached = households.constFind(key);
+        if (cached != households.cend()) {
+            return *cached;
+        }
+        const auto [begin, end] = block(key);
+        std::vector<int> carriers;
+        for (auto it = begin; it != end; ++it) {
+            carriers.push_back(it->second);
+        }
+        const bool household = isHouseholdOf(carriers);
+        households.insert(key, household);
+        return household;
+    }
+
+    /// The same for a number: the persons whose numbers end alike and are the same number.
+    bool isHouseholdNumber(const Phone &phone)
+    {
+        const quint64 key = keyHash(PhoneKey, QStringView(phone.e164));
+        const auto cached = households.constFind(key);
+        if (cached != households.cend()) {
+            return *cached;
+        }
+        const auto [begin, end] = block(keyHash(PhoneKey, phone.tail));
+        std::vector<int> carriers;
+        if (end - begin > options.blockLimit) {
+            // Too many to read each as a number: a switchboard or a fake.
+            households.insert(key, true);
+            return true;
+        }
+        for (auto it = begin; it != end; ++it) {
+            for (Phone &other : persons[it->second].phones) {
+                if (other.tail == phone.tail) {
+                    parse(other);
+                    if (other.e164 == phone.e164) {
+                        carriers.push_back(it->second);
+                        break;
+                    }
+                }
+            }
+        }
+        const bool household = isHouseholdOf(carriers);
         households.insert(key, household);
         return household;
     }
@@ -351,7 +398,7 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
             if (l.normalized != u.normalized) {
                 continue;
             }
-            const bool weak = EmailKeys::isRoleAddress(l.normalized) || isHousehold(keyHash(EmailKey, l.normalized));
+            const bool weak = EmailKeys::isRoleAddress(l.normalized) || isHouseholdAddress(l.normalized);
             pair.evidence.append({weak ? Match::SharedEmailMatch : Match::EmailMatch, l.written, u.written, l.normalized});
             sharesPersonalDetail = sharesPersonalDetail || !weak;
         }
@@ -380,7 +427,7 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
                 seen.append(l.e164);
                 // A landline is a household's: it tells a father from his
                 // son of one name no better than the name does.
-                const bool weak = l.fixedLine || u.fixedLine || isHousehold(keyHash(PhoneKey, l.tail));
+                const bool weak = l.fixedLine || u.fixedLine || isHouseholdNumber(l);
                 pair.evidence.append({weak ? Match::SharedPhoneNumberMatch : Match::PhoneNumberMatch, l.written, u.written, l.e164});
                 sharesPersonalDetail = sharesPersonalDetail || !weak;
             } else if (l.e164.isEmpty() || u.e164.isEmpty()) {

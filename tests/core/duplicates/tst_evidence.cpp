@@ -634,6 +634,21 @@ private Q_SLOTS:
         QCOMPARE(pairs.first().evidence.at(1).reason, Match::SharedPhoneNumberMatch);
     }
 
+    // Numbers that only end alike are different numbers: they make no household.
+    void sameTailOtherNumber()
+    {
+        EvidenceSearch::Options options;
+        options.phoneRegion = QStringLiteral("DE");
+        EvidenceSearch search(options);
+        search.addPerson(person(QStringLiteral("Katherine Johnson"), {}, {QStringLiteral("+1 757 555 0101")}));
+        search.addPerson(person(QStringLiteral("Mary Somerville"), {}, {QStringLiteral("+44 131 555 0101")}));
+        search.addPerson(person(QStringLiteral("Katherine Johnson"), {}, {QStringLiteral("+17575550101")}));
+        const QList<EvidenceSearch::Pair> pairs = search.findAll();
+        QCOMPARE(pairs.size(), 1);
+        QCOMPARE(pairs.first().upper, 2);
+        QCOMPARE(pairs.first().strength, GradedMatch::Strong);
+    }
+
     void orderAndSpecificPerson()
     {
         EvidenceSearch::Options options;
