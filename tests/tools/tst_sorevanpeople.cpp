@@ -213,7 +213,12 @@ private Q_SLOTS:
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups.first()[QLatin1String("persons")].toArray().size(), 2);
 
-        const Run merged = run({QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        // The two Ada cards share only their name: a group for review, which
+        // --merge alone leaves as it is.
+        const Run reviewOnly = run({QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        QCOMPARE(reviewOnly.status, 0);
+        QVERIFY(reviewOnly.out.contains("nothing to merge"));
+        const Run merged = run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")});
         QCOMPARE(merged.status, 0);
         QVERIFY(merged.out.contains("merged into sorevan://1"));
 
@@ -802,6 +807,92 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains("holds 2 cards") && r.err.contains("use import"), r.err.constData());
     }
 
+    // The evidence rule by default: each pair with its evidence and strength;
+    // --merge takes only the strong groups, --all the rest, --exact-names the
+    // rule of equal name strings.
+    void duplicatesWithEvidence()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        const QString cards = data + QStringLiteral("/sorevanvcard/");
+        QVERIFY(writeFile(cards + QStringLiteral("hans1.vcf"),
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Hans M\xc3\xbcller\r\nTEL:+49 170 1234567\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(cards + QStringLiteral("hans2.vcf"),
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:M\xc3\xbcller, Hans\r\nTEL:0170 1234567\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(cards + QStringLiteral("eva1.vcf"), card("Eva Weber", "eva@home.example")));
+        QVERIFY(writeFile(cards + QStringLiteral("eva2.vcf"), card("Eva Weber", "eva@work.example")));
+        QVERIFY(writeFile(cards + QStringLiteral("bob.vcf"), card("Bob Babbage", "bob@example.org")));
+        const QStringList base{QStringLiteral("--data-dir"), data, QStringLiteral("duplicates")};
+        const QStringList de{QStringLiteral("--region"), QStringLiteral("de")};
+
+        const Run text = runRaw(base + de);
+        QCOMPARE(text.status, 0);
+        QVERIFY2(text.out.contains("Hans M\xc3\xbcller  [strong]"), text.out.constData());
+        QVERIFY2(text.out.contains("Phone number: +49 170 1234567 / 0170 1234567 (+491701234567)"), text.out.constData());
+        QVERIFY2(text.out.contains("Eva Weber  [review]"), text.out.constData());
+        QVERIFY2(text.out.contains("2 group(s) of likely duplicates: 1 strong, 1 for review"), text.out.constData());
+
+        const QJsonArray groups = runRaw(base + de + QStringList{QStringLiteral("--json")}).json()[QLatin1String("groups")].toArray();
+        QCOMPARE(groups.size(), 2);
+        QStringList strengths;
+        for (const QJsonValue &group : groups) {
+            strengths << group[QLatin1String("strength")].toString();
+            const QJsonArray pairs = group[QLatin1String("pairs")].toArray();
+            QCOMPARE(pairs.size(), 1);
+            QCOMPARE(pairs.first()[QLatin1String("strength")].toString(), group[QLatin1String("strength")].toString());
+            QVERIFY(!pairs.first()[QLatin1String("evidence")].toArray().isEmpty());
+        }
+        strengths.sort();
+        QCOMPARE(strengths, QStringList({QStringLiteral("review"), QStringLiteral("strong")}));
+
+        // Without the region the national number cannot be read as a number:
+        // its last digits are weak evidence, and nothing is strong.
+        const Run noRegion = runRaw(base + QStringList{QStringLiteral("--region"), QStringLiteral("US")});
+        QVERIFY2(noRegion.out.contains("0 strong, 2 for review"), noRegion.out.constData());
+
+        // The rule of equal strings sees only the Eva cards.
+        const QJsonObject exact = runRaw(base + QStringList{QStringLiteral("--exact-names"), QStringLiteral("--json")}).json();
+        QCOMPARE(exact[QLatin1String("groups")].toArray().size(), 1);
+        QVERIFY(!exact[QLatin1String("groups")].toArray().first().toObject().contains(QLatin1String("pairs")));
+
+        const Run merged = runRaw(base + de + QStringList{QStringLiteral("--merge")});
+        QCOMPARE(merged.status, 0);
+        QCOMPARE(merged.out.count("merged into"), 1);
+        QCOMPARE(runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")})
+                     .json()[QLatin1String("persons")]
+                     .toArray()
+                     .size(),
+                 4);
+        const Run all = runRaw(base + de + QStringList{QStringLiteral("--merge"), QStringLiteral("--all")});
+        QCOMPARE(all.status, 0);
+        QCOMPARE(all.out.count("merged into"), 1);
+        QCOMPARE(runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")})
+                     .json()[QLatin1String("persons")]
+                     .toArray()
+                     .size(),
+                 3);
+    }
+
+    void duplicatesOptionMistakes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--all without --merge") << QStringList{"--all"};
+        QTest::newRow("--exact-names with --all") << QStringList{"--exact-names", "--merge", "--all"};
+        QTest::newRow("--exact-names with --region") << QStringList{"--exact-names", "--region", "DE"};
+        QTest::newRow("region of three letters") << QStringList{"--region", "DEU"};
+        QTest::newRow("region with a digit") << QStringList{"--region", "D1"};
+    }
+
+    void duplicatesOptionMistakes()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir root;
+        const Run r = runRaw(QStringList{QStringLiteral("--data-dir"), root.path(), QStringLiteral("duplicates")} + args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!r.err.isEmpty());
+    }
+
     // Two merges of the same duplicates at once: both succeed, each says so
     // once at most, and every group ends as one person.
     void concurrentMergesReportOnce()
@@ -820,8 +911,10 @@ private Q_SLOTS:
                  0);
         QProcess first, second;
         for (QProcess *p : {&first, &second}) {
-            p->start(QStringLiteral(SOREVAN_PEOPLE_BIN),
-                     {QStringLiteral("--data-dir"), data, QStringLiteral("duplicates"), QStringLiteral("--merge")});
+            // The twins share addresses that 150 persons carry: weak evidence, so
+            // their groups are for review and need --all.
+            p->start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), data, QStringLiteral("duplicates"),
+                                                          QStringLiteral("--merge"), QStringLiteral("--all")});
         }
         for (QProcess *p : {&first, &second}) {
             QVERIFY(p->waitForFinished(60000));

@@ -7,6 +7,7 @@
 #include "../session.h"
 
 #include <duplicatesfinder.h>
+#include <gradedmatch.h>
 #include <match.h>
 #include <matchessolver.h>
 #include <merging.h>
@@ -14,7 +15,10 @@
 #include <personsmodel.h>
 
 #include <QJsonArray>
+#include <QMetaEnum>
 #include <QSet>
+
+#include <algorithm>
 
 using Sorevan::PersonsModel;
 
@@ -34,6 +38,81 @@ QList<Sorevan::Match> findMatches(PersonsModel *model)
     });
     runToEnd(finder);
     return matches;
+}
+
+QList<Sorevan::GradedMatch> findGraded(PersonsModel *model, const QString &phoneRegion)
+{
+    QList<Sorevan::GradedMatch> graded;
+    auto *finder = new Sorevan::DuplicatesFinder(model);
+    finder->setRule(Sorevan::DuplicatesFinder::EvidenceRule);
+    finder->setPhoneRegion(phoneRegion);
+    QObject::connect(finder, &VyJob::result, [&graded](VyJob *job) {
+        graded = static_cast<Sorevan::DuplicatesFinder *>(job)->gradedResults();
+    });
+    runToEnd(finder);
+    return graded;
+}
+
+QString uriOf(const QPersistentModelIndex &index)
+{
+    return index.data(PersonsModel::PersonUriRole).toString();
+}
+
+const char *strengthName(Sorevan::GradedMatch::Strength strength)
+{
+    return strength == Sorevan::GradedMatch::Strong ? "strong" : "review";
+}
+
+QJsonObject pairToJson(const Sorevan::GradedMatch &pair)
+{
+    const QMetaEnum reasons = QMetaEnum::fromType<Sorevan::Match::MatchReason>();
+    QJsonArray evidence;
+    for (const Sorevan::GradedMatch::Evidence &e : pair.evidence) {
+        evidence.append(QJsonObject {
+            {QStringLiteral("reason"), QString::fromLatin1(reasons.valueToKey(e.reason))},
+            {QStringLiteral("text"), Sorevan::Match({e.reason}, {}, {}).matchReasons().value(0)},
+            {QStringLiteral("weak"), Sorevan::GradedMatch::isWeak(e.reason)},
+            {QStringLiteral("values"), QJsonArray {e.lowerValue, e.upperValue}},
+            {QStringLiteral("normalized"), e.normalized},
+        });
+    }
+    return QJsonObject {
+        {QStringLiteral("persons"), QJsonArray {uriOf(pair.match.lowerIndex), uriOf(pair.match.upperIndex)}},
+        {QStringLiteral("strength"), QString::fromLatin1(strengthName(pair.strength))},
+        {QStringLiteral("evidence"), evidence},
+    };
+}
+
+/// The graded pairs of each group (a pair belongs to the group of its lower person).
+QList<QList<Sorevan::GradedMatch>> pairsOfGroups(const QList<QStringList> &groups, const QList<Sorevan::GradedMatch> &graded)
+{
+    QHash<QString, int> groupOf;
+    for (int g = 0; g < groups.size(); ++g) {
+        for (const QString &uri : groups.at(g)) {
+            groupOf.insert(uri, g);
+        }
+    }
+    QList<QList<Sorevan::GradedMatch>> pairs(groups.size());
+    for (const Sorevan::GradedMatch &pair : graded) {
+        const auto it = groupOf.constFind(uriOf(pair.match.lowerIndex));
+        if (it != groupOf.cend()) {
+            pairs[*it].append(pair);
+        }
+    }
+    return pairs;
+}
+
+/// A group is strong when its strong pairs alone hold all of it together.
+bool isStrongGroup(const QStringList &group, const QList<Sorevan::GradedMatch> &pairs)
+{
+    QList<Sorevan::Match> strong;
+    for (const Sorevan::GradedMatch &pair : pairs) {
+        if (pair.strength == Sorevan::GradedMatch::Strong) {
+            strong.append(pair.match);
+        }
+    }
+    const QList<QStringList> joined = groupMatches(strong);
+    return joined.size() == 1 && joined.first().size() == group.size();
 }
 
 QJsonArray groupsToJson(const PersonsModel *model, const QList<QStringList> &groups)
@@ -224,6 +303,94 @@ int mergeGroups(PersonsModel *model, QList<Sorevan::Match> &&matches, const QLis
 }
 }
 
+namespace
+{
+void printEvidence(const PersonsModel *model, const QList<QStringList> &groups, const QList<QList<Sorevan::GradedMatch>> &pairs,
+                   const QList<bool> &strong)
+{
+    int strongGroups = 0;
+    for (int g = 0; g < groups.size(); ++g) {
+        const QStringList &group = groups.at(g);
+        strongGroups += strong.at(g);
+        out() << terminalText(personName(model, group.first())) << (strong.at(g) ? "  [strong]" : "  [review]") << Qt::endl;
+        for (const QString &uri : group) {
+            out() << "    " << terminalText(uri) << Qt::endl;
+        }
+        for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
+            out() << "    " << strengthName(pair.strength) << ": " << terminalText(uriOf(pair.match.lowerIndex)) << " ~ "
+                  << terminalText(uriOf(pair.match.upperIndex)) << Qt::endl;
+            const QStringList lines = pair.evidenceTexts();
+            for (int i = 0; i < lines.size(); ++i) {
+                QString line = lines.at(i);
+                const QString &normalized = pair.evidence.at(i).normalized;
+                if (!normalized.isEmpty()) {
+                    line += QStringLiteral(" (") + normalized + QLatin1Char(')');
+                }
+                out() << "        " << terminalText(line) << Qt::endl;
+            }
+        }
+    }
+    out() << groups.size() << " group(s) of likely duplicates: " << strongGroups << " strong, " << groups.size() - strongGroups
+          << " for review (--merge merges the strong pairs, --merge --all every group)" << Qt::endl;
+}
+
+int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
+{
+    const QList<Sorevan::GradedMatch> graded = findGraded(model, request.phoneRegion);
+    QList<Sorevan::Match> matches;
+    matches.reserve(graded.size());
+    for (const Sorevan::GradedMatch &pair : graded) {
+        matches.append(pair.match);
+    }
+    const QList<QStringList> groups = groupMatches(matches);
+    const QList<QList<Sorevan::GradedMatch>> pairs = pairsOfGroups(groups, graded);
+    QList<bool> strong;
+    for (int g = 0; g < groups.size(); ++g) {
+        strong.append(isStrongGroup(groups.at(g), pairs.at(g)));
+    }
+
+    if (!request.json) {
+        printEvidence(model, groups, pairs, strong);
+    } else if (!request.merge) {
+        QJsonArray jsonGroups = groupsToJson(model, groups);
+        for (int g = 0; g < groups.size(); ++g) {
+            QJsonObject group = jsonGroups.at(g).toObject();
+            QJsonArray jsonPairs;
+            for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
+                jsonPairs.append(pairToJson(pair));
+            }
+            group.insert(QStringLiteral("strength"), QLatin1String(strong.at(g) ? "strong" : "review"));
+            group.insert(QStringLiteral("pairs"), jsonPairs);
+            jsonGroups[g] = group;
+        }
+        printJson({{QStringLiteral("groups"), jsonGroups}});
+    }
+    if (!request.merge) {
+        return ExitSuccess;
+    }
+
+    // Only what needs no look, unless asked for all: the groups that strong
+    // pairs alone make (a strong part of a group for review among them).
+    QList<Sorevan::Match> toSolve;
+    for (const Sorevan::GradedMatch &pair : graded) {
+        if (request.all || pair.strength == Sorevan::GradedMatch::Strong) {
+            toSolve.append(pair.match);
+        }
+    }
+    const QList<QStringList> toMerge = request.all ? groups : groupMatches(toSolve);
+    if (toMerge.isEmpty()) {
+        if (request.json) {
+            printJson({{QStringLiteral("groups"), QJsonArray()}, {QStringLiteral("merged"), QJsonArray()}});
+        } else {
+            out() << "nothing to merge" << Qt::endl;
+        }
+        return ExitSuccess;
+    }
+    matches.clear();
+    return mergeGroups(model, std::move(toSolve), toMerge, request.json);
+}
+}
+
 int findDuplicates(const DuplicatesRequest &request)
 {
     Session session(request.merge ? DatabaseAccess::ReadWrite : DatabaseAccess::ReadOnly);
@@ -231,6 +398,9 @@ int findDuplicates(const DuplicatesRequest &request)
         return ExitFailure;
     }
     PersonsModel *model = session.model();
+    if (!request.exactNames) {
+        return findWithEvidence(request, model);
+    }
     QList<Sorevan::Match> matches = findMatches(model);
     const QList<QStringList> groups = groupMatches(matches);
 
@@ -258,9 +428,18 @@ CommandSpec duplicatesCommand()
 {
     CommandSpec spec;
     spec.name = QStringLiteral("duplicates");
-    spec.summary = QStringLiteral("the groups of likely duplicates (persons with the same name)");
+    spec.summary = QStringLiteral("the groups of likely duplicates: names compared ignoring case, accents and\n"
+                                  "order, e-mail addresses, phone numbers compared as numbers; each pair with its\n"
+                                  "evidence, strong (safe to merge) or for review");
     spec.options = {
-        {{QStringLiteral("merge")}, QStringLiteral("merge every group; prints the person each became"), QString()},
+        {{QStringLiteral("merge")},
+         QStringLiteral("merge the strong groups (every group with --all or --exact-names); prints the person each became"),
+         QString()},
+        {{QStringLiteral("all")}, QStringLiteral("with --merge: also the groups for review"), QString()},
+        {{QStringLiteral("exact-names")}, QStringLiteral("only persons whose names are the same string, without evidence"), QString()},
+        {{QStringLiteral("region")},
+         QStringLiteral("region (such as DE) of phone numbers without a country code; default: the locale's"),
+         QStringLiteral("CODE")},
         {{QStringLiteral("json")}, QStringLiteral("one JSON document"), QString()},
     };
     spec.argumentsHint = QStringLiteral("duplicates takes no arguments");
@@ -269,6 +448,22 @@ CommandSpec duplicatesCommand()
         request.json = invocation.isSet(QStringLiteral("json"));
         request.merge = invocation.isSet(QStringLiteral("merge"));
         request.verbose = invocation.verbose();
+        request.exactNames = invocation.isSet(QStringLiteral("exact-names"));
+        request.all = invocation.isSet(QStringLiteral("all"));
+        request.phoneRegion = invocation.value(QStringLiteral("region")).trimmed().toUpper();
+        if (request.all && !request.merge) {
+            return misuse(QStringLiteral("--all goes with --merge"));
+        }
+        if (request.exactNames && (request.all || !request.phoneRegion.isEmpty())) {
+            return misuse(QStringLiteral("--exact-names takes neither --all nor --region"));
+        }
+        if (invocation.isSet(QStringLiteral("region"))
+            && (request.phoneRegion.size() != 2 || !std::all_of(request.phoneRegion.cbegin(), request.phoneRegion.cend(), [](QChar c) {
+                    return c >= u'A' && c <= u'Z';
+                }))) {
+            return misuse(QStringLiteral("--region wants a two-letter region code such as DE, not \"%1\"")
+                              .arg(invocation.value(QStringLiteral("region"))));
+        }
         return findDuplicates(request);
     };
     return spec;
