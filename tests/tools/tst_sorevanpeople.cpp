@@ -960,7 +960,8 @@ private Q_SLOTS:
         const QStringList dataArgs {QStringLiteral("--data-dir"), data};
         const Run separated = runRaw(dataArgs + QStringList {QStringLiteral("separate"), uris.at(0), uris.at(2)});
         QVERIFY2(separated.status == 0, separated.err.constData());
-        const Run r = runRaw(dataArgs + QStringList {QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        // Names alone make groups for review: --all merges them.
+        const Run r = runRaw(dataArgs + QStringList {QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")});
         QVERIFY2(r.status == 0, r.err.constData());
         QVERIFY2(!r.err.contains("failing to merge") && !r.err.contains("Skipping a match"), r.err.constData());
         const QJsonObject list = runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")}).json();

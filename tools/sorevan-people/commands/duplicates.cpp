@@ -336,14 +336,14 @@ void printEvidence(const PersonsModel *model, const QList<QStringList> &groups, 
 
 int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
 {
-    const QList<Sorevan::GradedMatch> graded = findGraded(model, request.phoneRegion);
+    QList<Sorevan::GradedMatch> graded = findGraded(model, request.phoneRegion);
     QList<Sorevan::Match> matches;
     matches.reserve(graded.size());
     for (const Sorevan::GradedMatch &pair : graded) {
         matches.append(pair.match);
     }
     const QList<QStringList> groups = groupMatches(matches);
-    const QList<QList<Sorevan::GradedMatch>> pairs = pairsOfGroups(groups, graded);
+    QList<QList<Sorevan::GradedMatch>> pairs = pairsOfGroups(groups, graded);
     QList<bool> strong;
     for (int g = 0; g < groups.size(); ++g) {
         strong.append(isStrongGroup(groups.at(g), pairs.at(g)));
@@ -386,7 +386,10 @@ int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
         }
         return ExitSuccess;
     }
+    // Persistent indexes cost on every row change the merges make.
     matches.clear();
+    graded.clear();
+    pairs.clear();
     return mergeGroups(model, std::move(toSolve), toMerge, request.json);
 }
 }
