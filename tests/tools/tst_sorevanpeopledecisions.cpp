@@ -38,6 +38,7 @@ Run runProgram(const QStringList &args)
     return r;
 }
 
+// Cards that share only a name make groups for review: "duplicates --merge --all" merges them.
 bool writeCard(const QString &path, const QByteArray &fn, const QByteArray &email)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -91,7 +92,7 @@ private Q_SLOTS:
 
     void keptApartAfterUnmergeAndUndone()
     {
-        Run r = run({QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        Run r = run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")});
         QCOMPARE(r.status, 0);
         r = run({QStringLiteral("history"), QStringLiteral("--json")});
         QCOMPARE(r.status, 0);
@@ -108,7 +109,7 @@ private Q_SLOTS:
         r = run({QStringLiteral("unmerge"), QStringLiteral("--keep-apart"), person});
         QCOMPARE(r.status, 0);
         QCOMPARE(groupsOf(run({QStringLiteral("duplicates"), QStringLiteral("--json")})), 0);
-        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge")}).status, 0);
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
         QCOMPARE(personsOf(run({QStringLiteral("list"), QStringLiteral("--json")})).size(), 3);
         const QString homeAnn = QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/home/ann.vcf");
         const QString workAnn = QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/work/ann.vcf");
@@ -141,7 +142,7 @@ private Q_SLOTS:
 
     void relocateAfterTheDataMoved()
     {
-        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge")}).status, 0);
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
         const QString moved = m_data + QStringLiteral("-moved");
         QVERIFY(QDir().rename(m_data, moved));
         const QString oldData = m_data;
@@ -179,7 +180,7 @@ private Q_SLOTS:
         }
         QVERIFY2(errors.contains("Watching"), errors.constData());
 
-        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge")}).status, 0);
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
         QByteArray output;
         timer.restart();
         while (!output.contains("journal ") && timer.elapsed() < 10000) {

@@ -30,6 +30,8 @@ int demo(const Invocation &invocation)
     out().flush();
     DuplicatesRequest merge;
     merge.merge = true;
+    // The demo shows every group merged, those for review too.
+    merge.all = true;
     merge.verbose = invocation.verbose();
     const int status = findDuplicates(merge);
     out() << Qt::endl
