@@ -29,13 +29,19 @@ class MergeDialogPrivate
 {
 public:
     /// The one place that makes the dialog's duplicates search.
-    DuplicatesFinder *createFinder() const { return new DuplicatesFinder(personsModel, nullptr); }
+    DuplicatesFinder *createFinder() const
+    {
+        auto *finder = new DuplicatesFinder(personsModel, nullptr);
+        finder->setRule(rule);
+        return finder;
+    }
     /// A checkable item showing the person at @p person, sized for the delegate.
     QStandardItem *itemForPerson(const QModelIndex &person) const;
     static QIcon decorationOf(const QVariant &photo);
     void addGroups(const QList<Match> &matches);
 
     PersonsModel *personsModel = nullptr;
+    DuplicatesFinder::Rule rule = DuplicatesFinder::ExactNameRule;
     QListView *view = nullptr;
     MergeDelegate *delegate = nullptr;
     QStandardItemModel *model = nullptr;
@@ -141,6 +147,16 @@ MergeDialog::MergeDialog(QWidget *parent)
 MergeDialog::~MergeDialog()
 {
     delete d;
+}
+
+void MergeDialog::setDuplicatesRule(DuplicatesFinder::Rule rule)
+{
+    d->rule = rule;
+}
+
+DuplicatesFinder::Rule MergeDialog::duplicatesRule() const
+{
+    return d->rule;
 }
 
 void MergeDialog::setPersonsModel(PersonsModel *model)

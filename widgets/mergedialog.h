@@ -3,6 +3,8 @@
 
 #include "lx6peoplewidgets_export.h"
 
+#include <duplicatesfinder.h>
+
 #include <QDialog>
 
 class VyJob;
@@ -37,6 +39,16 @@ public:
      * The search runs once per dialog.
      */
     void setPersonsModel(PersonsModel *model);
+
+    /**
+     * The rule the search uses: DuplicatesFinder::ExactNameRule unless set.
+     * With DuplicatesFinder::EvidenceRule the groups come from names,
+     * e-mail addresses and phone numbers as people write them, and each
+     * match's panel lists that rule's reasons. Set it before the search
+     * starts (before setPersonsModel() with a model that has rows).
+     */
+    void setDuplicatesRule(DuplicatesFinder::Rule rule);
+    DuplicatesFinder::Rule duplicatesRule() const;
 
 private Q_SLOTS:
     void searchForDuplicates();

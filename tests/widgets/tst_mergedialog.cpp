@@ -187,6 +187,34 @@ private Q_SLOTS:
         QCOMPARE(parts(dialog).groups->rowCount(), 0);
     }
 
+    // The evidence rule finds the cards of one person written differently,
+    // and the match carries its reasons for the delegate's panel.
+    void evidenceRule()
+    {
+        const QVariantMap phone{{QStringLiteral("phoneNumber"), QStringLiteral("+491701234567")}};
+        addContact(memory(), uri(QStringLiteral("0")), TestSupport::named(QStringLiteral("Hans Müller"), phone));
+        addContact(memory(), uri(QStringLiteral("1")), TestSupport::named(QStringLiteral("müller, hans"), phone));
+        addContact(memory(), uri(QStringLiteral("2")), TestSupport::named(QStringLiteral("Eva Weber")));
+        {
+            PersonsModel model;
+            MergeDialog exact;
+            QCOMPARE(exact.duplicatesRule(), DuplicatesFinder::ExactNameRule);
+            QVERIFY(searched(exact, model));
+            QCOMPARE(parts(exact).groups->rowCount(), 0);
+        }
+        PersonsModel model;
+        MergeDialog dialog;
+        dialog.setDuplicatesRule(DuplicatesFinder::EvidenceRule);
+        QCOMPARE(dialog.duplicatesRule(), DuplicatesFinder::EvidenceRule);
+        QVERIFY(searched(dialog, model));
+        const QStandardItemModel *groups = parts(dialog).groups;
+        QCOMPARE(groups->rowCount(), 1);
+        QCOMPARE(groups->item(0)->rowCount(), 1);
+        const Match match = groups->item(0)->child(0)->data(MergeDialog::MatchRole).value<Match>();
+        QCOMPARE(match.reasons, (QList<Match::MatchReason>{Match::NormalizedNameMatch, Match::PhoneNumberMatch}));
+        QCOMPARE(match.matchReasons(), (QStringList{QStringLiteral("Name (ignoring case, accents and order)"), QStringLiteral("Phone number")}));
+    }
+
     void emptyModelRetriesAndWarns()
     {
         PersonsModel model;
