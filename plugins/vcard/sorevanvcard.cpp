@@ -1,5 +1,6 @@
 #include "sorevanvcard.h"
 
+#include "vcard_debug.h"
 #include "vcardcontact.h"
 #include "vcarddirectories.h"
 #include "vcardfilereader.h"
@@ -61,6 +62,7 @@ SorevanVCard::SorevanVCard()
         cached = cache.size();
         fromCache = readVCardFiles(files, cache);
     }
+    qCDebug(LX_VCARD) << "initial scan:" << files.size() << "files," << fromCache << "of them from the cache," << cached << "in the cache";
     // Written again when it no longer says exactly what was found.
     if (fromCache != cached || fromCache != m_contactForUri.size()) {
         scheduleCacheSave(0);

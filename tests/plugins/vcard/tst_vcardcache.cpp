@@ -1,0 +1,418 @@
+// The cache of parsed contacts that the vCard source keeps between runs: a
+// start that takes contacts from it shows exactly what a start without it
+// shows, whatever happened to the files or to the cache in between.
+
+#include <basepersonsdatasourcev2.h>
+#include <testsupport.h>
+#include <vypluginfactory.h>
+#include <vypluginmetadata.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Sorevan;
+
+namespace
+{
+const int watchTimeout = 10000;
+// A file changed less than this long ago is never taken from the cache.
+const int settleMs = 3500;
+
+QByteArray card(const QByteArray &body)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    return f.write(data) == data.size();
+}
+
+bool setModified(const QString &path, const timespec &when)
+{
+    const timespec times[2] = {when, when};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+timespec modifiedOf(const QString &path)
+{
+    struct stat st;
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+QByteArray png(int w, int h, Qt::GlobalColor color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Everything a contact answers, for comparing two starts.
+QVariantMap answers(const AbstractContact::Ptr &contact)
+{
+    QVariantMap map;
+    for (const QString &key : {AbstractContact::NameProperty, AbstractContact::EmailProperty, AbstractContact::AllEmailsProperty,
+                               AbstractContact::PhoneNumberProperty, AbstractContact::AllPhoneNumbersProperty,
+                               AbstractContact::PresenceProperty, AbstractContact::GroupsProperty, AbstractContact::VCardProperty,
+                               QStringLiteral("telepathy-presence"), QStringLiteral("whatever")}) {
+        const QVariant value = contact->customProperty(key);
+        map.insert(key,
+                   value.isValid() ? QVariant(QStringList {QString::fromLatin1(value.metaType().name()), value.toString()})
+                                   : QVariant(QStringLiteral("<invalid>")));
+        if (value.metaType() == QMetaType::fromType<QStringList>() || value.metaType() == QMetaType::fromType<QVariantList>()) {
+            map.insert(key + QStringLiteral("#list"), value.toStringList());
+        }
+    }
+    const QVariant picture = contact->customProperty(AbstractContact::PictureProperty);
+    const QImage image = picture.value<QImage>();
+    map.insert(AbstractContact::PictureProperty,
+               QStringList {QString::fromLatin1(picture.metaType().name()), QString::number(image.width()), QString::number(image.height()),
+                            QString::number(qHashBits(image.constBits(), size_t(image.sizeInBytes())))});
+    return map;
+}
+
+using Snapshot = QMap<QString, QVariantMap>;
+
+// Collects the debug line in which the source says what it took from the cache.
+QString g_lastScanLine;
+QtMessageHandler g_previousHandler = nullptr;
+void captureScanLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg && qstrcmp(context.category, "lx.people.vcard") == 0) {
+        if (message.startsWith(QLatin1String("initial scan:"))) {
+            g_lastScanLine = message;
+        }
+        return;
+    }
+    g_previousHandler(type, context, message);
+}
+
+// How many files the last start took from the cache.
+int fromCache()
+{
+    static const QRegularExpression re(QStringLiteral("(\\d+) of them from the cache"));
+    const QRegularExpressionMatch m = re.match(g_lastScanLine);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+}
+
+class TestVCardCache : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tempData;
+    QString m_dataDir;
+    QString m_contactsDir;
+
+    QString file(const QString &relative) const { return m_contactsDir + QLatin1Char('/') + relative; }
+
+    QString cacheFile() const
+    {
+        const QStringList names = QDir(m_dataDir + QStringLiteral("/sorevan")).entryList({QStringLiteral("vcardcache-*")}, QDir::Files);
+        return names.size() == 1 ? m_dataDir + QStringLiteral("/sorevan/") + names.first() : QString();
+    }
+
+    void removeCache()
+    {
+        const QString path = cacheFile();
+        if (!path.isEmpty()) {
+            QFile::remove(path);
+        }
+    }
+
+    std::unique_ptr<BasePersonsDataSourceV2> newSource()
+    {
+        const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+        if (plugins.size() != 1) {
+            return nullptr;
+        }
+        const auto result = VyPluginFactory::instantiatePlugin<BasePersonsDataSource>(plugins.first());
+        return std::unique_ptr<BasePersonsDataSourceV2>(qobject_cast<BasePersonsDataSourceV2 *>(result.plugin));
+    }
+
+    // One start of the source: its contacts and all they answer. The
+    // monitor is released at the end, which writes the cache if it must.
+    Snapshot start()
+    {
+        g_lastScanLine.clear();
+        auto source = newSource();
+        if (!source) {
+            return {};
+        }
+        Snapshot snapshot;
+        const auto monitor = source->allContactsMonitor();
+        const auto contacts = monitor->contacts();
+        for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
+            snapshot.insert(it.key(), answers(it.value()));
+        }
+        return snapshot;
+    }
+
+    // A start with no cache at all, as the reference.
+    Snapshot uncachedStart()
+    {
+        removeCache();
+        const Snapshot snapshot = start();
+        removeCache();
+        return snapshot;
+    }
+
+    // Every kind of card the other tests read: the fuzzing seeds (charsets,
+    // UTF-16, folding, quoted-printable, photos in every form), the property
+    // cases, photos, no vCard at all, an empty file.
+    void writeEveryKindOfCard()
+    {
+        QDirIterator seeds(QStringLiteral(SOREVAN_VCARD_SEEDS), {QStringLiteral("*.vcf")}, QDir::Files);
+        int n = 0;
+        while (seeds.hasNext()) {
+            const QString seed = seeds.next();
+            QFile in(seed);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QVERIFY(writeFile(file(QStringLiteral("seeds/") + QFileInfo(seed).fileName()), in.readAll()));
+            ++n;
+        }
+        QVERIFY(n > 10);
+        const QByteArray bodies[] = {
+            "FN:Ada L.\r\nN:Lovelace;Ada;;;\r\n",
+            "N:Lovelace;Ada;;;\r\n",
+            "N:;Ada;;;\r\n",
+            "N:Lovelace;;;;\r\n",
+            "EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n",
+            "TEL:+44 1\r\nTEL:+44 2\r\n",
+            "",
+            "FN:A\r\nCATEGORIES:x\r\n",
+            "FN:Pic\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png(4, 3, Qt::red).toBase64() + "\r\n",
+            "FN:Url\r\nPHOTO;VALUE=uri:https://example.org/a.png\r\n",
+            "FN:Data\r\nPHOTO:data:image/png;base64," + png(2, 2, Qt::blue).toBase64() + "\r\n",
+            "FN:Broken photo\r\nPHOTO;ENCODING=b;TYPE=PNG:AAAA\r\n",
+            "FN:Jörg Müller\r\nEMAIL:j@example.org\r\nTEL;TYPE=CELL:+49 30 1\r\n",
+        };
+        int i = 0;
+        for (const QByteArray &body : bodies) {
+            QVERIFY(writeFile(file(QStringLiteral("cards/c%1.vcf").arg(i++)), card(body)));
+        }
+        QVERIFY(writeFile(file(QStringLiteral("not-a-vcard.vcf")), "not a vcard at all"));
+        QVERIFY(writeFile(file(QStringLiteral("empty.vcard")), QByteArray()));
+        QVERIFY(writeFile(file(QStringLiteral("two.vcf")), card("FN:First\r\n") + card("FN:Second\r\n")));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tempData.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_tempData.path()));
+        m_dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        m_contactsDir = m_dataDir + QStringLiteral("/sorevanvcard");
+        TestSupport::useBuildPlugins();
+        QLoggingCategory::setFilterRules(QStringLiteral("lx.people.vcard.debug=true"));
+        g_previousHandler = qInstallMessageHandler(captureScanLine);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
+
+    void init()
+    {
+        QDir(m_contactsDir).removeRecursively();
+        removeCache();
+        QDir().mkpath(m_contactsDir);
+    }
+
+    void cachedStartShowsWhatAnUncachedStartShows()
+    {
+        writeEveryKindOfCard();
+        QThread::msleep(settleMs);
+        const Snapshot reference = uncachedStart();
+        QVERIFY(reference.size() > 25);
+
+        QCOMPARE(start(), reference); // writes the cache
+        QVERIFY(!cacheFile().isEmpty());
+        const Snapshot cached = start();
+        QCOMPARE(fromCache(), int(reference.size()));
+        QCOMPARE(cached, reference);
+    }
+
+    // Files changed between two runs in ways that leave size, and even the
+    // modification time, as they were.
+    void changesBetweenRunsShow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("unchanged");
+        QTest::newRow("rewritten in place, same size, same mtime") << "in place" << 1;
+        QTest::newRow("replaced by a rename, same size, same mtime") << "rename" << 1;
+        QTest::newRow("removed") << "remove" << 1;
+        QTest::newRow("added") << "add" << 2;
+    }
+    void changesBetweenRunsShow()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, unchanged);
+        const QString path = file(QStringLiteral("a.vcf"));
+        QVERIFY(writeFile(path, card("FN:Ada\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("b.vcf")), card("FN:Bob\r\n")));
+        QThread::msleep(settleMs);
+        start();
+        QCOMPARE(start().size(), 2);
+        QCOMPARE(fromCache(), 2);
+
+        const timespec mtime = modifiedOf(path);
+        if (how == QLatin1String("in place")) {
+            QVERIFY(writeFile(path, card("FN:Eve\r\n")));
+            QVERIFY(setModified(path, mtime));
+        } else if (how == QLatin1String("rename")) {
+            const QString temp = file(QStringLiteral(".a.tmp"));
+            QVERIFY(writeFile(temp, card("FN:Eve\r\n")));
+            QVERIFY(setModified(temp, mtime));
+            QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (how == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            QVERIFY(writeFile(file(QStringLiteral("c.vcf")), card("FN:Carl\r\n")));
+        }
+        const Snapshot cached = start();
+        QCOMPARE(fromCache(), unchanged);
+        QCOMPARE(cached, uncachedStart());
+    }
+
+    // A file written twice within one tick of the file system's clock keeps
+    // its times: what was read just after it changed is never trusted.
+    void recentlyChangedFilesAreReadAgain()
+    {
+        const QString path = file(QStringLiteral("a.vcf"));
+        QVERIFY(writeFile(path, card("FN:Ada\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("old.vcf")), card("FN:Old\r\n")));
+        QThread::msleep(settleMs);
+        QVERIFY(writeFile(path, card("FN:Bob\r\n")));
+        start();
+        QVERIFY(writeFile(path, card("FN:Eve\r\n")));
+        const Snapshot second = start();
+        QCOMPARE(fromCache(), 1); // old.vcf only
+        QCOMPARE(second.value(QStringLiteral("vcard:/") + path).value(AbstractContact::NameProperty).toStringList().value(1),
+                 QStringLiteral("Eve"));
+    }
+
+    void damagedCacheIsIgnored_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated") << "truncate";
+        QTest::newRow("a byte changed") << "flip";
+        QTest::newRow("another format") << "magic";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("not a cache") << "garbage";
+        QTest::newRow("a directory") << "directory";
+    }
+    void damagedCacheIsIgnored()
+    {
+        QFETCH(QString, damage);
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(writeFile(file(QStringLiteral("c%1.vcf").arg(i)), card("FN:Card " + QByteArray::number(i) + "\r\n")));
+        }
+        QThread::msleep(settleMs);
+        const Snapshot reference = uncachedStart();
+        start();
+        const QString path = cacheFile();
+        QVERIFY(!path.isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        if (damage == QLatin1String("truncate")) {
+            bytes.chop(bytes.size() / 3);
+        } else if (damage == QLatin1String("flip")) {
+            bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+        } else if (damage == QLatin1String("magic")) {
+            bytes[2] = 'X';
+        } else if (damage == QLatin1String("empty")) {
+            bytes.clear();
+        } else if (damage == QLatin1String("garbage")) {
+            bytes = QByteArray(4096, '\xA5');
+        }
+        QVERIFY(QFile::remove(path));
+        if (damage == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(writeFile(path, bytes));
+        }
+        const Snapshot cached = start();
+        QCOMPARE(fromCache(), 0);
+        QCOMPARE(cached, reference);
+        if (damage == QLatin1String("directory")) {
+            QVERIFY(QDir(path).removeRecursively());
+        } else {
+            // Replaced by a sound cache once the start is over.
+            start();
+            QCOMPARE(fromCache(), 20);
+        }
+    }
+
+    // With the watch running the cache follows every change, so a later
+    // start shows what the running one shows.
+    void cacheFollowsTheWatch()
+    {
+        const QString edited = file(QStringLiteral("edited.vcf"));
+        const QString removed = file(QStringLiteral("removed.vcf"));
+        const QString added = file(QStringLiteral("sub/added.vcf"));
+        QVERIFY(writeFile(edited, card("FN:Before\r\n")));
+        QVERIFY(writeFile(removed, card("FN:Removed\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("kept.vcf")), card("FN:Kept\r\n")));
+        QThread::msleep(settleMs);
+
+        auto source = newSource();
+        QVERIFY(source);
+        const auto monitor = source->allContactsMonitor();
+        QCOMPARE(monitor->contacts().size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!cacheFile().isEmpty(), watchTimeout);
+
+        QSignalSpy changed(monitor.data(), &AllContactsMonitor::contactChanged);
+        QSignalSpy addedSpy(monitor.data(), &AllContactsMonitor::contactAdded);
+        QSignalSpy removedSpy(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QVERIFY(writeFile(edited, card("FN:After!\r\n")));
+        QVERIFY(writeFile(added, card("FN:Added\r\n")));
+        QVERIFY(QFile::remove(removed));
+        QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 1 && addedSpy.size() >= 1 && removedSpy.size() >= 1, watchTimeout);
+        const QDateTime written = QFileInfo(cacheFile()).lastModified();
+        // The burst is written once it is over, while the monitor still runs.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cacheFile()).lastModified() != written, watchTimeout);
+        QThread::msleep(settleMs);
+
+        const Snapshot later = start(); // a second process would see the same file
+        Snapshot running;
+        const auto contacts = monitor->contacts();
+        for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
+            running.insert(it.key(), answers(it.value()));
+        }
+        QCOMPARE(later, running);
+        QCOMPARE(later.size(), 3);
+        QVERIFY(later.contains(QStringLiteral("vcard:/") + added));
+        QVERIFY(!later.contains(QStringLiteral("vcard:/") + removed));
+        QCOMPARE(fromCache(), 1); // kept.vcf; the others changed a moment before they were read
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVCardCache)
+#include "tst_vcardcache.moc"
