@@ -108,7 +108,9 @@ endfunction()
 # sorevan_add_test(<name> SOURCES <sources>... [LIBRARIES <libraries>...])
 # A Qt Test program run by ctest under the offscreen platform, told where the
 # test-only plugins and the build's plugins are (SOREVAN_TEST_PLUGIN_ROOT,
-# SOREVAN_BUILD_PLUGIN_DIR).
+# SOREVAN_BUILD_PLUGIN_DIR). Each test gets a home directory of its own in the
+# build tree: Qt's test mode keeps its data below ~/.qttest, which tests running
+# in parallel would otherwise share.
 function(sorevan_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -117,7 +119,9 @@ function(sorevan_add_test name)
     target_compile_definitions(${name} PRIVATE
         SOREVAN_TEST_PLUGIN_ROOT="${SOREVAN_TEST_PLUGIN_ROOT}"
         SOREVAN_BUILD_PLUGIN_DIR="${SOREVAN_BUILD_PLUGIN_DIR}")
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    set(_home ${CMAKE_BINARY_DIR}/testhome/${name})
+    file(MAKE_DIRECTORY ${_home})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home}" TIMEOUT 300)
 endfunction()
 
 # sorevan_extract_messages(<domain> <sources>...)
