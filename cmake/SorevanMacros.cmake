@@ -125,38 +125,71 @@ function(sorevan_add_test name)
 endfunction()
 
 # sorevan_extract_messages(<domain> <sources>...)
-# Writes the message template <build>/po/<domain>.pot from the translatable
-# strings of <sources> with xgettext, as part of the default build. Without
-# xgettext it does nothing.
+# Adds <sources> to the message template <build>/po/<domain>.pot, which xgettext
+# writes from the translatable strings of every source given for <domain>
+# anywhere in the project, as part of the default build. Without xgettext it
+# does nothing.
 find_program(XGETTEXT_EXECUTABLE xgettext)
 function(sorevan_extract_messages domain)
     if(NOT XGETTEXT_EXECUTABLE)
         return()
     endif()
-    set(_pot ${CMAKE_BINARY_DIR}/po/${domain}.pot)
-    add_custom_command(OUTPUT ${_pot}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
-        COMMAND ${XGETTEXT_EXECUTABLE} --from-code=UTF-8 -C --qt --package-name=${domain}
-                --keyword=i18n:1 --keyword=i18nc:1c,2 --keyword=vyi18nd:2 --keyword=vyi18ndc:2c,3
-                --add-comments=i18n -o ${_pot} ${ARGN}
-        DEPENDS ${ARGN}
-        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-        COMMENT "Extracting messages of ${domain}"
-        VERBATIM)
-    add_custom_target(pot-${domain} ALL DEPENDS ${_pot})
+    get_property(_known GLOBAL PROPERTY SOREVAN_MESSAGE_DOMAINS)
+    if(NOT domain IN_LIST _known)
+        set_property(GLOBAL APPEND PROPERTY SOREVAN_MESSAGE_DOMAINS ${domain})
+        # The rule is written once every folder has added its sources. A deferred
+        # call reads its arguments only when it runs, so the domain goes in as text.
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _sorevan_add_message_rule [[${domain}]])")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY SOREVAN_MESSAGES_${domain} ${ARGN})
 endfunction()
 
 # sorevan_extract_target_messages(<domain> <target>)
-# sorevan_extract_messages() over every C++ source file of <target>.
+# sorevan_extract_messages() over every C++ source file of <target> and the
+# code uic generates from its forms (their texts go through tr2vyi18n).
 function(sorevan_extract_target_messages domain target)
     get_target_property(_sources ${target} SOURCES)
     get_target_property(_dir ${target} SOURCE_DIR)
+    get_target_property(_bin ${target} BINARY_DIR)
     set(_files)
     foreach(_source ${_sources})
         if(_source MATCHES "\\.cpp$")
             get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${_dir})
             list(APPEND _files ${_path})
+        elseif(_source MATCHES "\\.ui$")
+            get_filename_component(_form ${_source} NAME_WE)
+            list(APPEND _files ${_bin}/${target}_autogen/include/ui_${_form}.h)
+            set_property(GLOBAL APPEND PROPERTY SOREVAN_MESSAGE_DEPENDS_${domain} ${target}_autogen)
         endif()
     endforeach()
     sorevan_extract_messages(${domain} ${_files})
+endfunction()
+
+function(_sorevan_add_message_rule domain)
+    get_property(_files GLOBAL PROPERTY SOREVAN_MESSAGES_${domain})
+    get_property(_targets GLOBAL PROPERTY SOREVAN_MESSAGE_DEPENDS_${domain})
+    list(REMOVE_DUPLICATES _files)
+    set(_pot ${CMAKE_BINARY_DIR}/po/${domain}.pot)
+    # Generated form code has no rule of its own here; its target comes first.
+    set(_depends)
+    foreach(_file ${_files})
+        if(NOT _file MATCHES "_autogen/")
+            list(APPEND _depends ${_file})
+        endif()
+    endforeach()
+    add_custom_command(OUTPUT ${_pot}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
+        COMMAND ${XGETTEXT_EXECUTABLE} --from-code=UTF-8 -C --qt --package-name=${domain}
+                --keyword=i18n:1 --keyword=i18nc:1c,2 --keyword=vyi18nd:2 --keyword=vyi18ndc:2c,3
+                --keyword=tr2vyi18n:1 --keyword=tr2vyi18n:1,2c
+                --add-comments=i18n -o ${_pot} ${_files}
+        DEPENDS ${_depends} ${_targets}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+        COMMENT "Extracting messages of ${domain}"
+        VERBATIM)
+    add_custom_target(pot-${domain} ALL DEPENDS ${_pot})
+    if(_targets)
+        add_dependencies(pot-${domain} ${_targets})
+    endif()
 endfunction()
