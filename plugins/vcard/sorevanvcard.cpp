@@ -219,7 +219,7 @@ void SorevanVCard::takeRead(const QString &path, VCardFileRead &read)
     const QString uri = VCardDirectories::uriPrefix() + path;
     auto it = m_contactForUri.find(uri);
     if (it == m_contactForUri.end()) {
-        auto *vcard = new VCardContact(std::move(read.data), path);
+        auto *vcard = new VCardContact(std::move(read.data), uri);
         vcard->setFileState(read.state, read.fromCache);
         Sorevan::AbstractContact::Ptr contact(vcard);
         m_contactForUri.insert(uri, contact);
@@ -228,7 +228,7 @@ void SorevanVCard::takeRead(const QString &path, VCardFileRead &read)
         const Sorevan::AbstractContact::Ptr contact = it.value();
         auto *vcard = static_cast<VCardContact *>(contact.data());
         vcard->setData(std::move(read.data));
-        vcard->setPath(path);
+        vcard->setUri(uri);
         vcard->setFileState(read.state, read.fromCache);
         Q_EMIT contactChanged(uri, contact);
     }

@@ -16,7 +16,7 @@
 namespace
 {
 // Bumped whenever the layout of a record or of what it holds changes.
-constexpr quint32 formatVersion = 1;
+constexpr quint32 formatVersion = 2;
 constexpr char magic[8] = {'S', 'R', 'V', 'C', 'A', 'C', 'H', 'E'};
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_0;
 constexpr quint32 endMark = 0xFFFFFFFFu;

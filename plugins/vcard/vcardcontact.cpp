@@ -1,5 +1,7 @@
 #include "vcardcontact.h"
 
+#include "vcarddirectories.h"
+
 #include <picture.h>
 #include <vcardconverter.h>
 #include <vyfileutils.h>
@@ -10,9 +12,9 @@
 
 using Sorevan::AbstractContact;
 
-VCardContact::VCardContact(const VCardContactData &data, const QString &path)
+VCardContact::VCardContact(const VCardContactData &data, const QString &uri)
     : m_data(data)
-    , m_path(path)
+    , m_uri(uri)
 {
 }
 
@@ -23,9 +25,14 @@ void VCardContact::setData(const VCardContactData &data)
     m_data = data;
 }
 
-void VCardContact::setPath(const QString &path)
+QString VCardContact::path() const
 {
-    m_path = path;
+    return m_uri.mid(VCardDirectories::uriPrefix().size());
+}
+
+void VCardContact::setUri(const QString &uri)
+{
+    m_uri = uri;
 }
 
 void VCardContact::setFileState(const VCardFileState &state, bool fromCache)
@@ -36,11 +43,12 @@ void VCardContact::setFileState(const VCardFileState &state, bool fromCache)
 
 QVariant VCardContact::displayName() const
 {
-    if (!m_data.fullName.isEmpty()) {
-        return m_data.fullName;
+    const QString fullName = m_data.fullName();
+    if (!fullName.isEmpty()) {
+        return fullName;
     }
-    const QString &given = m_data.givenName;
-    const QString &family = m_data.familyName;
+    const QString given = m_data.givenName();
+    const QString family = m_data.familyName();
     if (!given.isEmpty() && !family.isEmpty()) {
         return i18nc("given-name family-name", "%1 %2", given, family);
     }
@@ -50,11 +58,13 @@ QVariant VCardContact::displayName() const
     if (!family.isEmpty()) {
         return family;
     }
-    if (!m_data.preferredEmail.isEmpty()) {
-        return m_data.preferredEmail;
+    const QString email = m_data.preferredEmail();
+    if (!email.isEmpty()) {
+        return email;
     }
-    if (!m_data.phoneNumbers.isEmpty()) {
-        return m_data.phoneNumbers.first();
+    const QString phone = m_data.firstPhoneNumber();
+    if (!phone.isNull()) {
+        return phone;
     }
     return QVariant();
 }
@@ -65,32 +75,34 @@ QVariant VCardContact::customProperty(const QString &key) const
         return displayName();
     }
     if (key == AbstractContact::EmailProperty) {
-        return m_data.preferredEmail;
+        return m_data.preferredEmail();
     }
     if (key == AbstractContact::AllEmailsProperty) {
-        return m_data.emails;
+        return m_data.emails();
     }
     if (key == AbstractContact::PictureProperty) {
         // Decoded only now, and kept only in the bounded cache of recent photos.
-        return QVariant::fromValue<QImage>(m_data.hasPhoto ? m_data.card.addressee().photo().data() : QImage());
+        return QVariant::fromValue<QImage>(m_data.hasPhoto() ? m_data.card().addressee().photo().data() : QImage());
     }
     if (key == AbstractContact::AllPhoneNumbersProperty) {
+        const QStringList phones = m_data.phoneNumbers();
         QVariantList numbers;
-        numbers.reserve(m_data.phoneNumbers.size());
-        for (const QString &number : m_data.phoneNumbers) {
+        numbers.reserve(phones.size());
+        for (const QString &number : phones) {
             numbers.append(number);
         }
         return numbers;
     }
     if (key == AbstractContact::PhoneNumberProperty) {
-        if (m_data.phoneNumbers.isEmpty()) {
+        const QString phone = m_data.firstPhoneNumber();
+        if (phone.isNull()) {
             return QVariant();
         }
-        return m_data.phoneNumbers.first();
+        return phone;
     }
     if (key == AbstractContact::VCardProperty) {
         VyContacts::VCardConverter converter;
-        return converter.createVCard(m_data.card.addressee(), VyContacts::VCardConverter::v3_0);
+        return converter.createVCard(m_data.card().addressee(), VyContacts::VCardConverter::v3_0);
     }
     return QVariant();
 }
@@ -100,7 +112,7 @@ bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)
     if (key != AbstractContact::VCardProperty) {
         return false;
     }
-    const QString &path = m_path;
+    const QString path = this->path();
     // A short or failed write must never destroy the contact: the old file
     // stays until the new one is complete and replaces it in one rename.
     // The record itself is refreshed when the directory watch reports the file.

@@ -20,7 +20,8 @@
 class VCardContact : public Sorevan::AbstractEditableContact
 {
 public:
-    VCardContact(const VCardContactData &data, const QString &path);
+    /// @p uri is the contact's URI, "vcard:/" and the file's path.
+    VCardContact(const VCardContactData &data, const QString &uri);
     ~VCardContact() override;
 
     QVariant customProperty(const QString &key) const override;
@@ -30,8 +31,8 @@ public:
 
     const VCardContactData &data() const { return m_data; }
     void setData(const VCardContactData &data);
-    QString path() const { return m_path; }
-    void setPath(const QString &path);
+    QString path() const;
+    void setUri(const QString &uri);
     /// The state of the file when its bytes were read, and whether they came from the cache.
     const VCardFileState &fileState() const { return m_state; }
     bool fromCache() const { return m_fromCache; }
@@ -41,7 +42,8 @@ private:
     QVariant displayName() const;
 
     VCardContactData m_data;
-    QString m_path;
+    // The URI rather than the path: the monitor's map holds the same string.
+    QString m_uri;
     VCardFileState m_state;
     bool m_fromCache = false;
 };

@@ -3,6 +3,7 @@
 
 #include <packedvcard.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -12,36 +13,51 @@ class QDataStream;
  * What a vCard contact keeps of its file: the few values asked for all the
  * time (what the name is made of, e-mail addresses, phone numbers, whether
  * there is a photo) and the file's bytes, packed, from which the photo and
- * the vCard text are derived when asked for. A fraction of a parsed record's
- * size.
+ * the vCard text are derived when asked for.
  *
- * Built from the bytes in any thread; a value type.
+ * The values are kept as UTF-8 in one block rather than as a string each, so
+ * a contact costs two allocations besides its packed bytes; they are turned
+ * into strings when asked for. A value type, built from the bytes in any
+ * thread.
  */
-struct VCardContactData
+class VCardContactData
 {
-    QString fullName;
-    // The name parts are kept only when there is no full name, the one case
-    // in which the name shown is made of them.
-    QString givenName;
-    QString familyName;
-    QString preferredEmail;
-    QStringList emails;
-    QStringList phoneNumbers;
-    // An image carried in the card (not a URL, which is never fetched).
-    bool hasPhoto = false;
-    VyContacts::PackedVCard card;
+public:
+    VCardContactData();
 
     /// Parses the first card of @p text; the reader's warnings name @p sourceName (a path).
     static VCardContactData fromText(const QByteArray &text, const QString &sourceName = QString());
 
-    bool operator==(const VCardContactData &other) const;
+    QString fullName() const;
+    // The name parts are kept only when there is no full name, the one case
+    // in which the name shown is made of them.
+    QString givenName() const;
+    QString familyName() const;
+    QString preferredEmail() const;
+    QStringList emails() const;
+    QStringList phoneNumbers() const;
+    /// The first phone number; null when there is none.
+    QString firstPhoneNumber() const;
+    /// An image carried in the card (not a URL, which is never fetched).
+    bool hasPhoto() const;
+
+    const VyContacts::PackedVCard &card() const { return m_card; }
+
+    bool operator==(const VCardContactData &other) const { return m_fields == other.m_fields && m_card == other.m_card; }
     bool operator!=(const VCardContactData &other) const { return !(*this == other); }
 
-    /// Lets equal strings share one copy.
-    void shareStrings();
+private:
+    class Reader;
+    friend QDataStream &operator<<(QDataStream &stream, const VCardContactData &data);
+    friend QDataStream &operator>>(QDataStream &stream, VCardContactData &data);
+    bool isWellFormed() const;
+
+    QByteArray m_fields;
+    VyContacts::PackedVCard m_card;
 };
 
 QDataStream &operator<<(QDataStream &stream, const VCardContactData &data);
+/// Sets ReadCorruptData on the stream when what it reads is no contact's data.
 QDataStream &operator>>(QDataStream &stream, VCardContactData &data);
 
 #endif
