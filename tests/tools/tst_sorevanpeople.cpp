@@ -822,8 +822,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(cards + QStringLiteral("eva1.vcf"), card("Eva Weber", "eva@home.example")));
         QVERIFY(writeFile(cards + QStringLiteral("eva2.vcf"), card("Eva Weber", "eva@work.example")));
         QVERIFY(writeFile(cards + QStringLiteral("bob.vcf"), card("Bob Babbage", "bob@example.org")));
-        const QStringList base{QStringLiteral("--data-dir"), data, QStringLiteral("duplicates")};
-        const QStringList de{QStringLiteral("--region"), QStringLiteral("de")};
+        const QStringList base {QStringLiteral("--data-dir"), data, QStringLiteral("duplicates")};
+        const QStringList de {QStringLiteral("--region"), QStringLiteral("de")};
 
         const Run text = runRaw(base + de);
         QCOMPARE(text.status, 0);
@@ -832,7 +832,7 @@ private Q_SLOTS:
         QVERIFY2(text.out.contains("Eva Weber  [review]"), text.out.constData());
         QVERIFY2(text.out.contains("2 group(s) of likely duplicates: 1 strong, 1 for review"), text.out.constData());
 
-        const QJsonArray groups = runRaw(base + de + QStringList{QStringLiteral("--json")}).json()[QLatin1String("groups")].toArray();
+        const QJsonArray groups = runRaw(base + de + QStringList {QStringLiteral("--json")}).json()[QLatin1String("groups")].toArray();
         QCOMPARE(groups.size(), 2);
         QStringList strengths;
         for (const QJsonValue &group : groups) {
@@ -847,15 +847,15 @@ private Q_SLOTS:
 
         // Without the region the national number cannot be read as a number:
         // its last digits are weak evidence, and nothing is strong.
-        const Run noRegion = runRaw(base + QStringList{QStringLiteral("--region"), QStringLiteral("US")});
+        const Run noRegion = runRaw(base + QStringList {QStringLiteral("--region"), QStringLiteral("US")});
         QVERIFY2(noRegion.out.contains("0 strong, 2 for review"), noRegion.out.constData());
 
         // The rule of equal strings sees only the Eva cards.
-        const QJsonObject exact = runRaw(base + QStringList{QStringLiteral("--exact-names"), QStringLiteral("--json")}).json();
+        const QJsonObject exact = runRaw(base + QStringList {QStringLiteral("--exact-names"), QStringLiteral("--json")}).json();
         QCOMPARE(exact[QLatin1String("groups")].toArray().size(), 1);
         QVERIFY(!exact[QLatin1String("groups")].toArray().first().toObject().contains(QLatin1String("pairs")));
 
-        const Run merged = runRaw(base + de + QStringList{QStringLiteral("--merge")});
+        const Run merged = runRaw(base + de + QStringList {QStringLiteral("--merge")});
         QCOMPARE(merged.status, 0);
         QCOMPARE(merged.out.count("merged into"), 1);
         QCOMPARE(runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")})
@@ -863,7 +863,7 @@ private Q_SLOTS:
                      .toArray()
                      .size(),
                  4);
-        const Run all = runRaw(base + de + QStringList{QStringLiteral("--merge"), QStringLiteral("--all")});
+        const Run all = runRaw(base + de + QStringList {QStringLiteral("--merge"), QStringLiteral("--all")});
         QCOMPARE(all.status, 0);
         QCOMPARE(all.out.count("merged into"), 1);
         QCOMPARE(runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")})
@@ -876,18 +876,18 @@ private Q_SLOTS:
     void duplicatesOptionMistakes_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("--all without --merge") << QStringList{"--all"};
-        QTest::newRow("--exact-names with --all") << QStringList{"--exact-names", "--merge", "--all"};
-        QTest::newRow("--exact-names with --region") << QStringList{"--exact-names", "--region", "DE"};
-        QTest::newRow("region of three letters") << QStringList{"--region", "DEU"};
-        QTest::newRow("region with a digit") << QStringList{"--region", "D1"};
+        QTest::newRow("--all without --merge") << QStringList {"--all"};
+        QTest::newRow("--exact-names with --all") << QStringList {"--exact-names", "--merge", "--all"};
+        QTest::newRow("--exact-names with --region") << QStringList {"--exact-names", "--region", "DE"};
+        QTest::newRow("region of three letters") << QStringList {"--region", "DEU"};
+        QTest::newRow("region with a digit") << QStringList {"--region", "D1"};
     }
 
     void duplicatesOptionMistakes()
     {
         QFETCH(QStringList, args);
         QTemporaryDir root;
-        const Run r = runRaw(QStringList{QStringLiteral("--data-dir"), root.path(), QStringLiteral("duplicates")} + args);
+        const Run r = runRaw(QStringList {QStringLiteral("--data-dir"), root.path(), QStringLiteral("duplicates")} + args);
         QCOMPARE(r.status, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
@@ -913,8 +913,9 @@ private Q_SLOTS:
         for (QProcess *p : {&first, &second}) {
             // The twins share addresses that 150 persons carry: weak evidence, so
             // their groups are for review and need --all.
-            p->start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), data, QStringLiteral("duplicates"),
-                                                          QStringLiteral("--merge"), QStringLiteral("--all")});
+            p->start(
+                QStringLiteral(SOREVAN_PEOPLE_BIN),
+                {QStringLiteral("--data-dir"), data, QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")});
         }
         for (QProcess *p : {&first, &second}) {
             QVERIFY(p->waitForFinished(60000));
@@ -985,6 +986,22 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains("which would lose the others"), r.err.constData());
         QVERIFY2(r.out.contains("imported 0, updated 0, skipped 0, refused 1"), r.out.constData());
         QCOMPARE(treeChecksum(data), before);
+    }
+
+    // "-" imports what a pipe brings.
+    void importReadsStandardInput()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        QProcess p;
+        p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), data, QStringLiteral("import"), QStringLiteral("-")});
+        QVERIFY(p.waitForStarted());
+        p.write(exportCard(1) + exportCard(2) + exportCard(3));
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().contains("imported 3,"));
+        QCOMPARE(QDir(data + QStringLiteral("/sorevanvcard/own")).entryList(QDir::Files).size(), 3);
     }
 
     void helpNamesEverything()

@@ -20,45 +20,23 @@ QString systemError()
 }
 }
 
-bool readCardFile(const QString &path, QByteArray *data, QString *error, qint64 maxSize)
+namespace
 {
-    const QString shown = terminalText(path);
-    // Non-blocking, so that opening a FIFO returns at once; whether it is a
-    // regular file is asked of the open descriptor, so a file swapped
-    // between a check and the open cannot slip through.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("cannot read %1: %2").arg(shown, systemError());
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        *error = QStringLiteral("cannot read %1: %2").arg(shown, systemError());
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *error = QStringLiteral("%1 is not a regular file").arg(shown);
-        ::close(fd);
-        return false;
-    }
-    if (st.st_size > maxSize) {
-        *error = QStringLiteral("%1 is too large for a vCard file (%2 MiB; at most %3 MiB)")
-                     .arg(shown)
-                     .arg(st.st_size / (1024 * 1024))
-                     .arg(maxSize / (1024 * 1024));
-        ::close(fd);
-        return false;
-    }
-    // Read to the end but never past the limit, in case the file grows meanwhile.
+QString tooLarge(const QString &shown, qint64 maxSize)
+{
+    return QStringLiteral("%1 is too large for a vCard file (at most %2 MiB)").arg(shown).arg(maxSize / (1024 * 1024));
+}
+
+/// Reads @p fd to its end, but never past @p maxSize, in case it grows meanwhile.
+bool readBounded(int fd, qint64 sizeHint, qint64 maxSize, const QString &shown, QByteArray *data, QString *error)
+{
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size) + 1);
+    bytes.resize(qsizetype(qMin(sizeHint, maxSize)) + 1);
     qsizetype filled = 0;
     while (true) {
         if (filled == bytes.size()) {
             if (bytes.size() > maxSize) {
-                *error = QStringLiteral("%1 is too large for a vCard file (at most %2 MiB)").arg(shown).arg(maxSize / (1024 * 1024));
-                ::close(fd);
+                *error = tooLarge(shown, maxSize);
                 return false;
             }
             bytes.resize(qMin<qint64>(maxSize + 1, bytes.size() * 2 + 4096));
@@ -69,7 +47,6 @@ bool readCardFile(const QString &path, QByteArray *data, QString *error, qint64 
         }
         if (n < 0) {
             *error = QStringLiteral("cannot read %1: %2").arg(shown, systemError());
-            ::close(fd);
             return false;
         }
         if (n == 0) {
@@ -77,10 +54,50 @@ bool readCardFile(const QString &path, QByteArray *data, QString *error, qint64 
         }
         filled += n;
     }
-    ::close(fd);
     bytes.resize(filled);
     *data = bytes;
     return true;
+}
+}
+
+QString cardFileName(const QString &path)
+{
+    return path == QLatin1String("-") ? QStringLiteral("standard input") : terminalText(path);
+}
+
+bool readCardFile(const QString &path, QByteArray *data, QString *error, qint64 maxSize)
+{
+    if (path == QLatin1String("-")) {
+        // Asked for explicitly, so a pipe is fine here.
+        return readBounded(STDIN_FILENO, 64 * 1024, maxSize, QStringLiteral("standard input"), data, error);
+    }
+    const QString shown = terminalText(path);
+    // Non-blocking, so that opening a FIFO returns at once; whether it is a
+    // regular file is asked of the open descriptor, so a file swapped
+    // between a check and the open cannot slip through.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot read %1: %2").arg(shown, systemError());
+        return false;
+    }
+    struct stat st;
+    QString problem;
+    if (::fstat(fd, &st) != 0) {
+        problem = QStringLiteral("cannot read %1: %2").arg(shown, systemError());
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = QStringLiteral("%1 is not a regular file").arg(shown);
+    } else if (st.st_size > maxSize) {
+        problem = QStringLiteral("%1 is too large for a vCard file (%2 MiB; at most %3 MiB)")
+                      .arg(shown)
+                      .arg(st.st_size / (1024 * 1024))
+                      .arg(maxSize / (1024 * 1024));
+    }
+    const bool ok = problem.isEmpty() && readBounded(fd, st.st_size, maxSize, shown, data, &problem);
+    ::close(fd);
+    if (!ok) {
+        *error = problem;
+    }
+    return ok;
 }
 
 VyContacts::Addressee::List readCards(const QByteArray &data)

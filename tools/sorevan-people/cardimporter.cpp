@@ -70,7 +70,7 @@ Importer::Importer(CardIndex &index, bool update)
 
 void Importer::importCards(const QString &path, const VyContacts::Addressee::List &cards)
 {
-    Progress progress(terminalText(path) + QStringLiteral(": cards imported"));
+    Progress progress(cardFileName(path) + QStringLiteral(": cards imported"));
     for (int i = 0; i < cards.size(); ++i) {
         m_outcomes << importCard(path, i + 1, cards.at(i));
         progress.update(i + 1, cards.size());

@@ -25,18 +25,18 @@ int add(const Invocation &invocation)
     // The vCard source's own reader decides, so what is accepted here is what it shows.
     const qsizetype cards = readCards(data).size();
     if (cards == 0) {
-        return fail(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(terminalText(path)));
+        return fail(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
     }
     if (cards > 1) {
         return fail(QStringLiteral("%1 holds %2 cards, and a contact is one card; use import to add each of them")
-                        .arg(terminalText(path))
+                        .arg(cardFileName(path))
                         .arg(cards));
     }
     loadDataSources(true);
     const QDir own(DataLocation::ownDirectory());
     const QStringList before = own.entryList(QDir::Files);
     if (!Sorevan::PersonPluginManager::addContact({{Sorevan::AbstractContact::VCardProperty, data}})) {
-        return fail(QStringLiteral("no data source accepted %1").arg(terminalText(path)));
+        return fail(QStringLiteral("no data source accepted %1").arg(cardFileName(path)));
     }
     // The new file is the one that was not there before and holds exactly
     // these bytes: another program adding at the same time does not make

@@ -33,7 +33,7 @@ QJsonObject outcomeToJson(const CardOutcome &outcome)
 QString describe(const CardOutcome &outcome)
 {
     return QStringLiteral("%1, card %2 (%3)")
-        .arg(terminalText(outcome.file))
+        .arg(cardFileName(outcome.file))
         .arg(outcome.card)
         .arg(outcome.name.isEmpty() ? QStringLiteral("no name") : terminalText(outcome.name));
 }
@@ -117,7 +117,7 @@ VyContacts::Addressee::List readFile(const QString &path)
             return card.isEmpty();
         })) {
         cards.clear();
-        warn(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(terminalText(path)));
+        warn(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
     }
     return cards;
 }
@@ -176,7 +176,8 @@ CommandSpec importCommand()
                                   "one new contact per card in the vCard directory's own/, named from the\n"
                                   "card's UID where it is a plain name; skips a card whose UID (or whole\n"
                                   "content) is already present; prints how many were imported, updated,\n"
-                                  "skipped and refused (refusals with their reasons on stderr)");
+                                  "skipped and refused (refusals with their reasons on stderr); FILE \"-\" is\n"
+                                  "standard input");
     spec.options = {
         {{QStringLiteral("update")}, QStringLiteral("replace the present card of the same UID instead of skipping it"), QString()},
         {{QStringLiteral("json")}, QStringLiteral("the outcome of every card as one JSON document"), QString()},
