@@ -45,14 +45,28 @@ enum KeyKind : size_t {
     PhoneKey = 0x70,
 };
 
+// The top two bits tell the kind, so a block knows what it is made of.
+constexpr int KindShift = 62;
+
+quint64 tagged(KeyKind kind, quint64 hash)
+{
+    const quint64 tag = kind == NameKey ? 1 : kind == EmailKey ? 2 : 3;
+    return (hash & ~(quint64(3) << KindShift)) | (tag << KindShift);
+}
+
+bool isNameKey(quint64 key)
+{
+    return (key >> KindShift) == 1;
+}
+
 quint64 keyHash(KeyKind kind, QByteArrayView bytes)
 {
-    return quint64(qHash(bytes, size_t(kind)));
+    return tagged(kind, quint64(qHash(bytes, size_t(kind))));
 }
 
 quint64 keyHash(KeyKind kind, QStringView text)
 {
-    return quint64(qHash(text, size_t(kind)));
+    return tagged(kind, quint64(qHash(text, size_t(kind))));
 }
 
 // How well two names agree, best first; the values order them.
@@ -116,6 +130,8 @@ struct EvidenceSearch::Private
         entries.emplace_back(key, position);
         sorted = false;
     }
+
+    int limitOf(quint64 key) const { return isNameKey(key) ? options.nameBlockLimit : options.blockLimit; }
 
     void sort()
     {
@@ -340,10 +356,11 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     // Names: the best agreement of any form of one with any form of the other.
     NameAgreement best = NoNameAgreement;
     GradedMatch::Evidence nameEvidence;
-    for (const NameForm &l : std::as_const(lower.names)) {
-        for (const NameForm &u : std::as_const(upper.names)) {
+    NameForm *bestShown = nullptr;
+    for (NameForm &l : lower.names) {
+        for (NameForm &u : upper.names) {
             NameAgreement agreement = NoNameAgreement;
-            const NameForm *shown = &l;
+            NameForm *shown = &l;
             if (l.exact == u.exact) {
                 agreement = Exact;
             } else if (l.folded == u.folded) {
@@ -365,9 +382,17 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
             }
             if (agreement > best) {
                 best = agreement;
-                nameEvidence = {Match::NameMatch, l.written, u.written, NameKeyMaker::readable(*shown)};
+                bestShown = shown;
+                nameEvidence = {Match::NameMatch, l.written, u.written, QString()};
             }
         }
+    }
+    if (bestShown) {
+        // One form meets many others in a block: its readable form is made once.
+        if (bestShown->readable.isEmpty()) {
+            bestShown->readable = NameKeyMaker::readable(*bestShown);
+        }
+        nameEvidence.normalized = bestShown->readable;
     }
     switch (best) {
     case Exact:
@@ -504,7 +529,7 @@ QList<EvidenceSearch::Pair> EvidenceSearch::findAll()
             ++end;
         }
         const size_t size = end - begin;
-        if (size >= 2 && int(size) <= d->options.blockLimit) {
+        if (size >= 2 && int(size) <= d->limitOf(entries[begin].first)) {
             for (size_t i = begin + 1; i < end; ++i) {
                 for (size_t j = begin; j < i; ++j) {
                     candidates.push_back(packPair(entries[j].second, entries[i].second));
@@ -525,7 +550,7 @@ QList<EvidenceSearch::Pair> EvidenceSearch::findFor(int person)
     const std::vector<quint64> keys = d->persons[person].keys;
     for (quint64 key : keys) {
         const auto [begin, end] = d->block(key);
-        if (int(end - begin) > d->options.blockLimit) {
+        if (int(end - begin) > d->limitOf(key)) {
             continue;
         }
         for (auto it = begin; it != end; ++it) {

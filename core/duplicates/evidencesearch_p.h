@@ -41,6 +41,9 @@ public:
         QString phoneRegion;
         /// Blocks of more persons than this make no pairs.
         int blockLimit = 16;
+        /// The same for a name: a name that more persons carry is a common
+        /// one, and pairs that share nothing else would only bury the rest.
+        int nameBlockLimit = 16;
         /// An e-mail address or a phone number shared by at least this many
         /// persons proves nothing about one of them.
         int sharedLimit = 5;

@@ -202,23 +202,21 @@ QStringList NameKeyMaker::tokens(const QString &name)
     }
 
     QStringList out;
-    QString current;
-    auto flush = [&out, &current] {
-        if (!current.isEmpty()) {
-            if (!isTitle(current.toCaseFolded())) {
-                out.append(current);
+    const qsizetype size = text.size();
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= size; ++i) {
+        const bool inside = i < size && isTokenChar(text.at(i));
+        if (inside && start < 0) {
+            start = i;
+        } else if (!inside && start >= 0) {
+            QString token = text.mid(start, i - start);
+            // Every title is at most four letters long.
+            if (token.size() > 4 || !isTitle(token.toCaseFolded())) {
+                out.append(std::move(token));
             }
-            current.clear();
-        }
-    };
-    for (QChar c : std::as_const(text)) {
-        if (isTokenChar(c)) {
-            current.append(c);
-        } else {
-            flush();
+            start = -1;
         }
     }
-    flush();
     return out;
 }
 
@@ -306,14 +304,21 @@ NameForm NameKeyMaker::form(const QString &name, const QStringList &words)
             result.transliterated.clear();
         }
     }
-    const QByteArray latinNickname = withFullNames(latinKeys);
-    result.identity = !latinNickname.isEmpty() ? latinNickname : latinKeys.join(TokenSeparator);
+    if (result.transliterated.isEmpty()) {
+        result.identity = result.nickname.isEmpty() ? result.folded : result.nickname;
+    } else {
+        const QByteArray latinNickname = withFullNames(latinKeys);
+        result.identity = !latinNickname.isEmpty() ? latinNickname : result.transliterated;
+    }
     return result;
 }
 
 QString NameKeyMaker::readable(const NameForm &form)
 {
-    return stripMarks(form.marked);
+    const bool ascii = std::all_of(form.marked.cbegin(), form.marked.cend(), [](QChar c) {
+        return c.unicode() < 0x80;
+    });
+    return ascii ? form.marked : stripMarks(form.marked);
 }
 
 QByteArray NameKeyMaker::withFullNames(QList<QByteArray> keys) const

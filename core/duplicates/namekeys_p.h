@@ -47,6 +47,8 @@ struct NameForm
     /// folded of the Latin transliteration, for names in another script;
     /// empty for Latin names.
     QByteArray transliterated;
+    /// readable(), once made; empty until then.
+    QString readable;
     /// Tells one human's name from another's across the spellings above:
     /// folded (or transliterated) with nicknames replaced by full names.
     QByteArray identity;
