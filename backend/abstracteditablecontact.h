@@ -12,9 +12,6 @@ namespace Sorevan
 class LX6PEOPLEBACKEND_EXPORT AbstractEditableContact : public AbstractContact
 {
 public:
-    typedef QExplicitlySharedDataPointer<AbstractEditableContact> Ptr;
-    typedef QList<AbstractEditableContact::Ptr> List;
-
     AbstractEditableContact();
     ~AbstractEditableContact() override;
 

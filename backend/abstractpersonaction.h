@@ -28,7 +28,7 @@ public:
      * as their owner. @p data is valid only during the call: keep what an
      * action needs by value.
      */
-    virtual QList<QAction *> actionsForPerson(const PersonData &data, QObject *parent) const = 0;
+    virtual QList<QAction *> actionsForPerson(const PersonData &data, QObject *parent) = 0;
 };
 }
 

@@ -36,7 +36,7 @@ public:
     QSharedPointer<ContactMonitor> contactMonitor(const QString &contactUri);
 
     /// The source's id; equal to the URL scheme of all its contact URIs.
-    virtual QString dataSourceId() const = 0;
+    virtual QString dataSourceId() = 0;
 
 protected:
     /// A new all-contacts monitor without parent; the base class owns it through a shared pointer.

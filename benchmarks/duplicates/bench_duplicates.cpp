@@ -88,7 +88,7 @@ public:
             m_contacts.insert(uri, AbstractContact::Ptr(new NamedContact(name)));
         }
     }
-    QString dataSourceId() const override
+    QString dataSourceId() override
     {
         return QStringLiteral("bulk");
     }

@@ -27,7 +27,7 @@ VCardDataSource::VCardDataSource(QObject *parent)
 
 VCardDataSource::~VCardDataSource() = default;
 
-QString VCardDataSource::dataSourceId() const
+QString VCardDataSource::dataSourceId()
 {
     return QStringLiteral("vcard");
 }

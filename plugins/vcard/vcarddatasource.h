@@ -13,7 +13,7 @@ public:
     explicit VCardDataSource(QObject *parent = nullptr);
     ~VCardDataSource() override;
 
-    QString dataSourceId() const override;
+    QString dataSourceId() override;
     bool addContact(const QVariantMap &properties) override;
     bool deleteContact(const QString &uri) override;
 

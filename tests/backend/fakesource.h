@@ -57,7 +57,7 @@ class FakeSource : public Sorevan::BasePersonsDataSource
     Q_OBJECT
 public:
     int created = 0;
-    QString dataSourceId() const override
+    QString dataSourceId() override
     {
         return QStringLiteral("fake");
     }

@@ -1,11 +1,26 @@
 #include "fakesource.h"
 
+#include <abstracteditablecontact.h>
+#include <abstractpersonaction.h>
+#include <basepersonsdatasourcev2.h>
 #include <defaultcontactmonitor.h>
 
 #include <QPointer>
 #include <QTest>
 
+#include <type_traits>
+
 using namespace Sorevan;
+
+// What plugins implement has exactly these signatures, so that a plugin
+// written to them compiles and overrides; the editable contact shares the
+// contact's handle types instead of hiding them with its own.
+static_assert(std::is_same_v<decltype(&BasePersonsDataSource::dataSourceId), QString (BasePersonsDataSource::*)()>);
+static_assert(std::is_same_v<decltype(&AbstractPersonAction::actionsForPerson),
+                             QList<QAction *> (AbstractPersonAction::*)(const PersonData &, QObject *)>);
+static_assert(std::is_same_v<decltype(&BasePersonsDataSourceV2::deleteContact), bool (BasePersonsDataSourceV2::*)(const QString &)>);
+static_assert(std::is_same_v<AbstractEditableContact::Ptr, AbstractContact::Ptr>);
+static_assert(std::is_same_v<AbstractEditableContact::List, AbstractContact::List>);
 
 class TestDataSourceBase : public QObject
 {

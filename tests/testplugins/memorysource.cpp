@@ -45,7 +45,7 @@ MemorySource::MemorySource(QObject *parent, const QVariantList &args)
 
 MemorySource::~MemorySource() = default;
 
-QString MemorySource::dataSourceId() const
+QString MemorySource::dataSourceId()
 {
     return QStringLiteral(MEMORY_SOURCE_ID);
 }

@@ -49,7 +49,7 @@ public:
     MemorySource(QObject *parent, const QVariantList &args);
     ~MemorySource() override;
 
-    QString dataSourceId() const override;
+    QString dataSourceId() override;
     bool addContact(const QVariantMap &properties) override;
     bool deleteContact(const QString &uri) override;
 

@@ -33,7 +33,7 @@ public:
     {
     }
 
-    QList<QAction *> actionsForPerson(const PersonData &data, QObject *parent) const override
+    QList<QAction *> actionsForPerson(const PersonData &data, QObject *parent) override
     {
         if (QByteArrayLiteral(ACTIONS_KIND) == "two") {
             return {makeAction(QStringLiteral("Chat with ") + data.name(), TextChatAction, this, parent),

@@ -55,7 +55,7 @@ public:
         : m_id(id)
     {
     }
-    QString dataSourceId() const override { return m_id; }
+    QString dataSourceId() override { return m_id; }
 
 protected:
     Sorevan::AllContactsMonitor *createAllContactsMonitor() override { return new EmptyMonitor; }
@@ -74,7 +74,7 @@ public:
         , accept(accept)
     {
     }
-    QString dataSourceId() const override { return m_id; }
+    QString dataSourceId() override { return m_id; }
     bool addContact(const QVariantMap &properties) override
     {
         added << properties;

@@ -7,7 +7,7 @@ class StaticSource : public Sorevan::BasePersonsDataSource
     Q_OBJECT
 public:
     using Sorevan::BasePersonsDataSource::BasePersonsDataSource;
-    QString dataSourceId() const override
+    QString dataSourceId() override
     {
         return QStringLiteral("static");
     }

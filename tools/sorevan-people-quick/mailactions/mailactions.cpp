@@ -36,7 +36,7 @@ public:
     {
     }
 
-    QList<QAction *> actionsForPerson(const PersonData &data, QObject *parent) const override
+    QList<QAction *> actionsForPerson(const PersonData &data, QObject *parent) override
     {
         // The person object goes away after this call: the actions keep the
         // addresses by value.
