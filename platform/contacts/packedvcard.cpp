@@ -55,6 +55,20 @@ Addressee PackedVCard::addressee() const
     return VCardConverter().parseVCard(text());
 }
 
+PackedVCard PackedVCard::fromPacked(const QByteArray &packed, qsizetype size, bool deflated)
+{
+    // qCompress puts the unpacked size in front: it must agree.
+    const bool sizeAgrees =
+        deflated ? packed.size() >= 4 && qFromBigEndian<quint32>(packed.constData()) == quint64(size) : packed.size() == size;
+    PackedVCard card;
+    if (size < 0 || size > maxTextSize || !sizeAgrees || packed.isNull())
+        return card;
+    card.m_packed = packed;
+    card.m_size = size;
+    card.m_deflated = deflated;
+    return card;
+}
+
 QDataStream &operator<<(QDataStream &stream, const PackedVCard &card)
 {
     stream << qint64(card.m_size) << card.m_deflated << card.m_packed;
@@ -69,16 +83,12 @@ QDataStream &operator>>(QDataStream &stream, PackedVCard &card)
     stream >> size >> deflated >> packed;
     if (stream.status() != QDataStream::Ok)
         return stream;
-    // qCompress puts the unpacked size in front: it must agree.
-    const bool sizeAgrees =
-        deflated ? packed.size() >= 4 && qFromBigEndian<quint32>(packed.constData()) == quint64(size) : packed.size() == size;
-    if (size < 0 || size > maxTextSize || !sizeAgrees) {
+    const PackedVCard read = PackedVCard::fromPacked(packed, qsizetype(size), deflated);
+    if (read.isNull()) {
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
     }
-    card.m_size = qsizetype(size);
-    card.m_deflated = deflated;
-    card.m_packed = packed;
+    card = read;
     return stream;
 }
 

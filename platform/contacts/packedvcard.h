@@ -39,6 +39,15 @@ public:
     /// What the packed form takes.
     qsizetype packedSize() const { return m_packed.size(); }
 
+    /// The packed form, for storing it elsewhere: the bytes, and whether they are deflated.
+    QByteArray packedBytes() const { return m_packed; }
+    bool isDeflated() const { return m_deflated; }
+    /**
+     * A card from a packed form that packedBytes() and isDeflated() gave for a
+     * text of @p size bytes; a null card when they do not fit together.
+     */
+    static PackedVCard fromPacked(const QByteArray &packed, qsizetype size, bool deflated);
+
     bool operator==(const PackedVCard &other) const
     {
         return m_size == other.m_size && m_deflated == other.m_deflated && m_packed == other.m_packed;

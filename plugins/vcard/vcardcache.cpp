@@ -3,32 +3,36 @@
 #include "vcard_debug.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
 
+// The file: a header (magic, format version, the contacts directory), then
+// one frame per file (the record's length, the record, a checksum of it),
+// then an end mark and the number of frames. A record holds the path, the
+// file's state, the contact's block of values and its packed card. Numbers
+// are little-endian, lengths variable-length numbers, strings UTF-8.
+
 namespace
 {
 // Bumped whenever the layout of a record or of what it holds changes.
-constexpr quint32 formatVersion = 2;
+constexpr quint32 formatVersion = 3;
 constexpr char magic[8] = {'S', 'R', 'V', 'C', 'A', 'C', 'H', 'E'};
-constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_0;
 constexpr quint32 endMark = 0xFFFFFFFFu;
 // No record of a card the reader accepts comes near this.
 constexpr quint32 maxRecordSize = 256u * 1024 * 1024;
+constexpr qsizetype chunkSize = 1024 * 1024;
 
 // A fast check against damage, eight bytes at a time; not against intent.
-quint64 checksum(const QByteArray &bytes)
+quint64 checksum(const char *p, qsizetype n)
 {
-    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(bytes.size());
-    const char *p = bytes.constData();
-    qsizetype n = bytes.size();
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
     while (n >= 8) {
         quint64 w;
         std::memcpy(&w, p, 8);
@@ -45,13 +49,174 @@ quint64 checksum(const QByteArray &bytes)
 
 QByteArray header(const QString &contactsDirectory)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(streamVersion);
-    out.writeRawData(magic, sizeof magic);
-    out << formatVersion << qint32(streamVersion) << contactsDirectory;
+    QByteArray bytes(magic, sizeof magic);
+    const quint32 version = qToLittleEndian(formatVersion);
+    bytes.append(reinterpret_cast<const char *>(&version), 4);
+    const QByteArray dir = contactsDirectory.toUtf8();
+    const quint32 size = qToLittleEndian(quint32(dir.size()));
+    bytes.append(reinterpret_cast<const char *>(&size), 4);
+    bytes.append(dir);
     return bytes;
 }
+
+template<typename T>
+void appendRaw(QByteArray &out, T value)
+{
+    value = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+void appendNumber(QByteArray &out, quint64 n)
+{
+    while (n >= 0x80) {
+        out.append(char(0x80 | (n & 0x7F)));
+        n >>= 7;
+    }
+    out.append(char(n));
+}
+
+void appendBytes(QByteArray &out, const QByteArray &bytes)
+{
+    appendNumber(out, quint64(bytes.size()));
+    out.append(bytes);
+}
+
+void appendRecord(QByteArray &out, const VCardCache::Entry &entry)
+{
+    appendBytes(out, entry.path.toUtf8());
+    appendRaw(out, entry.state.device);
+    appendRaw(out, entry.state.inode);
+    appendRaw(out, entry.state.size);
+    appendRaw(out, entry.state.modifiedNs);
+    appendRaw(out, entry.state.changedNs);
+    out.append(char(entry.state.settled ? 1 : 0));
+    appendBytes(out, entry.data.fields());
+    const VyContacts::PackedVCard &card = entry.data.card();
+    appendNumber(out, quint64(card.size()));
+    out.append(char(card.isDeflated() ? 1 : 0));
+    appendBytes(out, card.packedBytes());
+}
+
+// Reads a record; every read is checked against its end.
+class RecordReader
+{
+public:
+    RecordReader(const char *p, qsizetype n)
+        : m_p(p)
+        , m_end(p + n)
+    {
+    }
+    bool ok() const { return m_ok && m_p == m_end; }
+
+    template<typename T>
+    T raw()
+    {
+        T value {};
+        if (m_end - m_p < qsizetype(sizeof value)) {
+            m_ok = false;
+            return value;
+        }
+        std::memcpy(&value, m_p, sizeof value);
+        m_p += sizeof value;
+        return qFromLittleEndian(value);
+    }
+
+    quint64 number()
+    {
+        quint64 n = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const quint8 b = raw<quint8>();
+            n |= quint64(b & 0x7F) << shift;
+            if (!(b & 0x80)) {
+                return n;
+            }
+        }
+        m_ok = false;
+        return 0;
+    }
+
+    QByteArray bytes()
+    {
+        const quint64 n = number();
+        if (!m_ok || quint64(m_end - m_p) < n) {
+            m_ok = false;
+            return QByteArray();
+        }
+        const QByteArray out(m_p, qsizetype(n));
+        m_p += n;
+        return out;
+    }
+
+    QString string()
+    {
+        const quint64 n = number();
+        if (!m_ok || quint64(m_end - m_p) < n) {
+            m_ok = false;
+            return QString();
+        }
+        const QString out = QString::fromUtf8(m_p, qsizetype(n));
+        m_p += n;
+        return out;
+    }
+
+private:
+    const char *m_p;
+    const char *m_end;
+    bool m_ok = true;
+};
+
+bool parseRecord(const char *p, qsizetype n, VCardCache::Entry *entry)
+{
+    RecordReader r(p, n);
+    entry->path = r.string();
+    entry->state.device = r.raw<quint64>();
+    entry->state.inode = r.raw<quint64>();
+    entry->state.size = r.raw<qint64>();
+    entry->state.modifiedNs = r.raw<qint64>();
+    entry->state.changedNs = r.raw<qint64>();
+    entry->state.settled = r.raw<quint8>() == 1;
+    const QByteArray fields = r.bytes();
+    const quint64 size = r.number();
+    const bool deflated = r.raw<quint8>() == 1;
+    const QByteArray packed = r.bytes();
+    if (!r.ok() || entry->path.isEmpty() || size > quint64(std::numeric_limits<qsizetype>::max())) {
+        return false;
+    }
+    const VyContacts::PackedVCard card = VyContacts::PackedVCard::fromPacked(packed, qsizetype(size), deflated);
+    return VCardContactData::fromParts(fields, card, &entry->data);
+}
+
+// Reads the file in large pieces and hands out what was asked for.
+class ChunkedInput
+{
+public:
+    explicit ChunkedInput(QFile &file)
+        : m_file(file)
+    {
+    }
+
+    // At least @p n bytes from the current position, or null at the end.
+    const char *peek(qsizetype n)
+    {
+        while (m_buffer.size() - m_pos < n) {
+            m_buffer.remove(0, m_pos);
+            m_pos = 0;
+            const QByteArray more = m_file.read(qMax(chunkSize, n - m_buffer.size()));
+            if (more.isEmpty()) {
+                return nullptr;
+            }
+            m_buffer.append(more);
+        }
+        return m_buffer.constData() + m_pos;
+    }
+    void skip(qsizetype n) { m_pos += n; }
+    bool atEnd() { return m_pos == m_buffer.size() && m_file.atEnd(); }
+
+private:
+    QFile &m_file;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+};
 }
 
 QString VCardCache::filePath(const QString &contactsDirectory)
@@ -75,43 +240,37 @@ QHash<QString, VCardCache::Entry> VCardCache::load(const QString &cachePath, con
         qCDebug(LX_VCARD) << "ignoring the contacts cache" << cachePath << "- another version or another directory";
         return entries;
     }
-    QDataStream in(&file);
-    in.setVersion(streamVersion);
-    QByteArray record;
+    ChunkedInput in(file);
     qint64 records = 0;
     for (;;) {
-        quint32 size = 0;
-        in >> size;
-        if (in.status() != QDataStream::Ok) {
+        const char *p = in.peek(4);
+        if (!p) {
             break;
         }
+        const quint32 size = qFromLittleEndian<quint32>(p);
+        in.skip(4);
         if (size == endMark) {
-            qint64 count = -1;
-            in >> count;
-            if (in.status() == QDataStream::Ok && count == records && file.atEnd()) {
-                return entries;
+            p = in.peek(8);
+            if (p && qFromLittleEndian<qint64>(p) == records) {
+                in.skip(8);
+                if (in.atEnd()) {
+                    return entries;
+                }
             }
             break;
         }
         if (size > maxRecordSize) {
             break;
         }
-        record.resize(size);
-        quint64 sum = 0;
-        if (in.readRawData(record.data(), int(size)) != int(size)) {
+        p = in.peek(qsizetype(size) + 8);
+        if (!p || qFromLittleEndian<quint64>(p + size) != checksum(p, size)) {
             break;
         }
-        in >> sum;
-        if (in.status() != QDataStream::Ok || sum != checksum(record)) {
-            break;
-        }
-        QDataStream fields(record);
-        fields.setVersion(streamVersion);
         Entry entry;
-        fields >> entry.path >> entry.state >> entry.data;
-        if (fields.status() != QDataStream::Ok || !fields.atEnd() || entry.path.isEmpty()) {
+        if (!parseRecord(p, size, &entry)) {
             break;
         }
+        in.skip(qsizetype(size) + 8);
         ++records;
         const QString path = entry.path;
         entries.insert(path, std::move(entry));
@@ -136,9 +295,7 @@ bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory
         qCWarning(LX_VCARD) << "could not write the contacts cache" << cachePath << "-" << file.errorString();
         return false;
     }
-    file.write(header(contactsDirectory));
-    QDataStream out(&file);
-    out.setVersion(streamVersion);
+    QByteArray out = header(contactsDirectory);
     QByteArray record;
     qint64 records = 0;
     for (const Entry &entry : entries) {
@@ -146,16 +303,20 @@ bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory
             continue;
         }
         record.clear();
-        QDataStream fields(&record, QIODevice::WriteOnly);
-        fields.setVersion(streamVersion);
-        fields << entry.path << entry.state << entry.data;
-        out << quint32(record.size());
-        out.writeRawData(record.constData(), int(record.size()));
-        out << checksum(record);
+        appendRecord(record, entry);
+        appendRaw(out, quint32(record.size()));
+        out.append(record);
+        appendRaw(out, checksum(record.constData(), record.size()));
         ++records;
+        if (out.size() >= chunkSize) {
+            file.write(out);
+            out.clear();
+        }
     }
-    out << endMark << records;
-    if (out.status() != QDataStream::Ok || !file.commit()) {
+    appendRaw(out, endMark);
+    appendRaw(out, records);
+    file.write(out);
+    if (!file.commit()) {
         qCWarning(LX_VCARD) << "could not write the contacts cache" << cachePath << "-" << file.errorString();
         return false;
     }

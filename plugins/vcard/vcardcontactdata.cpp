@@ -258,6 +258,18 @@ bool VCardContactData::isWellFormed() const
     return r.ok() && r.atEnd();
 }
 
+bool VCardContactData::fromParts(const QByteArray &fields, const VyContacts::PackedVCard &card, VCardContactData *data)
+{
+    VCardContactData read;
+    read.m_fields = fields;
+    read.m_card = card;
+    if (fields.isEmpty() || card.isNull() || !read.isWellFormed()) {
+        return false;
+    }
+    *data = read;
+    return true;
+}
+
 QDataStream &operator<<(QDataStream &stream, const VCardContactData &data)
 {
     stream << data.m_fields << data.m_card;

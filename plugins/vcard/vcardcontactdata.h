@@ -43,6 +43,11 @@ public:
 
     const VyContacts::PackedVCard &card() const { return m_card; }
 
+    /// The block of values, for storing it elsewhere.
+    const QByteArray &fields() const { return m_fields; }
+    /// Data from a block that fields() gave and its card; false (and @p data untouched) when the block is damaged.
+    static bool fromParts(const QByteArray &fields, const VyContacts::PackedVCard &card, VCardContactData *data);
+
     bool operator==(const VCardContactData &other) const { return m_fields == other.m_fields && m_card == other.m_card; }
     bool operator!=(const VCardContactData &other) const { return !(*this == other); }
 
