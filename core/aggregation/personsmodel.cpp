@@ -166,9 +166,13 @@ int PersonsModelPrivate::rowOf(const QString &personUri) const
 
 void PersonsModelPrivate::appendPerson(const MetaContact &person)
 {
+    // Every row holds a contact; a person without one has no row.
+    Q_ASSERT(person.isValid());
     const int row = persons.size();
     model->beginInsertRows(QModelIndex(), row, row);
-    persons.append(person);
+    const int appended = persons.append(person);
+    Q_ASSERT(appended == row);
+    Q_UNUSED(appended)
     model->endInsertRows();
 }
 
@@ -209,15 +213,22 @@ void PersonsModelPrivate::addContactToPerson(const QString &personUri, const QSt
     }
     const int position = persons.at(row).contacts().size();
     model->beginInsertRows(model->index(row, 0), position, position);
-    persons[row].insertContact(contactUri, contact);
+    const int inserted = persons[row].insertContact(contactUri, contact);
+    // The row announced is the row that appears.
+    Q_ASSERT(inserted == position);
+    Q_UNUSED(inserted)
     model->endInsertRows();
     notifyPersonChanged(personUri);
 }
 
 void PersonsModelPrivate::removeContactRow(const QString &personUri, int row, const QString &contactUri, int contactIndex)
 {
+    Q_ASSERT(persons.at(row).personUri() == personUri);
     model->beginRemoveRows(model->index(row, 0), contactIndex, contactIndex);
-    persons[row].removeContact(contactUri);
+    const int removed = persons[row].removeContact(contactUri);
+    // The row announced is the row that goes.
+    Q_ASSERT(removed == contactIndex);
+    Q_UNUSED(removed)
     model->endRemoveRows();
     if (persons.at(row).isValid()) {
         notifyPersonChanged(personUri);
