@@ -4,6 +4,7 @@
 //     0.5 s), the pairwise rule timed on a slice and extrapolated, and one
 //     MatchesSolver run merging the 1,000 matches found while that model
 //     follows every merge.
+//     The same search with the evidence rule (names only here).
 //  B. MatchesSolver merging 1,000 matches (target: under 3 s) in a persons
 //     model of 2,000 persons, all in pairs.
 //  C. MatchesSolver merging 1,000 matches with no persons model listening
@@ -42,10 +43,7 @@ public:
         : m_name(name)
     {
     }
-    QVariant customProperty(const QString &key) const override
-    {
-        return key == NameProperty ? QVariant(m_name) : QVariant();
-    }
+    QVariant customProperty(const QString &key) const override { return key == NameProperty ? QVariant(m_name) : QVariant(); }
 
 private:
     QString m_name;
@@ -59,10 +57,7 @@ public:
     {
         emitInitialFetchComplete(true);
     }
-    QMap<QString, AbstractContact::Ptr> contacts() override
-    {
-        return m_contacts;
-    }
+    QMap<QString, AbstractContact::Ptr> contacts() override { return m_contacts; }
 
 private:
     QMap<QString, AbstractContact::Ptr> m_contacts;
@@ -94,10 +89,7 @@ public:
     }
 
 protected:
-    AllContactsMonitor *createAllContactsMonitor() override
-    {
-        return new BulkMonitor(m_contacts);
-    }
+    AllContactsMonitor *createAllContactsMonitor() override { return new BulkMonitor(m_contacts); }
 
 private:
     QMap<QString, AbstractContact::Ptr> m_contacts;
@@ -118,8 +110,8 @@ double runJob(VyJob *job)
 void report(const char *what, std::vector<double> ms, const char *target)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-46s min %9.2f ms  median %9.2f ms  max %9.2f ms  (%zu runs; target %s)\n", what, ms.front(),
-                ms[ms.size() / 2], ms.back(), ms.size(), target);
+    std::printf("%-46s min %9.2f ms  median %9.2f ms  max %9.2f ms  (%zu runs; target %s)\n", what, ms.front(), ms[ms.size() / 2],
+                ms.back(), ms.size(), target);
 }
 
 int storedPersons()
@@ -135,10 +127,11 @@ void clearStoredPersons()
     }
 }
 
-QList<Match> findAll(PersonsModel *model, double *ms)
+QList<Match> findAll(PersonsModel *model, double *ms, DuplicatesFinder::Rule rule = DuplicatesFinder::ExactNameRule)
 {
     QList<Match> matches;
     auto *finder = new DuplicatesFinder(model);
+    finder->setRule(rule);
     QObject::connect(finder, &VyJob::result, [&matches](VyJob *job) {
         matches = static_cast<DuplicatesFinder *>(job)->results();
     });
@@ -181,6 +174,20 @@ int main(int argc, char **argv)
             }
         }
         report("A. all-persons search (finder job)", search, "< 500 ms");
+
+        // The evidence rule through the same job and model (names only here;
+        // bench_evidence times it on realistic cards).
+        std::vector<double> evidence;
+        for (int run = 0; run < runs; ++run) {
+            double ms = 0;
+            const QList<Match> found = findAll(&model, &ms, DuplicatesFinder::EvidenceRule);
+            evidence.push_back(ms);
+            if (found.size() != persons / 100) {
+                std::fprintf(stderr, "evidence rule: expected %d matches, found %lld\n", persons / 100, qlonglong(found.size()));
+                return 1;
+            }
+        }
+        report("A. the same with the evidence rule", evidence, "< 1000 ms");
 
         // The pairwise rule on a slice of the rows, extrapolated to all of them.
         const int slice = std::min(persons, 3000);
