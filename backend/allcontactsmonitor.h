@@ -40,6 +40,14 @@ Q_SIGNALS:
     void contactAdded(const QString &contactUri, const Sorevan::AbstractContact::Ptr &contact);
     void contactRemoved(const QString &contactUri);
     void initialFetchComplete(bool success);
+    /**
+     * The contact @p oldUri is the contact @p newUri now: the source saw it
+     * move (a renamed file, say). Emitted after contactRemoved(oldUri) and
+     * before contactAdded(newUri), so that the persons database can keep the
+     * contact in its person; receivers that do not care see a removal and
+     * an addition, as before.
+     */
+    void contactMoved(const QString &oldUri, const QString &newUri);
 
 protected Q_SLOTS:
     /// Marks the first load as done with @p success and emits initialFetchComplete().

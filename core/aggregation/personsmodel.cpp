@@ -135,6 +135,7 @@ void PersonsModelPrivate::populate()
         connect(monitor.data(), &AllContactsMonitor::contactAdded, this, &PersonsModelPrivate::onMonitorContactAdded);
         connect(monitor.data(), &AllContactsMonitor::contactChanged, this, &PersonsModelPrivate::onMonitorContactChanged);
         connect(monitor.data(), &AllContactsMonitor::contactRemoved, this, &PersonsModelPrivate::onMonitorContactRemoved);
+        connect(monitor.data(), &AllContactsMonitor::contactMoved, this, &PersonsModelPrivate::onMonitorContactMoved);
     }
 }
 
@@ -300,6 +301,17 @@ void PersonsModelPrivate::onMonitorContactRemoved(const QString &contactUri)
 {
     // personForContact keeps the entry: a contact that comes back joins its stored person again.
     takeContact(personUriOf(contactUri), contactUri);
+}
+
+void PersonsModelPrivate::onMonitorContactMoved(const QString &oldUri, const QString &newUri)
+{
+    // The stored person follows the contact to its new URI; the database
+    // announces that, and the contactAdded() that follows puts the contact
+    // into its person's row again. Every model of every process asks; the
+    // first one does it, for the others there is nothing left to do.
+    if (!PersonManager::instance()->renameContact(oldUri, newUri)) {
+        qCWarning(SOREVAN_CORE) << "The persons database could not follow" << oldUri << "to" << newUri;
+    }
 }
 
 void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri)

@@ -73,6 +73,7 @@ public Q_SLOTS:
     void onMonitorContactAdded(const QString &contactUri, const Sorevan::AbstractContact::Ptr &contact);
     void onMonitorContactChanged(const QString &contactUri, const Sorevan::AbstractContact::Ptr &contact);
     void onMonitorContactRemoved(const QString &contactUri);
+    void onMonitorContactMoved(const QString &oldUri, const QString &newUri);
 
     void onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri);
     void onContactRemovedFromPerson(const QString &contactUri);

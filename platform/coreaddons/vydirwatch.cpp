@@ -777,35 +777,79 @@ void VyDirWatchPrivate::discardPending()
     modifyTimer->stop();
 }
 
+void VyDirWatchPrivate::moveEvent(VyDirWatchEntry *from, const QString &fromName, VyDirWatchEntry *to, const QString &toName)
+{
+    const QString source = from->childPath(fromName);
+    const QString target = to->childPath(toName);
+    const auto sourceIt = changeIndex.constFind(source);
+    const auto targetIt = changeIndex.constFind(target);
+    // Both ends must be files the receivers hear about.
+    if (sourceIt == changeIndex.cend() || targetIt == changeIndex.cend()) {
+        return;
+    }
+    changes[*targetIt].movedFrom = source;
+}
+
 bool VyDirWatchPrivate::flush()
 {
     if (stopped || changes.isEmpty()) {
         return true;
     }
-    enum Kind { Created, Dirty, Deleted };
-    QVector<QPair<Kind, QString>> out;
+    enum Kind { Created, Dirty, Deleted, Moved };
+    struct Report {
+        Kind kind;
+        QString path;
+        QString from;
+    };
+    // Renames whose source ends up gone and whose target ends up there are
+    // reported as moves; their source's deletion is not reported then.
+    QSet<QString> movedAway;
+    if (reportMoves) {
+        for (const Change &c : std::as_const(changes)) {
+            if (!c.movedFrom.isEmpty() && c.now) {
+                const auto it = changeIndex.constFind(c.movedFrom);
+                if (it != changeIndex.cend()) {
+                    const Change &source = changes.at(*it);
+                    if (source.before && !source.now && !createdWithoutClose.contains(source.path)) {
+                        movedAway.insert(source.path);
+                    }
+                }
+            }
+        }
+    }
+    QVector<Report> out;
     out.reserve(changes.size());
     for (const Change &c : std::as_const(changes)) {
+        if (movedAway.contains(c.path)) {
+            modifiedWithoutClose.remove(c.path);
+            continue;
+        }
+        if (c.now && movedAway.contains(c.movedFrom)) {
+            modifiedWithoutClose.remove(c.path);
+            createdWithoutClose.remove(c.path);
+            out.append({Moved, c.path, c.movedFrom});
+            continue;
+        }
         // A file whose creation is being held back was never reported.
         const bool held = c.before && createdWithoutClose.contains(c.path);
         if (c.before && !c.now) {
             modifiedWithoutClose.remove(c.path);
             if (!createdWithoutClose.remove(c.path)) {
-                out.append({Deleted, c.path});
+                out.append({Deleted, c.path, QString()});
             }
         } else if (!c.before && c.now) {
             if (c.pendingClose) {
                 createdWithoutClose.insert(c.path);
             } else {
-                out.append({Created, c.path});
+                out.append({Created, c.path, QString()});
             }
         } else if (c.before && c.now) {
             if (c.changed && held) {
                 createdWithoutClose.remove(c.path);
-                out.append({Created, c.path});
+                out.append({Created, c.path, QString()});
             } else if (c.changed) {
                 modifiedWithoutClose.remove(c.path);
-                out.append({Dirty, c.path});
+                out.append({Dirty, c.path, QString()});
             } else if (c.openWrite && !held) {
                 modifiedWithoutClose.insert(c.path);
             }
@@ -822,9 +866,13 @@ bool VyDirWatchPrivate::flush()
 
     // Receivers may add or remove paths, or even delete the watcher.
     QPointer<VyDirWatch> guard(q);
-    for (const auto &[kind, path] : std::as_const(out)) {
-        qCDebug(LX6_DIRWATCH) << (kind == Created ? "created" : kind == Dirty ? "dirty" : "deleted") << path;
+    for (const auto &[kind, path, from] : std::as_const(out)) {
+        qCDebug(LX6_DIRWATCH) << (kind == Created ? "created" : kind == Dirty ? "dirty" : kind == Deleted ? "deleted" : "moved") << from
+                              << path;
         switch (kind) {
+        case Moved:
+            Q_EMIT q->moved(from, path);
+            break;
         case Created:
             Q_EMIT q->created(path);
             break;
@@ -897,6 +945,16 @@ void VyDirWatch::startScan(bool notify)
     } else {
         d->discardPending();
     }
+}
+
+void VyDirWatch::setReportMoves(bool report)
+{
+    d->reportMoves = report;
+}
+
+bool VyDirWatch::reportsMoves() const
+{
+    return d->reportMoves;
 }
 
 bool VyDirWatch::isStopped() const

@@ -103,10 +103,23 @@ public:
 
     Method internalMethod() const;
 
+    /**
+     * When on, a file renamed within the watched tree (also into another
+     * watched directory) is reported as moved(from, to) instead of deleted()
+     * and created() (or dirty(), when it replaced a file). Off by default.
+     * Only inotify tells renames apart; the portable method keeps reporting
+     * them as a deletion and a creation. Renamed directories are reported as
+     * before either way.
+     */
+    void setReportMoves(bool report);
+    bool reportsMoves() const;
+
 Q_SIGNALS:
     void dirty(const QString &path);
     void created(const QString &path);
     void deleted(const QString &path);
+    /// A watched file was renamed from @p from to @p to (see setReportMoves()).
+    void moved(const QString &from, const QString &to);
 
 private:
     friend class VyDirWatchPrivate;

@@ -109,6 +109,7 @@ private:
     {
         alignas(struct inotify_event) char buffer[64 * 1024];
         bool overflow = false;
+        m_moveFrom = {};
         for (int reads = 0; reads < maxReads; ++reads) {
             const ssize_t len = ::read(m_fd, buffer, sizeof buffer);
             if (len < 0) {
@@ -184,7 +185,29 @@ private:
                 d->nameEvent(e, name, what, isDir);
             }
         }
+        // The kernel queues the two halves of a rename one after the other,
+        // sharing a cookie: a file renamed within the tree is paired here.
+        if (isDir) {
+            return;
+        }
+        if (ev->mask & IN_MOVED_FROM) {
+            m_moveFrom = {ev->cookie, ev->wd, name};
+        } else if ((ev->mask & IN_MOVED_TO) && ev->cookie != 0 && m_moveFrom.cookie == ev->cookie) {
+            const auto from = m_byWd.constFind(m_moveFrom.wd);
+            if (from != m_byWd.cend() && !from->isEmpty() && !targets.isEmpty()) {
+                d->moveEvent(from->first(), m_moveFrom.name, targets.first(), name);
+            }
+            m_moveFrom = {};
+        }
     }
+
+    // The first half of the latest rename, until its second half comes.
+    struct MoveFrom {
+        uint32_t cookie = 0;
+        int wd = -1;
+        QString name;
+    };
+    MoveFrom m_moveFrom;
 
     VyDirWatchPrivate *const d;
     int m_fd = -1;

@@ -95,6 +95,12 @@ public:
 
     // Called by the backends while they take events in; flush() reports.
     void nameEvent(VyDirWatchEntry *entry, const QString &name, VyDirWatchEvent event, bool isDir);
+    /**
+     * The file @p fromName of @p from was renamed to @p toName of @p to: both
+     * name events have been given; this pairs them, so that flush() reports
+     * one move when moves are reported.
+     */
+    void moveEvent(VyDirWatchEntry *from, const QString &fromName, VyDirWatchEntry *to, const QString &toName);
     void dirGone(VyDirWatchEntry *entry);
     void resync(VyDirWatchEntry *entry, bool filesMayHaveChanged);
     void resyncAll(bool filesMayHaveChanged);
@@ -115,6 +121,7 @@ public:
     // the directory is watched again when it is back, without polling.
     QHash<QString, VyDirWatch::WatchModes> awaited;
     bool stopped = false;
+    bool reportMoves = false;
 
 private:
     // One path's changes since the last flush, reduced to where it started and ended.
@@ -126,6 +133,7 @@ private:
         bool changed = false; // content replaced or a write completed
         bool openWrite = false; // written to without a completed write yet
         bool pendingClose = false; // created by a writer whose write has not completed yet
+        QString movedFrom; // renamed here from that path (whose change says it vanished)
     };
     enum class DirChange { Appeared, Vanished, Changed };
 

@@ -72,6 +72,9 @@ SorevanVCard::SorevanVCard()
     connect(m_fs, &VyDirWatch::dirty, this, &SorevanVCard::onPathChanged);
     connect(m_fs, &VyDirWatch::created, this, &SorevanVCard::onPathChanged);
     connect(m_fs, &VyDirWatch::deleted, this, &SorevanVCard::onPathDeleted);
+    // A card renamed or moved within the tree stays the same contact.
+    m_fs->setReportMoves(true);
+    connect(m_fs, &VyDirWatch::moved, this, &SorevanVCard::onPathMoved);
 }
 
 SorevanVCard::~SorevanVCard()
@@ -356,4 +359,29 @@ void SorevanVCard::onPathDeleted(const QString &path)
     if (m_directoryOfPath.contains(path)) {
         forgetDirectory(path);
     }
+}
+
+void SorevanVCard::onPathMoved(const QString &from, const QString &to)
+{
+    const QString fromUri = VCardDirectories::uriPrefix() + from;
+    const QString toUri = VCardDirectories::uriPrefix() + to;
+    const qsizetype slash = to.lastIndexOf(QLatin1Char('/'));
+    const bool toIsContact = VCardDirectories::isContactFileName(QStringView(to).mid(slash + 1)) && m_directoryOfPath.contains(to.left(slash));
+    if (!m_contactForUri.contains(fromUri) || !toIsContact) {
+        // Not a contact before (a temporary file saved over a card), or not
+        // one after (renamed to a backup name): a removal and a change.
+        onPathDeleted(from);
+        onPathChanged(to);
+        return;
+    }
+    if (m_contactForUri.remove(toUri) > 0) {
+        // Renamed over another card: that one is gone.
+        Q_EMIT contactRemoved(toUri);
+    }
+    m_contactForUri.remove(fromUri);
+    m_fs->removeFile(from);
+    Q_EMIT contactRemoved(fromUri);
+    Q_EMIT contactMoved(fromUri, toUri);
+    // Read again at its new place: a new handle under the new URI.
+    readVCardFile(to);
 }

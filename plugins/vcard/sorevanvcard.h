@@ -62,6 +62,7 @@ private:
 
     void onPathChanged(const QString &path);
     void onPathDeleted(const QString &path);
+    void onPathMoved(const QString &from, const QString &to);
 
     void scheduleCacheSave(int delayMs);
     QList<VCardCache::Entry> cacheSnapshot() const;
