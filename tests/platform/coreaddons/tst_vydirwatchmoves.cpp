@@ -140,6 +140,11 @@ private Q_SLOTS:
             }
             expectedPaths << words.join(QLatin1Char(' '));
         }
+        if (method == VyDirWatch::QFSWatch) {
+            // It lists directories one after the other, in no fixed order.
+            rec.lines.sort();
+            expectedPaths.sort();
+        }
         QCOMPARE(rec.lines, expectedPaths);
 
         // The file is followed at its new place.
