@@ -36,6 +36,11 @@ struct Person
     std::vector<quint64> keys;
 };
 
+// Pairs compare every address and number of one person with every one of
+// the other: a card with thousands of them is no person's, and only its
+// first ones count.
+constexpr int MaxDetails = 100;
+
 // Blocking keys are kept as 64-bit hashes, one seed per kind of key: a
 // collision of two different keys (odds about 1 in 10^8 for a million keys)
 // only makes one more candidate pair, which grading then turns down.
@@ -312,6 +317,9 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
     QStringList emails = stringsOf(contact->customProperty(AbstractContact::AllEmailsProperty));
     emails += stringsOf(contact->customProperty(AbstractContact::EmailProperty));
     for (const QString &written : std::as_const(emails)) {
+        if (person.emails.size() >= MaxDetails) {
+            break;
+        }
         const QString normalized = EmailKeys::normalized(written);
         if (normalized.isEmpty() || std::any_of(person.emails.cbegin(), person.emails.cend(), [&](const Email &e) {
                 return e.normalized == normalized;
@@ -325,6 +333,9 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
     QStringList phones = stringsOf(contact->customProperty(AbstractContact::AllPhoneNumbersProperty));
     phones += stringsOf(contact->customProperty(AbstractContact::PhoneNumberProperty));
     for (const QString &written : std::as_const(phones)) {
+        if (person.phones.size() >= MaxDetails) {
+            break;
+        }
         const QString trimmed = written.trimmed();
         if (trimmed.isEmpty() || std::any_of(person.phones.cbegin(), person.phones.cend(), [&](const Phone &p) {
                 return p.written == trimmed;

@@ -7,6 +7,7 @@
 #include <namekeys_p.h>
 #include <phonekeys_p.h>
 
+#include <QImage>
 #include <QTest>
 
 using namespace Sorevan;
@@ -647,6 +648,43 @@ private Q_SLOTS:
         QCOMPARE(pairs.size(), 1);
         QCOMPARE(pairs.first().upper, 2);
         QCOMPARE(pairs.first().strength, GradedMatch::Strong);
+    }
+
+    // Hostile cards: huge names, many addresses, numbers that are no numbers,
+    // values of other types. The search finishes and finds what it should.
+    void hostileCards()
+    {
+        EvidenceSearch::Options options;
+        options.phoneRegion = QStringLiteral("DE");
+        EvidenceSearch search(options);
+        const QString huge = QString(100000, u'a') + QStringLiteral(" ") + QString(50000, u'\u0308');
+        QStringList manyAddresses;
+        for (int i = 0; i < 2000; ++i) {
+            manyAddresses << QStringLiteral("x%1@example.org").arg(i);
+        }
+        const QStringList oddNumbers {QString(1000, u'+'),
+                                      QString(40, u'9'),
+                                      QStringLiteral("+999 1234567"),
+                                      QStringLiteral("00") + QString(30, u'0'),
+                                      QStringLiteral("+49 (0)(0)170 1234567"),
+                                      QString(300, u'1'),
+                                      QStringLiteral("\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668"),
+                                      QStringLiteral(";;;,,,xxx")};
+        search.addPerson(person(huge, manyAddresses, oddNumbers, QByteArray(200000, 'N')));
+        search.addPerson(person(huge, manyAddresses, oddNumbers));
+        QVariantMap typed {{AbstractContact::NameProperty, 42},
+                           {AbstractContact::AllEmailsProperty, QVariantList {QVariant(), 5, QStringLiteral("x7@example.org")}},
+                           {AbstractContact::AllPhoneNumbersProperty, QStringLiteral("not a list")},
+                           {AbstractContact::VCardProperty, QVariant::fromValue(QImage())}};
+        search.addPerson(ValueContact::make(typed));
+        search.addPerson(person(QString(2000, u' ') + QStringLiteral(",")));
+        const QList<EvidenceSearch::Pair> pairs = search.findAll();
+        // The two huge cards meet through their name; their 2000 addresses
+        // and the third card's one are shared by few persons each.
+        QVERIFY(!pairs.isEmpty());
+        QCOMPARE(pairs.first().lower, 0);
+        QCOMPARE(pairs.first().upper, 1);
+        QCOMPARE(pairs.first().evidence.first().reason, Match::NameMatch);
     }
 
     void orderAndSpecificPerson()
