@@ -42,7 +42,10 @@ bool writeFile(const QString &path, const QByteArray &data)
 /**
  * Everything below @p root: every entry's relative path, kind, size and
  * content hash. Equal before and after a command means it changed nothing
- * (not even a journal or lock file beside the database).
+ * (not even a journal or lock file beside the database). The vCard source's
+ * cache of parsed contacts (and a "sorevan" directory that holds nothing
+ * else) does not count: any start may write it, so that the next one is
+ * faster, and it never changes what is shown.
  */
 QByteArray treeChecksum(const QString &root)
 {
@@ -50,10 +53,15 @@ QByteArray treeChecksum(const QString &root)
         return "absent";
     }
     QStringList entries;
+    bool storeHoldsMore = false;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         QString line = QDir(root).relativeFilePath(info.filePath());
+        if (line.startsWith(QLatin1String("sorevan/vcardcache-"))) {
+            continue;
+        }
+        storeHoldsMore = storeHoldsMore || line.startsWith(QLatin1String("sorevan/"));
         if (info.isSymLink()) {
             line += QStringLiteral(" link ") + info.symLinkTarget();
         } else if (info.isDir()) {
@@ -69,6 +77,9 @@ QByteArray treeChecksum(const QString &root)
             line += QStringLiteral(" other");
         }
         entries << line;
+    }
+    if (!storeHoldsMore) {
+        entries.removeAll(QStringLiteral("sorevan dir"));
     }
     entries.sort();
     return entries.join(QLatin1Char('\n')).toUtf8();
