@@ -391,6 +391,9 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
                 agreement = bothOtherScript ? Nickname : Transliterated;
                 shown = l.transliterated.isEmpty() ? &l : &u;
             }
+            if ((l.fromNickname || u.fromNickname) && agreement > Nickname) {
+                agreement = Nickname;
+            }
             if (agreement > best) {
                 best = agreement;
                 bestShown = shown;

@@ -381,6 +381,7 @@ QList<NameForm> NameKeyMaker::forms(const QString &formatted, const StructuredNa
         }
     };
     add(formatted);
+    const int plainForms = int(out.size());
     if (!structured.isEmpty()) {
         QStringList parts;
         for (const QString &part : {structured.given, structured.additional, structured.family, structured.suffix}) {
@@ -398,6 +399,22 @@ QList<NameForm> NameKeyMaker::forms(const QString &formatted, const StructuredNa
                 }
             }
             add(short_.join(u' '));
+        }
+    }
+    // A nickname from the card with the family name: "Ace Smith" for the
+    // card of Robert Smith whose NICKNAME is Ace.
+    QString family = structured.family.trimmed();
+    if (family.isEmpty() && plainForms > 0) {
+        const QStringList words = tokens(formatted);
+        family = words.size() > 1 ? words.last() : QString();
+    }
+    if (!family.isEmpty()) {
+        for (const QString &nickname : structured.nicknames) {
+            const int before = int(out.size());
+            add(nickname + u' ' + family);
+            if (out.size() > before) {
+                out.last().fromNickname = true;
+            }
         }
     }
     return out;
@@ -443,56 +460,90 @@ QList<QByteArray> splitUnescaped(const QByteArray &value, char separator)
 }
 }
 
+namespace
+{
+/// The property name of the line starting at @p pos, upper-cased, without a group prefix.
+QByteArray propertyNameAt(const QByteArray &vcard, int pos, int lineEnd)
+{
+    int stop = pos;
+    while (stop < lineEnd && vcard.at(stop) != ':' && vcard.at(stop) != ';') {
+        ++stop;
+    }
+    QByteArray name = vcard.mid(pos, stop - pos).trimmed().toUpper();
+    const int dot = int(name.lastIndexOf('.'));
+    return dot >= 0 ? name.mid(dot + 1) : name;
+}
+}
+
 StructuredName Sorevan::structuredNameFromVCard(const QByteArray &vcard)
 {
     StructuredName name;
+    bool haveN = false;
     int pos = 0;
     const int size = int(vcard.size());
     while (pos < size) {
+        int end = int(vcard.indexOf('\n', pos));
+        if (end < 0) {
+            end = size;
+        }
+        // Only N and NICKNAME lines are put together; the rest (photos
+        // above all) are skipped without a copy.
+        const QByteArray property = propertyNameAt(vcard, pos, end);
+        const bool wanted = (property == "N" && !haveN) || property == "NICKNAME";
         // One logical line: continuation lines start with a blank or a tab.
         QByteArray line;
-        while (pos < size) {
-            int end = int(vcard.indexOf('\n', pos));
-            if (end < 0) {
-                end = size;
+        while (true) {
+            if (wanted) {
+                QByteArray physical = vcard.mid(pos, end - pos);
+                if (physical.endsWith('\r')) {
+                    physical.chop(1);
+                }
+                line += physical;
             }
-            QByteArray physical = vcard.mid(pos, end - pos);
-            if (physical.endsWith('\r')) {
-                physical.chop(1);
-            }
-            line += physical;
             pos = end + 1;
             if (pos < size && (vcard.at(pos) == ' ' || vcard.at(pos) == '\t')) {
                 ++pos;
+                end = int(vcard.indexOf('\n', pos));
+                if (end < 0) {
+                    end = size;
+                }
                 continue;
             }
             break;
+        }
+        if (!wanted) {
+            continue;
         }
         const int colon = int(line.indexOf(':'));
         if (colon <= 0) {
             continue;
         }
-        QByteArray head = line.left(colon);
-        // A group prefix ("item1.N") comes before the name, parameters after it.
-        const int dot = int(head.indexOf('.'));
-        if (dot >= 0 && (head.indexOf(';') < 0 || dot < head.indexOf(';'))) {
-            head = head.mid(dot + 1);
-        }
+        const QByteArray head = line.left(colon);
         const int semicolon = int(head.indexOf(';'));
-        const QByteArray property = (semicolon >= 0 ? head.left(semicolon) : head).trimmed().toUpper();
         const QByteArray params = semicolon >= 0 ? head.mid(semicolon).toUpper() : QByteArray();
-        if (property != "N" || params.contains("QUOTED-PRINTABLE")) {
+        if (params.contains("QUOTED-PRINTABLE")) {
             continue;
         }
-        const QList<QByteArray> parts = splitUnescaped(line.mid(colon + 1), ';');
+        const QByteArray value = line.mid(colon + 1);
+        if (property == "NICKNAME") {
+            for (const QByteArray &nickname : splitUnescaped(value, ',')) {
+                const QString text = unescapeVCardText(nickname).simplified();
+                if (!text.isEmpty() && name.nicknames.size() < 8) {
+                    name.nicknames.append(text);
+                }
+            }
+            continue;
+        }
+        haveN = true;
+        const QList<QByteArray> parts = splitUnescaped(value, ';');
         // A component may be a comma-separated list ("Ann,Marie").
         auto part = [&parts](int i) {
             if (i >= parts.size()) {
                 return QString();
             }
             QStringList values;
-            for (const QByteArray &value : splitUnescaped(parts.at(i), ',')) {
-                values.append(unescapeVCardText(value));
+            for (const QByteArray &v : splitUnescaped(parts.at(i), ',')) {
+                values.append(unescapeVCardText(v));
             }
             return values.join(u' ').simplified();
         };
@@ -501,7 +552,6 @@ StructuredName Sorevan::structuredNameFromVCard(const QByteArray &vcard)
         name.additional = part(2);
         name.prefix = part(3);
         name.suffix = part(4);
-        break;
     }
     return name;
 }

@@ -20,6 +20,8 @@ struct StructuredName
     QString additional;
     QString prefix;
     QString suffix;
+    /// The card's nicknames (NICKNAME), not part of N but read with it.
+    QStringList nicknames;
 
     bool isEmpty() const { return family.isEmpty() && given.isEmpty(); }
 };
@@ -55,6 +57,8 @@ struct NameForm
     /// Marks distinguish names in this script (Vietnamese): a match found
     /// only once they are removed is weak.
     bool marksCarryMeaning = false;
+    /// Made from a nickname of the card and the family name: agrees as a nickname at best.
+    bool fromNickname = false;
 };
 
 /**
@@ -106,7 +110,7 @@ private:
     std::unique_ptr<Private> d;
 };
 
-/// The structured name (N) of a vCard text; empty when it has none.
+/// The structured name (N) and the nicknames (NICKNAME) of a vCard text; empty when it has none.
 LX6PEOPLE_TEST_EXPORT StructuredName structuredNameFromVCard(const QByteArray &vcard);
 }
 

@@ -463,6 +463,31 @@ private Q_SLOTS:
         QCOMPARE(found, Reasons {Match::NameMatch});
     }
 
+    // A nickname on the card, with the family name, meets the name the
+    // nickname is known by; it never counts for more than a nickname.
+    void nicknameOfTheCard()
+    {
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Robert Smith\r\nN:Smith;Robert;;;\r\n"
+                                "PHOTO;ENCODING=b;TYPE=PNG:AAAA\r\n AAAA\r\nNICKNAME:Ace,The Boss\r\nEND:VCARD\r\n";
+        const StructuredName parsed = Sorevan::structuredNameFromVCard(card);
+        QCOMPARE(parsed.nicknames, (QStringList {QStringLiteral("Ace"), QStringLiteral("The Boss")}));
+        QCOMPARE(parsed.family, QStringLiteral("Smith"));
+
+        const QStringList address {QStringLiteral("rob@example.org")};
+        Reasons found;
+        QCOMPARE(
+            judge(person(QStringLiteral("Robert Smith"), {}, {}, card), person(QStringLiteral("Ace Smith")), QStringLiteral("DE"), &found),
+            QStringLiteral("review"));
+        QCOMPARE(found, Reasons {Match::NicknameMatch});
+        QCOMPARE(judge(person(QStringLiteral("Robert Smith"), address, {}, card), person(QStringLiteral("smith, ace"), address),
+                       QStringLiteral("DE"), &found),
+                 QStringLiteral("strong"));
+        QCOMPARE(found, (Reasons {Match::NicknameMatch, Match::EmailMatch}));
+        // Without the card's nickname the two names have nothing in common.
+        QCOMPARE(judge(person(QStringLiteral("Robert Smith")), person(QStringLiteral("Ace Smith")), QStringLiteral("DE"), &found),
+                 QStringLiteral("none"));
+    }
+
     void structuredNameFromVCard_data()
     {
         QTest::addColumn<QByteArray>("card");
