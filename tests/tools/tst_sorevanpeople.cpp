@@ -818,6 +818,24 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains("holds 2 cards") && r.err.contains("use import"), r.err.constData());
     }
 
+    // A card file larger than the vCard source reads would be added but never shown.
+    void addRefusesWhatTheSourceWouldNotRead()
+    {
+        QTemporaryDir root;
+        const QString file = root.path() + QStringLiteral("/big.vcf");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(card("Big", "big@example.org")));
+        QVERIFY(f.resize(200LL * 1024 * 1024)); // sparse: costs no disk, and the card reads as one
+        f.close();
+        const QString data = root.path() + QStringLiteral("/data");
+        const QByteArray before = treeChecksum(data);
+        const Run r = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("add"), file});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("too large"), r.err.constData());
+        QCOMPARE(treeChecksum(data), before);
+    }
+
     // The evidence rule by default: each pair with its evidence and strength;
     // --merge takes only the strong groups, --all the rest, --exact-names the
     // rule of equal name strings.

@@ -8,6 +8,9 @@
 
 /// The largest vCard file add and import read: a phone export with photos stays well below it.
 constexpr qint64 maxCardFileSize = 256 * 1024 * 1024;
+/// The largest contact file the vCard source reads (it leaves out larger
+/// ones); a card written bigger than this would never show.
+constexpr qint64 maxContactFileSize = 128 * 1024 * 1024;
 
 /**
  * The bytes of the vCard file @p path. Refuses, with a message naming the

@@ -109,6 +109,12 @@ CardOutcome Importer::importCard(const QString &file, int position, const VyCont
         return outcome;
     }
     const QByteArray vcard = m_converter.createVCard(card, VyContacts::VCardConverter::v3_0);
+    if (vcard.size() > maxContactFileSize) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason = QStringLiteral("the card is too large for the vCard source, which reads files of at most %1 MiB")
+                             .arg(maxContactFileSize / (1024 * 1024));
+        return outcome;
+    }
     const QString uid = card.uid().trimmed();
     if (!uid.isEmpty() && m_uidsSeen.contains(uid)) {
         outcome.uri = m_index.uriForUid(uid);

@@ -19,7 +19,8 @@ int add(const Invocation &invocation)
     const QString path = invocation.arguments().first();
     QByteArray data;
     QString error;
-    if (!readCardFile(path, &data, &error)) {
+    // One card is one contact file, so what the source would not read is refused here.
+    if (!readCardFile(path, &data, &error, maxContactFileSize)) {
         return fail(error);
     }
     // The vCard source's own reader decides, so what is accepted here is what it shows.
@@ -69,7 +70,7 @@ CommandSpec addCommand()
     spec.synopsis = QStringLiteral("FILE.vcf");
     spec.summary = QStringLiteral("adds the one card in FILE as a new contact (written into the vCard\n"
                                   "directory's own/) and prints its URI; a file of several cards is refused\n"
-                                  "(use import), as is anything but a regular file of at most 256 MiB");
+                                  "(use import), as is anything but a regular file of at most 128 MiB");
     spec.minArguments = 1;
     spec.maxArguments = 1;
     spec.argumentsHint = QStringLiteral("add takes one vCard file");
