@@ -264,6 +264,9 @@ int runSize(const QString &parent, int files, int rounds, bool keep)
     generate(contactsDir, files);
     fprintf(stderr, "generated %d files below %s in %.1f s\n", files, qPrintable(contactsDir), t.elapsed() / 1e3);
 
+    // A file changed moments before a start is always read, never taken from
+    // the cache; a user's files are older than that.
+    QThread::sleep(4);
     qint64 bytes = 0;
     plainRead(contactsDir, &bytes); // into the page cache
     Range read;
