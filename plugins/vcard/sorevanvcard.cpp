@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,6 +42,48 @@ bool statPath(const QString &path, struct stat *st)
 bool lexicallyBefore(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+// Sorts the paths of one directory as lexicallyBefore() does. Most names are
+// ASCII, and for two ASCII names ignoring case is comparing their lower-case
+// bytes: each is lowered once instead of in every comparison, which is most
+// of a large directory's listing.
+void sortLexically(QStringList &paths)
+{
+    if (paths.size() < 2) {
+        return;
+    }
+    struct Item
+    {
+        QByteArray lowered; // null when the path is not ASCII
+        QString path;
+    };
+    std::vector<Item> items;
+    items.reserve(size_t(paths.size()));
+    for (QString &path : paths) {
+        Item item;
+        bool ascii = true;
+        QByteArray lowered(path.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < path.size() && ascii; ++i) {
+            const char16_t c = path.at(i).unicode();
+            ascii = c < 0x80;
+            lowered[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+        if (ascii) {
+            item.lowered = std::move(lowered);
+        }
+        item.path = std::move(path);
+        items.push_back(std::move(item));
+    }
+    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+        if (!a.lowered.isNull() && !b.lowered.isNull()) {
+            return a.lowered < b.lowered;
+        }
+        return lexicallyBefore(a.path, b.path);
+    });
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        paths[i] = std::move(items[size_t(i)].path);
+    }
 }
 }
 
@@ -166,9 +209,9 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *files, Q
     ::closedir(dir);
 
     // Depth first, subdirectories before the files, by name ignoring case.
-    std::sort(subdirs.begin(), subdirs.end(), lexicallyBefore);
-    std::sort(own.begin(), own.end(), lexicallyBefore);
-    std::sort(links.begin(), links.end(), lexicallyBefore);
+    sortLexically(subdirs);
+    sortLexically(own);
+    sortLexically(links);
     linkedDirectories->append(links);
     for (const QString &subdir : std::as_const(subdirs)) {
         listDirectory(subdir, files, linkedDirectories);
@@ -220,12 +263,19 @@ void SorevanVCard::takeRead(const QString &path, VCardFileRead &read)
         return;
     }
     const QString uri = VCardDirectories::uriPrefix() + path;
-    auto it = m_contactForUri.find(uri);
+    // A scan mostly comes in URI order: a URI after the last one is new and
+    // goes at the end without a search.
+    const bool afterLast = m_contactForUri.isEmpty() || m_contactForUri.lastKey() < uri;
+    auto it = afterLast ? m_contactForUri.end() : m_contactForUri.find(uri);
     if (it == m_contactForUri.end()) {
         auto *vcard = new VCardContact(std::move(read.data), uri);
         vcard->setFileState(read.state, read.fromCache);
         Sorevan::AbstractContact::Ptr contact(vcard);
-        m_contactForUri.insert(uri, contact);
+        if (afterLast) {
+            m_contactForUri.insert(m_contactForUri.cend(), uri, contact);
+        } else {
+            m_contactForUri.insert(uri, contact);
+        }
         Q_EMIT contactAdded(uri, contact);
     } else {
         const Sorevan::AbstractContact::Ptr contact = it.value();
@@ -366,7 +416,8 @@ void SorevanVCard::onPathMoved(const QString &from, const QString &to)
     const QString fromUri = VCardDirectories::uriPrefix() + from;
     const QString toUri = VCardDirectories::uriPrefix() + to;
     const qsizetype slash = to.lastIndexOf(QLatin1Char('/'));
-    const bool toIsContact = VCardDirectories::isContactFileName(QStringView(to).mid(slash + 1)) && m_directoryOfPath.contains(to.left(slash));
+    const bool toIsContact =
+        VCardDirectories::isContactFileName(QStringView(to).mid(slash + 1)) && m_directoryOfPath.contains(to.left(slash));
     if (!m_contactForUri.contains(fromUri) || !toIsContact) {
         // Not a contact before (a temporary file saved over a card), or not
         // one after (renamed to a backup name): a removal and a change.
