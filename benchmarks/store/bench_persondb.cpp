@@ -42,8 +42,8 @@ void seed(const QString &path, int persons)
 void report(const char *what, std::vector<double> ms, const char *target)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s min %8.2f ms  median %8.2f ms  max %8.2f ms  (%zu runs; target %s)\n", what, ms.front(),
-                ms[ms.size() / 2], ms.back(), ms.size(), target);
+    std::printf("%-44s min %8.2f ms  median %8.2f ms  max %8.2f ms  (%zu runs; target %s)\n", what, ms.front(), ms[ms.size() / 2],
+                ms.back(), ms.size(), target);
 }
 }
 
@@ -58,7 +58,9 @@ int main(int argc, char **argv)
 
     {
         const QString path = tmp.filePath(QStringLiteral("all"));
-        { PersonManager create(path); }
+        {
+            PersonManager create(path);
+        }
         seed(path, 50000);
         PersonManager manager(path);
         std::vector<double> ms;
@@ -92,7 +94,7 @@ int main(int argc, char **argv)
             }
             ms.push_back(timer.nsecsElapsed() / 1e6);
         }
-        report("1,000 merges (WAL, synchronous=FULL)", ms, "< 3000 ms");
+        report("1,000 merges (rollback journal, synchronous=FULL)", ms, "< 3000 ms");
     }
     return 0;
 }

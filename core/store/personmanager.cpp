@@ -231,6 +231,20 @@ void PersonManagerPrivate::rollback()
     execDirect(QStringLiteral("ROLLBACK"));
 }
 
+void PersonManagerPrivate::rollbackFailedCommit()
+{
+    // SQLite rolls back by itself after some failures of COMMIT (a full
+    // disk, an I/O error) and keeps the transaction after others (a lock);
+    // the first case makes this ROLLBACK fail, which is no news.
+    if (!db.isOpen()) {
+        return;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("ROLLBACK"))) {
+        qCDebug(SOREVAN_CORE) << "Nothing to roll back after the failed commit:" << query.lastError().text();
+    }
+}
+
 QStringList PersonManagerPrivate::contactsOfPerson(const QString &personId, bool *ok)
 {
     QStringList contacts;
@@ -521,7 +535,7 @@ QString PersonManager::mergeContacts(const QStringList &ids)
 
     if (!d->commit()) {
         qCWarning(SOREVAN_CORE) << "Couldn't store the merge of" << ids;
-        d->rollback();
+        d->rollbackFailedCommit();
         // The receivers were told of a merge the file does not hold.
         d->announceMergeUndone(merge);
         return QString();
@@ -587,7 +601,7 @@ bool PersonManager::unmergeContact(const QString &id)
         }
     }
     if (!d->commit()) {
-        d->rollback();
+        d->rollbackFailedCommit();
         return false;
     }
     for (const QString &contact : std::as_const(contacts)) {

@@ -82,6 +82,8 @@ public:
     bool beginWrite();
     bool commit();
     void rollback();
+    /// Ends the transaction after a failed COMMIT, which SQLite may have ended already.
+    void rollbackFailedCommit();
 
     /// Lets go of the file: statements, then the connection. Nothing works afterwards.
     void close();
@@ -141,10 +143,7 @@ public:
         {
             m_d->writing = true;
         }
-        ~WriteScope()
-        {
-            m_d->writing = false;
-        }
+        ~WriteScope() { m_d->writing = false; }
         WriteScope(const WriteScope &) = delete;
         WriteScope &operator=(const WriteScope &) = delete;
 

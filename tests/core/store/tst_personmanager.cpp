@@ -12,10 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using StoreTest::RawDatabase;
 
@@ -23,6 +27,7 @@ namespace
 {
 const char *const workerArgument = "--merge-worker";
 const char *const instanceWorkerArgument = "--instance-worker";
+const char *const fullDiskWorkerArgument = "--full-disk-worker";
 
 // Records both signals in one list, with what the manager answers for the
 // contact at the moment of the signal.
@@ -105,6 +110,35 @@ int runInstanceWorker(const QString &path, int count)
             return 1;
         }
     }
+    return 0;
+}
+
+// Child-process mode: with files limited to their present size, as on a full
+// disk, merges a contact whose URI needs new pages. Prints the signals as
+// they come and then the result.
+int runFullDiskWorker(const QString &path, const QString &longName)
+{
+    PersonManager manager(path);
+    QObject::connect(&manager, &PersonManager::contactRemovedFromPerson, [](const QString &contact) {
+        std::cout << "removed " << contact.left(20).toStdString() << std::endl;
+    });
+    QObject::connect(&manager, &PersonManager::contactAddedToPerson, [](const QString &contact, const QString &person) {
+        std::cout << "added " << contact.left(20).toStdString() << ' ' << person.toStdString() << std::endl;
+    });
+    const struct stat info = [&] {
+        struct stat st
+        { };
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st;
+    }();
+    // Writing past the limit fails with EFBIG instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {rlim_t(info.st_size), rlim_t(info.st_size)};
+    if (info.st_size == 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        return 2;
+    }
+    const QString person = manager.mergeContacts({QStringLiteral("memory:/") + longName, QStringLiteral("memory:/short")});
+    std::cout << "result " << (person.isEmpty() ? std::string("none") : person.toStdString()) << std::endl;
     return 0;
 }
 
@@ -645,6 +679,52 @@ private Q_SLOTS:
         QCOMPARE(raw.rows(), rowList({"p=1", "q=1", "r=2", "s=2"}));
     }
 
+    // A full disk makes the commit fail after the signals went out: the
+    // receivers are taken back, the file keeps what it had.
+    void fullDiskAtCommit()
+    {
+        {
+            PersonManager create(m_path);
+            RawDatabase raw(m_path);
+            // Large enough that the journal of a small change fits below the
+            // limit, while the long URI needs pages beyond it.
+            QStringList rows;
+            for (int i = 0; i < 400; ++i) {
+                rows << QStringLiteral("seed%1-%2=%3").arg(i).arg(QString(200, QLatin1Char('s'))).arg(i / 2 + 1);
+            }
+            QCOMPARE(raw.exec(QStringLiteral("BEGIN")), QString());
+            QCOMPARE(raw.seed(rowList(rows)), QString());
+            QCOMPARE(raw.exec(QStringLiteral("COMMIT")), QString());
+        }
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(fullDiskWorkerArgument), m_path, QStringLiteral("long-") + QString(40000, QLatin1Char('x'))});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("result none"));
+        // Announced and taken back (the commit failed), or never announced
+        // (an earlier write failed): either way nothing is left standing.
+        const QStringList events = lines.mid(0, lines.size() - 1);
+        if (!events.isEmpty()) {
+            QCOMPARE(events,
+                     QStringList({QStringLiteral("added memory:/long-xxxxxxx sorevan://201"),
+                                  QStringLiteral("added memory:/short sorevan://201"), QStringLiteral("removed memory:/short"),
+                                  QStringLiteral("removed memory:/long-xxxxxxx")}));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        RawDatabase raw(m_path);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(raw.rows().size(), 400);
+    }
+
     void mergeSurvivesKilledProcess()
     {
         {
@@ -722,6 +802,10 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], fullDiskWorkerArgument) == 0) {
+        QCoreApplication app(argc, argv);
+        return runFullDiskWorker(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc == 4 && qstrcmp(argv[1], instanceWorkerArgument) == 0) {
         QCoreApplication app(argc, argv);
         return runInstanceWorker(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]).toInt());
