@@ -338,7 +338,8 @@ private Q_SLOTS:
         QVERIFY2(waitFor("added vcard:/" + QFile::encodeName(added) + " Nina New"), (out + err + watch.readAllStandardError()).constData());
 
         QVERIFY(QFile::remove(added));
-        QVERIFY2(waitFor("removed vcard:/" + QFile::encodeName(added)), out.constData());
+        // With the name it was shown with, although the row has lost its contact by then.
+        QVERIFY2(waitFor("removed vcard:/" + QFile::encodeName(added) + " Nina New"), out.constData());
 
         watch.terminate();
         QVERIFY(watch.waitForFinished(10000));

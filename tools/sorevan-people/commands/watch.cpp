@@ -9,41 +9,69 @@
 #include <personsmodel.h>
 
 #include <QCoreApplication>
+#include <QHash>
+
+#include <memory>
 
 using Sorevan::PersonsModel;
 
 namespace
 {
-void printLine(const char *what, const QModelIndex &person)
+void printLine(const char *what, const QString &uri, const QString &name)
 {
-    out() << what << ' ' << terminalText(person.data(PersonsModel::PersonUriRole).toString()) << ' '
-          << terminalText(person.data(PersonsModel::FormattedNameRole).toString()) << Qt::endl;
+    out() << what << ' ' << terminalText(uri) << ' ' << terminalText(name) << Qt::endl;
+}
+
+QString uriOf(const QModelIndex &person)
+{
+    return person.data(PersonsModel::PersonUriRole).toString();
+}
+
+QString nameOf(const QModelIndex &person)
+{
+    return person.data(PersonsModel::FormattedNameRole).toString();
 }
 
 void followPersonRows(PersonsModel *model)
 {
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, model, [model](const QModelIndex &parent, int first, int last) {
+    // The names as last shown: a person's row has lost its contacts, and so
+    // its name, by the time its removal is announced.
+    auto names = std::make_shared<QHash<QString, QString>>();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex person = model->index(row, 0);
+        names->insert(uriOf(person), nameOf(person));
+    }
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, model, [model, names](const QModelIndex &parent, int first, int last) {
         if (parent.isValid()) {
             return;
         }
         for (int row = first; row <= last; ++row) {
-            printLine("added", model->index(row, 0));
+            const QModelIndex person = model->index(row, 0);
+            names->insert(uriOf(person), nameOf(person));
+            printLine("added", uriOf(person), nameOf(person));
         }
     });
-    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, model, [model](const QModelIndex &parent, int first, int last) {
-        if (parent.isValid()) {
-            return;
-        }
-        for (int row = first; row <= last; ++row) {
-            printLine("removed", model->index(row, 0));
-        }
-    });
-    QObject::connect(model, &QAbstractItemModel::dataChanged, model, [](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
+                     [model, names](const QModelIndex &parent, int first, int last) {
+                         if (parent.isValid()) {
+                             return;
+                         }
+                         for (int row = first; row <= last; ++row) {
+                             const QModelIndex person = model->index(row, 0);
+                             const QString uri = uriOf(person);
+                             const QString name = nameOf(person);
+                             printLine("removed", uri, name.isEmpty() ? names->value(uri) : name);
+                             names->remove(uri);
+                         }
+                     });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model, [names](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
         if (topLeft.parent().isValid()) {
             return; // the person row reports the change too
         }
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-            printLine("changed", topLeft.sibling(row, 0));
+            const QModelIndex person = topLeft.sibling(row, 0);
+            names->insert(uriOf(person), nameOf(person));
+            printLine("changed", uriOf(person), nameOf(person));
         }
     });
 }
