@@ -1,6 +1,8 @@
 // sorevan-contacts on a large vCard directory, driven as a user would:
-// start-up until the list shows every person, typing a search, clearing it,
-// choosing a person, scrolling to the end, and the merge dialog's search.
+// start-up until the list shows every person (cold, with no cache of parsed
+// cards, then warm, from the cache the first run left), typing a search,
+// clearing it, choosing a person, scrolling to the end, and the merge
+// dialog's search.
 // For each step: how long it took and the longest stretch in which the
 // event loop did not run (what a user sees as a frozen window).
 //
@@ -26,6 +28,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +36,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -131,6 +135,56 @@ void idle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }
+
+/// Measures one start-up of @p window: until its list shows every person.
+bool measureStartUp(const char *step, ContactsWindow &window, StallWatch &watch)
+{
+    auto *progress = window.findChild<QProgressBar *>();
+    int moves = 0;
+    int lastValue = -1;
+    bool shownWhileLoading = false;
+    const QMetaObject::Connection counter = QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
+        if (value != lastValue) {
+            ++moves;
+            lastValue = value;
+        }
+        shownWhileLoading = shownWhileLoading || progress->isVisible();
+    });
+    QElapsedTimer took;
+    watch.start();
+    took.start();
+    window.startLoading();
+    const bool loaded = runUntil([&] {
+        return window.isLoaded();
+    });
+    idle(50);
+    report(step, took.elapsed(), watch.stop());
+    QObject::disconnect(counter);
+    if (!loaded) {
+        std::fprintf(stderr, "the window did not load\n");
+        return false;
+    }
+    std::printf("  %d persons; the progress bar moved %d times%s\n", window.personsModel()->rowCount(), moves,
+                shownWhileLoading ? "" : " (never visible)");
+    return true;
+}
+
+/// The framework's part alone: a persons model over the vCard source, up to its initialization.
+void measureModelAlone(const char *step)
+{
+    QElapsedTimer took;
+    took.start();
+    Sorevan::PersonsModel probe;
+    runUntil([&] {
+        return probe.isInitialized();
+    });
+    std::printf("%-36s %8lld ms\n", step, static_cast<long long>(took.elapsed()));
+}
+
+QStringList cacheFiles(const QString &dataDir)
+{
+    return QDir(dataDir + QStringLiteral("/sorevan")).entryList({QStringLiteral("vcardcache-*")}, QDir::Files);
+}
 }
 
 int main(int argc, char **argv)
@@ -148,7 +202,9 @@ int main(int argc, char **argv)
     }
     std::printf("writing %d cards...\n", files);
     std::fflush(stdout);
+    QElapsedTimer written;
     writeCards(data.filePath(QStringLiteral("sorevanvcard")), files);
+    written.start();
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -157,63 +213,49 @@ int main(int argc, char **argv)
     StallWatch watch;
     QElapsedTimer step;
 
-    ContactsWindow window;
-    window.resize(1000, 700);
-    window.show();
+    // The vCard source keeps in its cache only files that have not changed
+    // for a few seconds; the warm start below needs them all there.
+    idle(int(qMax<qint64>(0, 4000 - written.elapsed())));
+
+    auto window = std::make_unique<ContactsWindow>();
+    window->resize(1000, 700);
+    window->show();
     idle(100);
 
-    // The framework's part alone: the persons model over the vCard source,
-    // up to its initialization (the source reads every file meanwhile).
-    {
-        step.start();
-        Sorevan::PersonsModel probe;
-        runUntil([&] {
-            return probe.isInitialized();
-        });
-        std::printf("%-36s %8lld ms\n", "(persons model alone)", static_cast<long long>(step.elapsed()));
-    }
-
-    watch.start();
-    step.start();
-    window.startLoading();
-    if (!runUntil([&] {
-            return window.isLoaded();
-        })) {
+    // No cache yet: every file is read and parsed.
+    if (!measureStartUp("start-up, cold, until the list shows", *window, watch)) {
         return 1;
     }
-    idle(50);
-    report("start-up until the list shows", step.elapsed(), watch.stop());
-    std::printf("  %d persons\n", window.personsModel()->rowCount());
 
     watch.start();
     step.start();
-    QTest::keyClicks(window.searchField(), QStringLiteral("an"), Qt::NoModifier, 60);
+    QTest::keyClicks(window->searchField(), QStringLiteral("an"), Qt::NoModifier, 60);
     runUntil([&] {
-        return window.searchModel()->searchText() == QLatin1String("an");
+        return window->searchModel()->searchText() == QLatin1String("an");
     });
     idle(50);
     report("typing a search (2 letters)", step.elapsed(), watch.stop());
-    std::printf("  %d persons match\n", window.personsView()->model()->rowCount());
+    std::printf("  %d persons match\n", window->personsView()->model()->rowCount());
 
     watch.start();
     step.start();
-    QTest::keyClicks(window.searchField(), QStringLiteral("na"), Qt::NoModifier, 60);
+    QTest::keyClicks(window->searchField(), QStringLiteral("na"), Qt::NoModifier, 60);
     runUntil([&] {
-        return window.searchModel()->searchText() == QLatin1String("anna");
+        return window->searchModel()->searchText() == QLatin1String("anna");
     });
     idle(50);
     report("typing on (2 more letters)", step.elapsed(), watch.stop());
 
     watch.start();
     step.start();
-    window.searchField()->clear();
+    window->searchField()->clear();
     runUntil([&] {
-        return window.searchModel()->searchText().isEmpty();
+        return window->searchModel()->searchText().isEmpty();
     });
     idle(50);
     report("clearing the search", step.elapsed(), watch.stop());
 
-    QTreeView *view = window.personsView();
+    QTreeView *view = window->personsView();
     watch.start();
     step.start();
     view->setCurrentIndex(view->model()->index(view->model()->rowCount() / 2, 0));
@@ -231,8 +273,8 @@ int main(int argc, char **argv)
     watch.start();
     step.start();
     {
-        Sorevan::MergeDialog dialog(&window);
-        dialog.setPersonsModel(window.personsModel());
+        Sorevan::MergeDialog dialog(window.get());
+        dialog.setPersonsModel(window->personsModel());
         dialog.show();
         auto *list = dialog.findChild<QListView *>();
         runUntil([&] {
@@ -242,5 +284,28 @@ int main(int argc, char **argv)
         report("merge dialog: duplicates listed", step.elapsed(), watch.stop());
         std::printf("  %d groups\n", list->model()->rowCount());
     }
+
+    // Closing the window lets the source go, which leaves its cache written.
+    window.reset();
+    idle(50);
+    if (cacheFiles(data.path()).isEmpty()) {
+        std::fprintf(stderr, "no contacts cache was written; the warm start would be another cold one\n");
+        return 1;
+    }
+    window = std::make_unique<ContactsWindow>();
+    window->resize(1000, 700);
+    window->show();
+    idle(100);
+    if (!measureStartUp("start-up, warm, until the list shows", *window, watch)) {
+        return 1;
+    }
+    window.reset();
+    idle(50);
+
+    measureModelAlone("(persons model alone, warm)");
+    for (const QString &cache : cacheFiles(data.path())) {
+        QFile::remove(data.filePath(QStringLiteral("sorevan/") + cache));
+    }
+    measureModelAlone("(persons model alone, cold)");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "contactswindow.h"
 
 #include "cardimport.h"
+#include "loadprogresspump.h"
 #include "personssearchmodel.h"
 
 #include <allcontactsmonitor.h>
@@ -31,6 +32,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <climits>
 
 using namespace Sorevan;
 
@@ -99,6 +102,7 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &ContactsWindow::onCurrentChanged);
 
     buildActions();
+    setBrowsingEnabled(false);
     updateActions();
     resize(900, 600);
 }
@@ -154,10 +158,15 @@ void ContactsWindow::buildActions()
 
 void ContactsWindow::startLoading()
 {
-    if (m_model) {
+    // Also what keeps a second load from starting while events are handled
+    // inside this one.
+    if (m_loadState != LoadState::NotStarted) {
         return;
     }
+    m_loadState = LoadState::Loading;
+    updateActions();
     m_status->setText(tr("Loading contacts…"));
+    m_progress->setRange(0, 0);
     m_progress->show();
     // Show the progress before the sources read their contacts.
     statusBar()->repaint();
@@ -165,27 +174,105 @@ void ContactsWindow::startLoading()
 
     m_loadTimer.start();
     const bool haveSources = !PersonPluginManager::dataSourcePlugins().isEmpty();
-    m_model = new PersonsModel(this);
+    PersonsModel *model = nullptr;
+    {
+        // The sources read inside the model's constructor; their progress
+        // reports turn the event loop. m_model stays unset until the
+        // constructor returns, so nothing handled meanwhile reaches it.
+        const LoadProgressPump pump(
+            [this](qint64 done, qint64 total) {
+                showLoadProgress(done, total);
+            },
+            m_loadEventInterval);
+        model = new PersonsModel(this);
+    }
+    m_model = model;
+    if (m_deleteWhenLoaded) {
+        // Nothing below is on the stack any more. Qt posts one deferred
+        // deletion per object and drops later ones; the one held back is
+        // gone, so ask again.
+        d_ptr->deleteLaterCalled = false;
+        deleteLater();
+        return;
+    }
+    m_status->setText(tr("Sorting contacts…"));
     connect(m_model, &PersonsModel::modelInitialized, this, &ContactsWindow::onModelInitialized);
     if (!haveSources) {
         // No source ever reports; there is nothing to wait for.
-        onModelInitialized();
+        finishLoading();
         m_status->setText(tr("No contact sources found"));
+    } else if (m_model->isInitialized()) {
+        // Initialized while events were handled during the load (by a
+        // source that had finished before another one read): its signal
+        // came before anyone listened.
+        onModelInitialized();
     }
+}
+
+void ContactsWindow::showLoadProgress(qint64 done, qint64 total)
+{
+    if (total > 0) {
+        // A progress bar counts in int; scale very large counts down.
+        const int scale = int(qMax<qint64>(1, (total + INT_MAX - 1) / INT_MAX));
+        m_progress->setRange(0, int(total / scale));
+        m_progress->setValue(int(qMin(done, total) / scale));
+        m_status->setText(done < total ? tr("Loading contacts… %L1 of %L2 files").arg(done).arg(total)
+                                       : tr("Loading contacts… %L1 files read").arg(total));
+    }
+    Q_EMIT loadProgress(done, total);
+}
+
+void ContactsWindow::setBrowsingEnabled(bool enabled)
+{
+    m_searchField->setEnabled(enabled);
+    m_view->setEnabled(enabled);
+}
+
+bool ContactsWindow::event(QEvent *event)
+{
+    // Deleted while a source reads, the window would be gone under the
+    // load that it started: the deletion waits until the reading is over.
+    if (event->type() == QEvent::DeferredDelete && m_loadState == LoadState::Loading && !m_model) {
+        m_deleteWhenLoaded = true;
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void ContactsWindow::setLoadEventInterval(int ms)
+{
+    m_loadEventInterval = qMax(0, ms);
+}
+
+bool ContactsWindow::isLoading() const
+{
+    return m_loadState == LoadState::Loading;
 }
 
 void ContactsWindow::onModelInitialized()
 {
-    if (m_loaded) {
+    if (m_loadState != LoadState::Loading || m_finishScheduled) {
         return;
     }
-    m_loaded = true;
+    // Sorting every person takes a while of its own: let the window handle
+    // its events between the end of the reading and the sort.
+    m_finishScheduled = true;
+    QTimer::singleShot(0, this, &ContactsWindow::finishLoading);
+}
+
+void ContactsWindow::finishLoading()
+{
+    if (m_loadState != LoadState::Loading) {
+        return;
+    }
+    m_loadState = LoadState::Loaded;
     m_search->setSourceModel(m_model);
     m_search->sort(0, Qt::AscendingOrder);
     m_progress->hide();
     connect(m_search, &QAbstractItemModel::rowsInserted, this, &ContactsWindow::updateCount);
     connect(m_search, &QAbstractItemModel::rowsRemoved, this, &ContactsWindow::updateCount);
     connect(m_search, &QAbstractItemModel::dataChanged, this, &ContactsWindow::updateActions);
+    setBrowsingEnabled(true);
     updateCount();
     updateActions();
     statusBar()->showMessage(tr("Loaded in %1 s").arg(m_loadTimer.elapsed() / 1000.0, 0, 'f', 1), 5000);
@@ -194,12 +281,12 @@ void ContactsWindow::onModelInitialized()
 
 bool ContactsWindow::isLoaded() const
 {
-    return m_loaded;
+    return m_loadState == LoadState::Loaded;
 }
 
 void ContactsWindow::updateCount()
 {
-    if (!m_loaded) {
+    if (!isLoaded()) {
         return;
     }
     const int shown = m_search->rowCount();
@@ -269,9 +356,18 @@ void ContactsWindow::onCurrentChanged()
 
 void ContactsWindow::updateActions()
 {
+    // Until the model is initialized every action that reaches the contacts
+    // stays off: a source may still be reading, inside its own creation.
+    if (!isLoaded()) {
+        m_import->setEnabled(false);
+        m_merge->setEnabled(false);
+        m_split->setEnabled(false);
+        m_delete->setEnabled(false);
+        return;
+    }
     const QModelIndex current = currentSourceIndex();
-    m_import->setEnabled(m_loaded);
-    m_merge->setEnabled(m_loaded && m_model->rowCount() > 1);
+    m_import->setEnabled(true);
+    m_merge->setEnabled(m_model->rowCount() > 1);
     const QString personUri = current.isValid() ? current.data(PersonsModel::PersonUriRole).toString() : QString();
     m_split->setEnabled(personUri.startsWith(storedPersonPrefix));
     m_delete->setEnabled(!contactUriAt(current).isEmpty());
@@ -288,6 +384,11 @@ void ContactsWindow::chooseImportFiles()
 
 void ContactsWindow::importFiles(const QStringList &paths)
 {
+    if (!isLoaded()) {
+        // The source takes new contacts once it has read the old ones.
+        statusBar()->showMessage(tr("Contacts are still loading; import them afterwards"), 5000);
+        return;
+    }
     const CardImportResult result = importVCardFiles(paths);
     statusBar()->showMessage(result.imported == 1 ? tr("1 contact imported") : tr("%1 contacts imported").arg(result.imported), 5000);
     if (!result.errors.isEmpty()) {
@@ -302,7 +403,7 @@ void ContactsWindow::importFiles(const QStringList &paths)
 
 void ContactsWindow::openMergeDialog()
 {
-    if (!m_model) {
+    if (!isLoaded()) {
         return;
     }
     auto *dialog = new MergeDialog(this);
@@ -313,6 +414,9 @@ void ContactsWindow::openMergeDialog()
 
 void ContactsWindow::splitCurrent()
 {
+    if (!isLoaded()) {
+        return;
+    }
     const QModelIndex current = currentSourceIndex();
     if (!current.isValid()) {
         return;
@@ -326,6 +430,9 @@ void ContactsWindow::splitCurrent()
 
 void ContactsWindow::deleteCurrent()
 {
+    if (!isLoaded()) {
+        return;
+    }
     const QString uri = contactUriAt(currentSourceIndex());
     if (uri.isEmpty()) {
         return;

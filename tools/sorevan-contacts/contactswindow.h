@@ -33,9 +33,19 @@ public:
     explicit ContactsWindow(QWidget *parent = nullptr);
     ~ContactsWindow() override;
 
-    /// Builds the persons model; progress shows until every source has loaded.
+    /**
+     * Builds the persons model; progress shows until every source has loaded.
+     * The sources read their contacts meanwhile, and the window keeps
+     * handling events as they report progress: until the model is
+     * initialized the search field, the list and the actions that reach the
+     * contacts stay disabled, and asking to load again does nothing.
+     */
     void startLoading();
+    /// The model is being built or waits for its sources.
+    bool isLoading() const;
     bool isLoaded() const;
+    /// The least time, in milliseconds, between two turns of the event loop while the sources read (40 by default).
+    void setLoadEventInterval(int ms);
 
     Sorevan::PersonsModel *personsModel() const;
     PersonsSearchModel *searchModel() const;
@@ -55,12 +65,23 @@ public Q_SLOTS:
     void importFiles(const QStringList &paths);
 
 Q_SIGNALS:
+    /// @p done of @p total contact files read; emitted as the progress shows.
+    void loadProgress(qint64 done, qint64 total);
     /// Every source has loaded and the list shows the persons.
     void loaded();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    enum class LoadState { NotStarted, Loading, Loaded };
+
+    void showLoadProgress(qint64 done, qint64 total);
+    void setBrowsingEnabled(bool enabled);
     void buildActions();
     void onModelInitialized();
+    /// Shows the persons of the initialized model and enables what waited for it.
+    void finishLoading();
     void onCurrentChanged();
     void updateActions();
     void updateCount();
@@ -87,7 +108,11 @@ private:
     QAction *m_merge = nullptr;
     QAction *m_split = nullptr;
     QAction *m_delete = nullptr;
-    bool m_loaded = false;
+    LoadState m_loadState = LoadState::NotStarted;
+    int m_loadEventInterval = 40;
+    /// A deferred deletion that came while a source read, done once it is over.
+    bool m_deleteWhenLoaded = false;
+    bool m_finishScheduled = false;
     QElapsedTimer m_loadTimer;
 };
 
