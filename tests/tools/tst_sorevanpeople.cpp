@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -497,6 +498,49 @@ private Q_SLOTS:
             QVERIFY2(r.out.isEmpty(), what.constData());
             QCOMPARE(treeChecksum(data), before);
         }
+    }
+
+    // A writer that died in the middle of a commit leaves the file half
+    // written and the old pages in its journal. SQLite rolls that back on
+    // opening, so the merges are all there: no reason to call it damaged.
+    void databaseOfACrashedCommitIsUsable()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        const QString db = data + QStringLiteral("/sorevan/persondb");
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/a.vcf"), card("Ann", "ann@example.org")));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/b.vcf"), card("Bob", "bob@example.org")));
+        const QString a = QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/a.vcf");
+        const QString b = QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/b.vcf");
+        QCOMPARE(runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("merge"), a, b}).out.trimmed(), QByteArray("sorevan://1"));
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // A tiny cache makes the transaction spill its pages into the file before the end.
+            QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashing"));
+            writer.setDatabaseName(db);
+            bool ok = writer.open();
+            QSqlQuery q(writer);
+            ok = ok && q.exec(QStringLiteral("PRAGMA cache_size=2")) && q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                && q.exec(QStringLiteral("DELETE FROM persons"));
+            for (int i = 0; ok && i < 20000; ++i) {
+                ok = q.exec(
+                    QStringLiteral("INSERT INTO persons VALUES ('vcard:/nowhere/%1-%2.vcf', %1)").arg(i + 10).arg(QString(100, u'x')));
+            }
+            ::_exit(ok ? 0 : 1); // no commit, no rollback: as if killed
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(QFileInfo(db + QStringLiteral("-journal")).size() > 0);
+
+        const Run r = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        const QJsonArray persons = r.json().value(QLatin1String("persons")).toArray();
+        QCOMPARE(persons.size(), 1);
+        QCOMPARE(persons.first()[QLatin1String("uri")].toString(), QStringLiteral("sorevan://1"));
+        QCOMPARE(persons.first()[QLatin1String("contacts")].toArray().size(), 2);
     }
 
     // A phone export: many cards in one file become as many contacts; a

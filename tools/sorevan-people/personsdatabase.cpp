@@ -21,15 +21,28 @@ namespace
 {
 const QString checkConnection = QStringLiteral("sorevan-people-check");
 
-QString sqliteProblem(const QString &path)
+enum class CheckMode {
+    /// Without locks, creating nothing beside the file.
+    Immutable,
+    /// As SQLite opens it for work: waiting for another program's commit,
+    /// and rolling back one that a crash left in its journal.
+    Locking,
+};
+
+QString sqliteProblem(const QString &path, CheckMode mode)
 {
-    // Immutable read-only access: SQLite takes no lock and creates no
-    // journal, log or shared-memory file beside it.
     QString problem;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), checkConnection);
-        db.setDatabaseName(QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (mode == CheckMode::Immutable) {
+            // SQLite takes no lock and creates no journal, log or
+            // shared-memory file beside it.
+            db.setDatabaseName(QStringLiteral("file:%1?mode=ro&immutable=1").arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        } else {
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        }
         if (!db.open()) {
             problem = db.lastError().text();
         } else {
@@ -44,6 +57,19 @@ QString sqliteProblem(const QString &path)
     }
     QSqlDatabase::removeDatabase(checkConnection);
     return problem;
+}
+
+QString sqliteProblem(const QString &path)
+{
+    const QString problem = sqliteProblem(path, CheckMode::Immutable);
+    if (problem.isEmpty()) {
+        return problem;
+    }
+    // Read without locks, a commit of another program under way, or one a
+    // crash left in the journal, looks like damage; SQLite with its locks
+    // finishes or rolls it back (as the database itself would on opening),
+    // so only what still fails then is damaged.
+    return sqliteProblem(path, CheckMode::Locking);
 }
 }
 
