@@ -17,9 +17,9 @@ namespace
 // Images larger than this are refused instead of decoded.
 constexpr int maxDecodeMegabytes = 256;
 
-// About two screens of avatars at thumbnail size.
-constexpr int defaultCount = 256;
-constexpr qsizetype defaultBytes = 32 * 1024 * 1024;
+// More than the rows of a few screens; photos beyond are decoded again.
+constexpr int defaultCount = 128;
+constexpr qsizetype defaultBytes = 16 * 1024 * 1024;
 
 QImage decode(const QByteArray &encoded)
 {

@@ -299,7 +299,7 @@ QList<VCardCache::Entry> SorevanVCard::cacheSnapshot() const
     entries.reserve(m_contactForUri.size());
     for (const auto &contact : m_contactForUri) {
         const auto *vcard = static_cast<const VCardContact *>(contact.data());
-        entries.append(VCardCache::Entry {vcard->path(), vcard->fileState(), vcard->data()});
+        entries.append(VCardCache::Entry {vcard->uri(), vcard->fileState(), vcard->data()});
     }
     return entries;
 }
@@ -310,7 +310,7 @@ void SorevanVCard::saveCache()
     // The values are copied here, in the monitor's thread (they share their
     // data), and written in the writer's.
     m_cacheWriter.start([path = m_cachePath, dir = VCardDirectories::contactsDirectory(), entries = cacheSnapshot()]() {
-        VCardCache::save(path, dir, entries);
+        VCardCache::save(path, dir, entries, VCardDirectories::uriPrefix().size());
     });
 }
 

@@ -81,9 +81,9 @@ void appendBytes(QByteArray &out, const QByteArray &bytes)
     out.append(bytes);
 }
 
-void appendRecord(QByteArray &out, const VCardCache::Entry &entry)
+void appendRecord(QByteArray &out, const VCardCache::Entry &entry, qsizetype pathOffset)
 {
-    appendBytes(out, entry.path.toUtf8());
+    appendBytes(out, QStringView(entry.path).mid(pathOffset).toUtf8());
     appendRaw(out, entry.state.device);
     appendRaw(out, entry.state.inode);
     appendRaw(out, entry.state.size);
@@ -279,7 +279,7 @@ QHash<QString, VCardCache::Entry> VCardCache::load(const QString &cachePath, con
     return {};
 }
 
-bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory, const QList<Entry> &entries)
+bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory, const QList<Entry> &entries, qsizetype pathOffset)
 {
     const bool anySettled = std::any_of(entries.cbegin(), entries.cend(), [](const Entry &entry) {
         return entry.state.settled;
@@ -303,7 +303,7 @@ bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory
             continue;
         }
         record.clear();
-        appendRecord(record, entry);
+        appendRecord(record, entry, pathOffset);
         appendRaw(out, quint32(record.size()));
         out.append(record);
         appendRaw(out, checksum(record.constData(), record.size()));

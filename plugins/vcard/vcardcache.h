@@ -33,7 +33,9 @@ QHash<QString, Entry> load(const QString &cachePath, const QString &contactsDire
 
 /// Replaces the cache at @p cachePath with @p entries (unsettled ones are left out, and no
 /// file is left when none is settled); false on failure.
-bool save(const QString &cachePath, const QString &contactsDirectory, const QList<Entry> &entries);
+/// The first @p pathOffset characters of each entry's path are left out (a
+/// monitor hands over its contacts' URIs, which saves making the paths).
+bool save(const QString &cachePath, const QString &contactsDirectory, const QList<Entry> &entries, qsizetype pathOffset = 0);
 }
 
 #endif

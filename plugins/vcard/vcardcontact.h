@@ -32,6 +32,7 @@ public:
     const VCardContactData &data() const { return m_data; }
     void setData(const VCardContactData &data);
     QString path() const;
+    const QString &uri() const { return m_uri; }
     void setUri(const QString &uri);
     /// The state of the file when its bytes were read, and whether they came from the cache.
     const VCardFileState &fileState() const { return m_state; }

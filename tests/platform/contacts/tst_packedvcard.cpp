@@ -39,7 +39,7 @@ class TestPackedVCard : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        PhotoCache::setLimits(256, 32 * 1024 * 1024);
+        PhotoCache::setLimits(128, 16 * 1024 * 1024);
         PhotoCache::clear();
     }
 
