@@ -500,6 +500,26 @@ private Q_SLOTS:
         }
     }
 
+    // Output that never reached its file (a full disk) is a failure, not a listing.
+    void fullStandardOutputFails()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full"))) {
+            QSKIP("no /dev/full here");
+        }
+        QVERIFY(writeFile(contactsDir() + QStringLiteral("/full.vcf"), card("Fiona Full", "fiona@example.org")));
+        for (const QStringList &args :
+             {QStringList {QStringLiteral("list")}, QStringList {QStringLiteral("list"), QStringLiteral("--json")},
+              QStringList {QStringLiteral("search"), QStringLiteral("fiona")}, QStringList {QStringLiteral("--help")}}) {
+            QProcess p;
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+            p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), QStringList {QStringLiteral("--data-dir"), dataDir()} + args);
+            QVERIFY(p.waitForFinished(30000));
+            const QByteArray err = p.readAllStandardError();
+            QVERIFY2(p.exitCode() == 1, (args.join(QLatin1Char(' ')).toUtf8() + ": " + err).constData());
+            QVERIFY2(err.contains("standard output"), err.constData());
+        }
+    }
+
     // A writer that died in the middle of a commit leaves the file half
     // written and the old pages in its journal. SQLite rolls that back on
     // opening, so the merges are all there: no reason to call it damaged.

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace
 {
 /// Points the framework at @p dataDir; false (with the status in @p status) when it cannot be used.
@@ -24,6 +26,17 @@ bool useDataDirectory(const QString &dataDir, int *status)
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataDir));
     return true;
 }
+
+/// @p status, or the failure status when what was printed did not all reach standard output (a full disk, a closed pipe).
+int checkedOutput(int status)
+{
+    out().flush();
+    if (out().status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        err() << "sorevan-people: writing to standard output failed" << Qt::endl;
+        return status == ExitSuccess ? ExitFailure : status;
+    }
+    return status;
+}
 }
 
 int main(int argc, char **argv)
@@ -36,7 +49,7 @@ int main(int argc, char **argv)
     ParsedCommandLine parsed = parseCommandLine(arguments, commands);
     if (parsed.outcome == ParsedCommandLine::ShowHelp) {
         out() << helpText(commands);
-        return ExitSuccess;
+        return checkedOutput(ExitSuccess);
     }
     if (parsed.outcome == ParsedCommandLine::Error) {
         return misuse(parsed.error);
@@ -67,5 +80,5 @@ int main(int argc, char **argv)
     if (parsed.implicitCommand) {
         err() << "\nRun 'sorevan-people --help' for the other commands, or 'sorevan-people demo' to try it on example data.\n";
     }
-    return status;
+    return checkedOutput(status);
 }
