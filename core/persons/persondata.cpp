@@ -170,3 +170,59 @@ void PersonData::onContactChanged()
     }
     Q_EMIT dataChanged();
 }
+
+void PersonData::setFollowsPersonChanges(bool follow)
+{
+    if (follow == followsPersonChanges()) {
+        return;
+    }
+    if (!follow) {
+        for (const QMetaObject::Connection &connection : std::as_const(d->personConnections)) {
+            disconnect(connection);
+        }
+        d->personConnections.clear();
+        return;
+    }
+    if (!d->metaContact.personUri().startsWith(personUriPrefix)) {
+        return; // a contact of no stored person: nothing to follow
+    }
+    PersonManager *const manager = PersonManager::instance();
+    const auto leave = [this](const QString &contactUri) {
+        if (!d->requestedContactUris.removeOne(contactUri)) {
+            return;
+        }
+        d->contactMonitors.removeIf([&contactUri](const QSharedPointer<ContactMonitor> &monitor) {
+            return monitor->contactUri() == contactUri;
+        });
+        d->metaContact.removeContact(contactUri);
+        Q_EMIT dataChanged();
+    };
+    d->personConnections << connect(manager, &PersonManager::contactRemovedFromPerson, this, leave);
+    d->personConnections << connect(manager, &PersonManager::contactAddedToPerson, this,
+                                    [this, leave](const QString &contactUri, const QString &personUri) {
+                                        const QString mine = d->metaContact.personUri();
+                                        if (personUri != mine) {
+                                            leave(contactUri);
+                                            return;
+                                        }
+                                        if (d->requestedContactUris.contains(contactUri)) {
+                                            return;
+                                        }
+                                        d->requestedContactUris << contactUri;
+                                        BasePersonsDataSource *const source = PersonPluginManager::dataSource(QUrl(contactUri).scheme());
+                                        if (source) {
+                                            const QSharedPointer<ContactMonitor> monitor = source->contactMonitor(contactUri);
+                                            d->contactMonitors.append(monitor);
+                                            connect(monitor.data(), &ContactMonitor::contactChanged, this, &PersonData::onContactChanged);
+                                            if (const AbstractContact::Ptr contact = monitor->contact()) {
+                                                d->metaContact.insertContact(contactUri, contact);
+                                            }
+                                        }
+                                        Q_EMIT dataChanged();
+                                    });
+}
+
+bool PersonData::followsPersonChanges() const
+{
+    return !d->personConnections.isEmpty();
+}

@@ -71,6 +71,17 @@ public:
     /// True when the person holds exactly one contact and that contact is editable.
     bool isEditable() const;
 
+    /**
+     * Off by default: the contacts of a person are those it had when this
+     * object was made (plus contacts that become available later). Turned on,
+     * for a stored person ("sorevan://" URI), the object follows the persons
+     * database as well: contacts merged into the person join, contacts
+     * unmerged or moved to another person leave, whichever process made the
+     * change; each such change emits dataChanged().
+     */
+    void setFollowsPersonChanges(bool follow);
+    bool followsPersonChanges() const;
+
 Q_SIGNALS:
     void dataChanged();
 

@@ -19,6 +19,8 @@ public:
     MetaContact metaContact;
     /// Held so that the monitors (and their sources' all-contacts monitors) live as long as we do.
     QList<QSharedPointer<ContactMonitor>> contactMonitors;
+    /// The connections to the persons database while it is followed.
+    QList<QMetaObject::Connection> personConnections;
 };
 }
 

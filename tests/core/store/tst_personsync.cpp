@@ -5,6 +5,7 @@
 #include "../aggregation/modelfixture.h"
 
 #include <personchange.h>
+#include <persondata.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
@@ -247,6 +248,40 @@ private Q_SLOTS:
         // And the other way round: what we merge, the peer may not join with what it keeps apart.
         QCOMPARE(manager->mergeContacts({uri("b"), uri("c")}), QStringLiteral("sorevan://1"));
         QCOMPARE(peer.ask(QStringLiteral("merge memory:/a sorevan://1")), QStringLiteral("merged"));
+    }
+
+    void personDataFollowsTheOtherProcess()
+    {
+        PersonManager *const manager = PersonManager::instance();
+        QCOMPARE(manager->mergeContacts({uri("a"), uri("b")}), QStringLiteral("sorevan://1"));
+        PersonData fixed(QStringLiteral("sorevan://1"));
+        PersonData following(QStringLiteral("sorevan://1"));
+        following.setFollowsPersonChanges(true);
+        QVERIFY(following.followsPersonChanges());
+        QSignalSpy changed(&following, &PersonData::dataChanged);
+
+        Peer peer;
+        QVERIFY(peer.start(m_path));
+        QVERIFY(peer.readLine().startsWith(QLatin1String("ready")));
+        QCOMPARE(peer.ask(QStringLiteral("merge sorevan://1 memory:/c")), QStringLiteral("merged sorevan://1"));
+        QTRY_COMPARE_WITH_TIMEOUT(following.contactUris(), QStringList({uri("a"), uri("b"), uri("c")}), 5000);
+        QCOMPARE(changed.size(), 1);
+        // Without following, the person stays as it was made.
+        QCOMPARE(fixed.contactUris(), QStringList({uri("a"), uri("b")}));
+
+        QCOMPARE(peer.ask(QStringLiteral("undo")), QStringLiteral("undone"));
+        QTRY_COMPARE_WITH_TIMEOUT(following.contactUris(), QStringList({uri("a"), uri("b")}), 5000);
+        // Locally just the same: b is detached.
+        QVERIFY(manager->unmergeContact(uri("b")));
+        QCOMPARE(following.contactUris(), QStringList({uri("a")}));
+        QCOMPARE(changed.size(), 3);
+        following.setFollowsPersonChanges(false);
+        QCOMPARE(manager->mergeContacts({QStringLiteral("sorevan://1"), uri("d")}), QStringLiteral("sorevan://1"));
+        QCOMPARE(following.contactUris(), QStringList({uri("a")}));
+        // A contact of no stored person has nothing to follow.
+        PersonData single(uri("e"));
+        single.setFollowsPersonChanges(true);
+        QVERIFY(!single.followsPersonChanges());
     }
 
     void aModelBuiltAfterAChangeHearsItOnlyOnce()
