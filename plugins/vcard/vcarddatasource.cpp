@@ -70,17 +70,37 @@ QString VCardDataSource::newContactFileName()
 
 bool VCardDataSource::deleteContact(const QString &uri)
 {
+    RemovableFile file;
+    if (!findRemovableFile(uri, &file)) {
+        return false;
+    }
+    const bool removed = ::unlinkat(file.directory, file.name.constData(), 0) == 0;
+    ::close(file.directory);
+    return removed;
+}
+
+bool VCardDataSource::canDeleteContact(const QString &uri)
+{
+    RemovableFile file;
+    if (!findRemovableFile(uri, &file)) {
+        return false;
+    }
+    // Removing a file changes its directory, so that is what must be writable.
+    const bool writable = ::faccessat(file.directory, ".", W_OK, AT_EACCESS) == 0;
+    ::close(file.directory);
+    return writable;
+}
+
+bool VCardDataSource::findRemovableFile(const QString &uri, RemovableFile *file)
+{
     const QString prefix = VCardDirectories::uriPrefix();
     if (!uri.startsWith(prefix)) {
         return false;
     }
     // Only the scheme prefix is taken off: a path may itself contain "vcard:/",
     // and removing that too would name another file.
-    return removeContactFile(uri.mid(prefix.size()));
-}
+    const QString path = uri.mid(prefix.size());
 
-bool VCardDataSource::removeContactFile(const QString &path)
-{
     // Only what the scan reads as a contact may go: a path spelled as the
     // scan spells it, below the contacts directory, through no hidden
     // directory and no link, naming a regular file with a contact's name.
@@ -131,9 +151,13 @@ bool VCardDataSource::removeContactFile(const QString &path)
             removable = real.startsWith(root + '/') && ::stat(real.constData(), &st) == 0 && S_ISREG(st.st_mode);
         }
     }
-    const bool removed = removable && ::unlinkat(dirFd, name.constData(), 0) == 0;
-    ::close(dirFd);
-    return removed;
+    if (!removable) {
+        ::close(dirFd);
+        return false;
+    }
+    file->directory = dirFd;
+    file->name = name;
+    return true;
 }
 
 namespace

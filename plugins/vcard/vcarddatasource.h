@@ -16,6 +16,8 @@ public:
     QString dataSourceId() override;
     bool addContact(const QVariantMap &properties) override;
     bool deleteContact(const QString &uri) override;
+    /// Whether deleteContact(@p uri) would remove a file: the same checks, and a writable directory.
+    bool canDeleteContact(const QString &uri) override;
 
     /// A name for a new contact's file: "contact-" and 16 random hex digits, ".vcard".
     static QString newContactFileName();
@@ -24,7 +26,14 @@ protected:
     Sorevan::AllContactsMonitor *createAllContactsMonitor() override;
 
 private:
-    static bool removeContactFile(const QString &path);
+    // A contact file that may be removed: its directory, opened, and its name in it.
+    struct RemovableFile
+    {
+        int directory = -1;
+        QByteArray name;
+    };
+    // Finds the file @p uri names if the source may remove it; the caller closes file->directory.
+    static bool findRemovableFile(const QString &uri, RemovableFile *file);
 };
 
 #endif

@@ -758,6 +758,8 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(target) || QFileInfo(target).isFile());
             QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0);
         }
+        // Asking first gives the same answer as trying.
+        QVERIFY(!m_source->canDeleteContact(expand(uri)));
         QVERIFY(!m_source->deleteContact(expand(uri)));
         QVERIFY(QFile::exists(victimPath));
         if (!link.isEmpty()) {
@@ -805,9 +807,11 @@ private Q_SLOTS:
         QCOMPARE(monitor->contacts().value(uri)->customProperty(QStringLiteral("name")).toString(),
                  name.contains('>') ? QStringLiteral("Target") : QStringLiteral("Gone"));
 
+        QVERIFY(m_source->canDeleteContact(uri));
         QVERIFY(m_source->deleteContact(uri));
         struct stat st;
         QVERIFY(::lstat(path.constData(), &st) != 0);
+        QVERIFY(!m_source->canDeleteContact(uri));
         QVERIFY(!m_source->deleteContact(uri));
         QVERIFY(QFile::exists(file(QStringLiteral("neighbour.vcf"))));
         if (name.contains('>')) {
