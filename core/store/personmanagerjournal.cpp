@@ -70,6 +70,9 @@ void PersonManagerPrivate::setUpJournal(PersonManager *q)
         qCWarning(SOREVAN_CORE) << "Couldn't add the journal to the database at" << path;
     }
     lastSeenEntry = std::max<qint64>(journal->lastId(), 0);
+    if (path.isEmpty() || path == QLatin1String(":memory:")) {
+        return; // no file that another process could share
+    }
     follower = new PersonChangeFollower(db, path, q);
     QObject::connect(follower, &PersonChangeFollower::changed, q, [this, q] {
         catchUp(q);
