@@ -1017,6 +1017,7 @@ private Q_SLOTS:
             QVERIFY2(p->exitCode() == 0, err.constData());
             QVERIFY2(err.count("another program") <= 1, err.constData());
             QVERIFY2(!err.contains("failing to merge"), err.constData());
+            QVERIFY2(!err.contains("Statement failed"), err.constData());
         }
         const QJsonObject list = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")}).json();
         QCOMPARE(list.value(QLatin1String("persons")).toArray().size(), 150);

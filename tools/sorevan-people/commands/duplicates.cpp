@@ -141,8 +141,10 @@ void printGroups(const PersonsModel *model, const QList<QStringList> &groups)
 
 /**
  * Keeps back the solver's warnings about the groups it could not merge or
- * kept apart: the tool checks every group itself afterwards and reports
- * what is left, once.
+ * kept apart, and the database's about contacts another program put into a
+ * person meanwhile (one or two per group when a concurrent merge won the
+ * race): the tool checks every group itself afterwards and reports what is
+ * left, once.
  */
 class SolverWarnings
 {
@@ -157,7 +159,9 @@ private:
     {
         if (type == QtWarningMsg && qstrcmp(context.category, "lx.people.core") == 0
             && (message.startsWith(QLatin1String("error: failing to merge contacts"))
-                || message.startsWith(QLatin1String("Skipping a match that would join persons recorded as not the same person")))) {
+                || message.startsWith(QLatin1String("Skipping a match that would join persons recorded as not the same person"))
+                || (message.startsWith(QLatin1String("Statement failed:"))
+                    && message.contains(QLatin1String("UNIQUE constraint failed: persons.contactID"))))) {
             return;
         }
         s_previous(type, context, message);
