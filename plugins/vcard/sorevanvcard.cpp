@@ -101,9 +101,9 @@ SorevanVCard::SorevanVCard()
     qsizetype fromCache = 0;
     qsizetype cached = 0;
     {
-        const QHash<QString, VCardCache::Entry> cache = VCardCache::load(m_cachePath, dir);
+        QHash<QString, VCardCache::Entry> cache = VCardCache::load(m_cachePath, dir);
         cached = cache.size();
-        fromCache = readVCardFiles(files, cache);
+        fromCache = readVCardFiles(files, std::move(cache));
     }
     qCDebug(LX_VCARD) << "initial scan:" << files.size() << "files," << fromCache << "of them from the cache," << cached << "in the cache";
     // Written again when it no longer says exactly what was found.
@@ -219,7 +219,7 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *files, Q
     files->append(own);
 }
 
-qsizetype SorevanVCard::readVCardFiles(const QStringList &paths, const QHash<QString, VCardCache::Entry> &cache)
+qsizetype SorevanVCard::readVCardFiles(const QStringList &paths, QHash<QString, VCardCache::Entry> cache)
 {
     for (const QString &path : paths) {
         m_fs->addFile(path);
@@ -229,6 +229,9 @@ qsizetype SorevanVCard::readVCardFiles(const QStringList &paths, const QHash<QSt
     QList<VCardFileRead> reads = VCardFileReader::readAll(paths, cache, [](qsizetype done, qsizetype total) {
         Sorevan::reportLoadProgress(QStringLiteral("vcard"), done, total);
     });
+    // What was taken from the cache is shared with the reads now; the rest goes
+    // before the contacts are made, which keeps the peak of a start lower.
+    cache = {};
     qsizetype fromCache = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         fromCache += reads.at(i).fromCache ? 1 : 0;

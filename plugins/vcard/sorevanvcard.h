@@ -53,7 +53,7 @@ private:
     QStringList listContactFiles(const QString &directory);
     void listDirectory(const QString &directory, QStringList *files, QStringList *linkedDirectories);
     /// Reads @p paths (on all cores) and reports each as added or changed, in order; how many came from @p cache.
-    qsizetype readVCardFiles(const QStringList &paths, const QHash<QString, VCardCache::Entry> &cache = {});
+    qsizetype readVCardFiles(const QStringList &paths, QHash<QString, VCardCache::Entry> cache = {});
     void readVCardFile(const QString &path);
     void takeRead(const QString &path, VCardFileRead &read);
 
