@@ -372,6 +372,31 @@ private Q_SLOTS:
         QCOMPARE(treeChecksum(dataDir()), before);
     }
 
+    // A directory name that is not UTF-8 cannot be followed as text: the
+    // data must not go into another directory of a similar name.
+    void undecodableDataDirIsAMistake()
+    {
+        QTemporaryDir root;
+        const QByteArray dir = QFile::encodeName(root.path()) + "/J\xfcrgen";
+        QCOMPARE(::mkdir(dir.constData(), 0700), 0);
+        const QString input = root.path() + QStringLiteral("/input.vcf");
+        QVERIFY(writeFile(input, card("Ann", "ann@example.org")));
+        const QByteArray before = treeChecksum(root.path());
+        for (const char *form :
+             {"--data-dir \"$1$(printf '\\374')rgen\" add \"$2\"", "\"--data-dir=$1$(printf '\\374')rgen\" add \"$2\""}) {
+            QProcess p;
+            // Through the shell, since QProcess passes only text.
+            p.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + QLatin1String(form), QStringLiteral(SOREVAN_PEOPLE_BIN),
+                     root.path() + QStringLiteral("/J"), input});
+            QVERIFY(p.waitForFinished(30000));
+            const QByteArray err = p.readAllStandardError();
+            QVERIFY2(p.exitCode() == 2, err.constData());
+            QVERIFY2(err.contains("not valid in the system's encoding"), err.constData());
+            QCOMPARE(treeChecksum(root.path()), before);
+        }
+    }
+
     // An unset variable in a script ("--data-dir $DIR") must not fall back on the real data.
     void emptyDataDirIsAMistake_data()
     {

@@ -42,8 +42,15 @@ int checkedOutput(int status)
 int main(int argc, char **argv)
 {
     QStringList arguments;
+    // Arguments whose bytes the system's encoding cannot hold: as text they
+    // name something else (every such byte becomes U+FFFD).
+    QStringList undecodable;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        const QByteArray raw(argv[i]);
+        arguments << QString::fromLocal8Bit(raw);
+        if (arguments.last().toLocal8Bit() != raw) {
+            undecodable << arguments.last();
+        }
     }
     const QList<CommandSpec> &commands = commandTable();
     ParsedCommandLine parsed = parseCommandLine(arguments, commands);
@@ -55,6 +62,16 @@ int main(int argc, char **argv)
         return misuse(parsed.error);
     }
     const Invocation &invocation = *parsed.invocation;
+    if (invocation.isSet(QStringLiteral("data-dir"))) {
+        // Never another directory than the one named: its data would go astray.
+        const QString given = invocation.value(QStringLiteral("data-dir"));
+        if (undecodable.contains(given) || undecodable.contains(QStringLiteral("--data-dir=") + given)) {
+            return misuse(
+                QStringLiteral(
+                    "--data-dir %1 is not valid in the system's encoding (UTF-8); rename the directory or use a link of a valid name")
+                    .arg(terminalText(given)));
+        }
+    }
 
     // Where data lives must be settled before the framework first asks for its paths.
     std::unique_ptr<QTemporaryDir> demoDir;
