@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,6 +135,57 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { m_window.reset(); }
+
+    void sortsAsTheProxyModelDoes_data()
+    {
+        QTest::addColumn<QVariantList>("names");
+        QTest::newRow("letter case") << QVariantList {QStringLiteral("bob"),   QStringLiteral("Bob"), QStringLiteral("alice"),
+                                                      QStringLiteral("Alice"), QStringLiteral("BOB"), QStringLiteral("carl")};
+        QTest::newRow("accents and other scripts")
+            << QVariantList {QStringLiteral("Émile"), QStringLiteral("Emil"), QStringLiteral("Ærø"),     QStringLiteral("Zoë"),
+                             QStringLiteral("Åsa"),   QStringLiteral("Ōta"),  QStringLiteral("Дмитрий"), QStringLiteral("eve")};
+        QTest::newRow("digits and signs") << QVariantList {QStringLiteral("Person 10"), QStringLiteral("Person 9"),
+                                                           QStringLiteral("+49 30"), QStringLiteral("(none)"), QStringLiteral("person 09")};
+        QTest::newRow("equal names keep their order")
+            << QVariantList {QStringLiteral("Ada"), QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("Ada")};
+        QTest::newRow("no name and not text") << QVariantList {QStringLiteral("Grace"), QVariant(), QString(), 42,
+                                                               QStringLiteral("Alan"),  QVariant(), 7};
+    }
+
+    void sortsAsTheProxyModelDoes()
+    {
+        // The address book's list compares names without asking the source
+        // at every comparison; the order must stay the proxy model's own.
+        QFETCH(QVariantList, names);
+        QStandardItemModel source;
+        for (int i = 0; i < names.size(); ++i) {
+            auto *item = new QStandardItem;
+            item->setData(names.at(i), Qt::DisplayRole);
+            item->setData(i, Qt::UserRole);
+            source.appendRow(item);
+        }
+        QSortFilterProxyModel expected;
+        expected.setSortCaseSensitivity(Qt::CaseInsensitive);
+        expected.setSortLocaleAware(true);
+        expected.setSourceModel(&source);
+        expected.sort(0);
+        PersonsSearchModel search;
+        search.setSourceModel(&source);
+        search.sort(0);
+        const auto order = [](const QAbstractItemModel *model) {
+            QList<int> rows;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                rows << model->index(r, 0).data(Qt::UserRole).toInt();
+            }
+            return rows;
+        };
+        QCOMPARE(order(&search), order(&expected));
+        // Filtered away and back: the rows that return are sorted in alike.
+        search.setSearchText(QStringLiteral("no such person"));
+        QCOMPARE(search.rowCount(), 0);
+        search.setSearchText(QString());
+        QCOMPARE(order(&search), order(&expected));
+    }
 
     void searchAsYouType_data()
     {

@@ -49,6 +49,32 @@ QStringList stringsOf(const QVariant &value)
 }
 }
 
+/// Keeps the sort values of one pass; passes do not nest.
+class PersonsSearchModel::SortPass
+{
+public:
+    explicit SortPass(PersonsSearchModel *model)
+        : m_model(model)
+    {
+        Q_ASSERT(!model->m_inSortPass);
+        const int rows = model->sourceModel() ? model->sourceModel()->rowCount() : 0;
+        model->m_sortValues.resize(rows);
+        model->m_haveSortValue.fill(false, rows);
+        model->m_inSortPass = true;
+    }
+    ~SortPass()
+    {
+        m_model->m_inSortPass = false;
+        m_model->m_sortValues.clear();
+        m_model->m_haveSortValue.clear();
+    }
+    SortPass(const SortPass &) = delete;
+    SortPass &operator=(const SortPass &) = delete;
+
+private:
+    PersonsSearchModel *const m_model;
+};
+
 PersonsSearchModel::PersonsSearchModel(QObject *parent)
     : Sorevan::PersonsSortFilterProxyModel(parent)
     , m_icons(2000)
@@ -71,7 +97,45 @@ void PersonsSearchModel::setSearchText(const QString &text)
     }
     m_search = search;
     m_searchDigits = isNumberLike(search) ? digitsOf(search) : QString();
+    // The persons that come back are sorted in.
+    const SortPass pass(this);
     invalidateFilter();
+}
+
+void PersonsSearchModel::sort(int column, Qt::SortOrder order)
+{
+    const SortPass pass(this);
+    Sorevan::PersonsSortFilterProxyModel::sort(column, order);
+}
+
+const QVariant &PersonsSearchModel::sortValueOf(int sourceRow) const
+{
+    if (!m_haveSortValue.at(sourceRow)) {
+        m_sortValues[sourceRow] = sourceModel()->index(sourceRow, sortColumn()).data(sortRole());
+        m_haveSortValue[sourceRow] = true;
+    }
+    return m_sortValues.at(sourceRow);
+}
+
+bool PersonsSearchModel::lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const
+{
+    const auto cached = [this](const QModelIndex &index) {
+        return !index.parent().isValid() && index.column() == sortColumn() && index.row() < m_sortValues.size();
+    };
+    if (!m_inSortPass || !cached(sourceLeft) || !cached(sourceRight)) {
+        return Sorevan::PersonsSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+    }
+    const QVariant &left = sortValueOf(sourceLeft.row());
+    const QVariant &right = sortValueOf(sourceRight.row());
+    if (left.metaType() != QMetaType::fromType<QString>() || right.metaType() != QMetaType::fromType<QString>()) {
+        // Names are text; anything else is compared as the base class does.
+        return Sorevan::PersonsSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+    }
+    // What the base class does for text, without asking the source again.
+    const QString leftText = left.toString();
+    const QString rightText = right.toString();
+    return isSortLocaleAware() ? QString::localeAwareCompare(leftText, rightText) < 0
+                               : QString::compare(leftText, rightText, sortCaseSensitivity()) < 0;
 }
 
 bool PersonsSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

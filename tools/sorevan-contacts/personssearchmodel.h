@@ -25,16 +25,30 @@ public:
     void setSearchText(const QString &text);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const override;
 
 private:
+    class SortPass;
+
+    /// The sort value of a top-level source row, asked of the source once per pass.
+    const QVariant &sortValueOf(int sourceRow) const;
+
     bool personMatches(const QModelIndex &sourcePerson) const;
     QIcon iconFor(const QVariant &photo) const;
 
     QString m_search;
     QString m_searchDigits;
+    // While a pass sorts or filters many rows at once, each person's sort
+    // value is asked of the source once rather than at every comparison
+    // (a contact's name may be worked out anew each time it is asked for).
+    // Nothing changes the source during a pass.
+    bool m_inSortPass = false;
+    mutable QList<QVariant> m_sortValues;
+    mutable QList<bool> m_haveSortValue;
     /// Scaled photos by the cache key of the image they came from.
     mutable QCache<qint64, QIcon> m_icons;
 };
