@@ -588,6 +588,29 @@ private Q_SLOTS:
         QCOMPARE(persons.first()[QLatin1String("contacts")].toArray().size(), 2);
     }
 
+    // Two imports of one export at the same time: each card once, not a copy from each.
+    void concurrentImportsWriteEachCardOnce()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        QByteArray exported;
+        for (int i = 0; i < 1000; ++i) {
+            exported += exportCard(i);
+        }
+        const QString file = root.path() + QStringLiteral("/export.vcf");
+        QVERIFY(writeFile(file, exported));
+        QProcess first, second;
+        for (QProcess *p : {&first, &second}) {
+            p->start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), data, QStringLiteral("import"), file});
+        }
+        for (QProcess *p : {&first, &second}) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        }
+        const QStringList files = QDir(data + QStringLiteral("/sorevanvcard/own")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 1000);
+    }
+
     // A phone export: many cards in one file become as many contacts; a
     // second import finds them all present.
     void importSplitsAnExportAndSkipsWhatIsPresent()

@@ -54,6 +54,18 @@ QString fileNameFromUid(QString uid)
     return uid + QStringLiteral(".vcard");
 }
 
+/// Whether the first card of the file @p path has the UID @p uid.
+bool sameUid(const QString &path, const QString &uid)
+{
+    QByteArray data;
+    QString error;
+    if (!readCardFile(path, &data, &error)) {
+        return false;
+    }
+    const VyContacts::Addressee::List cards = readCards(data);
+    return !cards.isEmpty() && cards.first().uid().trimmed() == uid;
+}
+
 /// A fresh name with a random part, so that no name of a deleted card (which merges may still name) comes back.
 QString freshFileName()
 {
@@ -195,6 +207,17 @@ CardOutcome Importer::writeCard(CardOutcome outcome, const QString &uid, const Q
     if (path.isEmpty()) {
         outcome.kind = CardOutcome::Refused;
         outcome.reason = error;
+        return outcome;
+    }
+    // The name from the UID was taken meanwhile: by this very card when
+    // another import of the same file runs at the same time. A second copy
+    // would be a duplicate, so the new file goes again.
+    const QString wanted = QDir(m_ownDir).filePath(name);
+    if (!uid.isEmpty() && path != wanted && sameUid(wanted, uid)) {
+        QFile::remove(path);
+        outcome.uri = vcardUriPrefix + wanted;
+        outcome.reason = QStringLiteral("its UID is already present");
+        m_index.insert(outcome.uri, uid, vcard);
         return outcome;
     }
     outcome.kind = CardOutcome::Imported;
