@@ -5,13 +5,18 @@
 //   recall               = true pairs suggested, strong or review / true pairs  (aim: at least 0.95)
 //   time for 100,000 persons, keys and grading included                   (aim: under 1 s)
 // Usage: bench_evidence [persons, default 100000] [runs, default 3]
+// BENCH_EVIDENCE_DUMP=FILE writes every pair of the book of the given size
+// (positions, strength, evidence) to FILE, one line each, so two builds can
+// be compared pair by pair; a checksum of the same lines is always printed.
 
 #include "addressbook.h"
 
 #include <evidencesearch_p.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 
@@ -76,6 +81,30 @@ void quality(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair
     std::printf("  precision of strong %.4f   recall of strong %.4f   recall of strong + review %.4f   precision of review %.4f\n",
                 strong ? double(strongRight) / strong : 1.0, truePairs ? double(strongRight) / truePairs : 1.0,
                 truePairs ? double(strongRight + reviewRight) / truePairs : 1.0, review ? double(reviewRight) / review : 1.0);
+}
+
+QByteArray lineOf(const EvidenceSearch::Pair &p)
+{
+    QByteArray line = QByteArray::number(p.lower) + ' ' + QByteArray::number(p.upper) + ' ' + QByteArray::number(int(p.strength));
+    for (const GradedMatch::Evidence &e : p.evidence) {
+        line += '\t' + QByteArray::number(int(e.reason)) + '|' + e.lowerValue.toUtf8() + '|' + e.upperValue.toUtf8() + '|'
+            + e.normalized.toUtf8();
+    }
+    return line + '\n';
+}
+
+// The pairs exactly as found, order included.
+QByteArray checksumOf(const QList<EvidenceSearch::Pair> &pairs, QFile *dump)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const EvidenceSearch::Pair &p : pairs) {
+        const QByteArray line = lineOf(p);
+        hash.addData(line);
+        if (dump) {
+            dump->write(line);
+        }
+    }
+    return hash.result().toHex().left(16);
 }
 
 void showWrongStrong(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair> &pairs, int limit)
@@ -150,6 +179,9 @@ int main(int argc, char **argv)
                     "ms, %lld pairs)\n",
                     size, times.front(), times[times.size() / 2], times.back(), runs, times.front() * 1000 / size, keyTimes.front(),
                     qint64(last.pairs.size()));
+        QFile dump(qEnvironmentVariable("BENCH_EVIDENCE_DUMP"));
+        const bool dumping = size == persons && !dump.fileName().isEmpty() && dump.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        std::printf("  checksum of the pairs %s\n", checksumOf(last.pairs, dumping ? &dump : nullptr).constData());
         if (size == persons) {
             quality(cards, last.pairs);
             if (verbose) {
