@@ -1,6 +1,5 @@
 #include "emailkeys_p.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -26,7 +25,11 @@ QString EmailKeys::normalized(const QString &address)
     }
     // Local parts are case-sensitive on paper and case-insensitive at every
     // provider people use; domains are case-insensitive.
-    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x80;
+    });
+    // ASCII is in NFC already, and folding it is lowering.
+    return ascii ? std::move(text).toLower() : text.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
 bool EmailKeys::isRoleAddress(const QString &normalizedAddress)
@@ -59,9 +62,14 @@ bool EmailKeys::isRoleAddress(const QString &normalizedAddress)
         QStringLiteral("family"),   QStringLiteral("familie"), QStringLiteral("famille"),   QStringLiteral("familia"),
         QStringLiteral("famiglia"), QStringLiteral("rodzina"), QStringLiteral("household"), QStringLiteral("haushalt"),
     };
-    static const QRegularExpression separators(QStringLiteral("[._-]"));
-    const QStringList parts = local.split(separators, Qt::SkipEmptyParts);
-    return std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
-        return households.contains(part);
-    });
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= local.size(); ++i) {
+        if (i == local.size() || local.at(i) == u'.' || local.at(i) == u'_' || local.at(i) == u'-') {
+            if (i > start && households.contains(local.mid(start, i - start))) {
+                return true;
+            }
+            start = i + 1;
+        }
+    }
+    return false;
 }

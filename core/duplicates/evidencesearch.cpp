@@ -94,6 +94,9 @@ QStringList stringsOf(const QVariant &value)
         out.append(value.toString());
         return out;
     }
+    if (value.metaType().id() == QMetaType::QStringList) {
+        return value.toStringList();
+    }
     const QVariantList list = value.toList();
     if (list.isEmpty()) {
         const QString single = value.toString();
@@ -118,6 +121,7 @@ struct EvidenceSearch::Private
 {
     Options options;
     NameKeyMaker names;
+    std::unique_ptr<PhoneKeys::Reader> phoneReader;
     std::vector<Person> persons;
     // (key hash, person) for every key of every person; sorted by hash
     // (then person) before a search, so a block is a run of entries.
@@ -164,7 +168,7 @@ struct EvidenceSearch::Private
     {
         if (!phone.parsed) {
             phone.parsed = true;
-            phone.e164 = PhoneKeys::e164(phone.written, options.phoneRegion, &phone.fixedLine);
+            phone.e164 = phoneReader->e164(phone.written, &phone.fixedLine);
         }
     }
 
@@ -270,6 +274,7 @@ EvidenceSearch::EvidenceSearch(const Options &options)
     if (d->options.phoneRegion.isEmpty()) {
         d->options.phoneRegion = PhoneKeys::defaultRegion();
     }
+    d->phoneReader = std::make_unique<PhoneKeys::Reader>(d->options.phoneRegion);
 }
 
 EvidenceSearch::~EvidenceSearch() = default;

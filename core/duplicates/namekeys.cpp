@@ -3,7 +3,7 @@
 #include "nicknames_p.h"
 
 #include <QHash>
-#include <QSet>
+#include <QVarLengthArray>
 
 #include <unicode/coll.h>
 #include <unicode/translit.h>
@@ -34,14 +34,35 @@ bool isTokenChar(QChar c)
     return c.isLetterOrNumber() || c.isMark() || c == u'\'' || c == u'\u2019';
 }
 
-bool isTitle(const QString &folded)
+bool isTitle(QStringView folded)
 {
-    static const QSet<QString> titles = {
-        QStringLiteral("dr"),  QStringLiteral("prof"), QStringLiteral("mr"),   QStringLiteral("mrs"),
-        QStringLiteral("ms"),  QStringLiteral("mx"),   QStringLiteral("herr"), QStringLiteral("frau"),
-        QStringLiteral("mme"), QStringLiteral("mlle"), QStringLiteral("dipl"), QStringLiteral("ing"),
+    static const QLatin1String titles[] = {
+        QLatin1String("dr"),  QLatin1String("prof"), QLatin1String("mr"),   QLatin1String("mrs"),
+        QLatin1String("ms"),  QLatin1String("mx"),   QLatin1String("herr"), QLatin1String("frau"),
+        QLatin1String("mme"), QLatin1String("mlle"), QLatin1String("dipl"), QLatin1String("ing"),
     };
-    return titles.contains(folded);
+    return std::any_of(std::begin(titles), std::end(titles), [folded](QLatin1String title) {
+        return folded == title;
+    });
+}
+
+// Every title is at most four letters long; most words are ASCII, where
+// case folding is lowering.
+bool isTitleWord(const QString &word)
+{
+    char16_t folded[4];
+    const qsizetype size = word.size();
+    if (size > qsizetype(std::size(folded))) {
+        return false;
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = word.at(i).unicode();
+        if (c >= 0x80) {
+            return isTitle(word.toCaseFolded());
+        }
+        folded[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    return isTitle(QStringView(folded, size));
 }
 
 bool looksLikeNoName(const QString &text)
@@ -118,6 +139,20 @@ struct NameKeyMaker::Private
     QHash<QByteArray, QByteArray> fullNameKeys;
     QHash<QString, QByteArray> tokenKeys;
     QHash<QString, QString> latinWords;
+    // What a form needs of each word of a name, worked out once per word.
+    struct Word
+    {
+        QByteArray key;
+        QString folded;
+        // Every letter is Chinese, Japanese or Korean; every letter is Latin.
+        bool cjk = true;
+        bool latin = true;
+        bool vietnamese = false;
+    };
+    QHash<QString, Word> words;
+    // The form of each name as written; an empty form for text that is no
+    // name. The same names come back on card after card.
+    QHash<QString, NameForm> formsOfNames;
 
     icu::Transliterator *latin()
     {
@@ -210,8 +245,7 @@ QStringList NameKeyMaker::tokens(const QString &name)
             start = i;
         } else if (!inside && start >= 0) {
             QString token = text.mid(start, i - start);
-            // Every title is at most four letters long.
-            if (token.size() > 4 || !isTitle(token.toCaseFolded())) {
+            if (!isTitleWord(token)) {
                 out.append(std::move(token));
             }
             start = -1;
@@ -239,24 +273,37 @@ NameForm NameKeyMaker::form(const QString &name, const QStringList &words)
         QByteArray key;
         QString marked;
     };
-    QList<Token> list;
+    QVarLengthArray<Token, 8> list;
     list.reserve(words.size());
     bool allCjk = true;
     bool latinOnly = true;
     for (const QString &word : words) {
-        list.append({tokenKey(word), word.toCaseFolded()});
-        for (QChar c : word) {
-            const QChar::Script script = c.script();
-            if (!isCjk(script) && script != QChar::Script_Common && script != QChar::Script_Inherited) {
-                allCjk = false;
+        Private::Word computed;
+        const Private::Word *known = nullptr;
+        const auto cached = d->words.constFind(word);
+        if (cached != d->words.cend()) {
+            known = &*cached;
+        } else {
+            computed.key = tokenKey(word);
+            computed.folded = word.toCaseFolded();
+            for (QChar c : word) {
+                const QChar::Script script = c.script();
+                if (!isCjk(script) && script != QChar::Script_Common && script != QChar::Script_Inherited) {
+                    computed.cjk = false;
+                }
+                if (script != QChar::Script_Latin && script != QChar::Script_Common && script != QChar::Script_Inherited) {
+                    computed.latin = false;
+                }
+                if (isVietnameseLetter(c.unicode())) {
+                    computed.vietnamese = true;
+                }
             }
-            if (script != QChar::Script_Latin && script != QChar::Script_Common && script != QChar::Script_Inherited) {
-                latinOnly = false;
-            }
-            if (isVietnameseLetter(c.unicode())) {
-                result.marksCarryMeaning = true;
-            }
+            known = d->words.size() < MaxCachedWords ? &*d->words.insert(word, computed) : &computed;
         }
+        list.append({known->key, known->folded});
+        allCjk = allCjk && known->cjk;
+        latinOnly = latinOnly && known->latin;
+        result.marksCarryMeaning = result.marksCarryMeaning || known->vietnamese;
     }
 
     // Names in Chinese, Japanese and Korean scripts are often written
@@ -277,6 +324,8 @@ NameForm NameKeyMaker::form(const QString &name, const QStringList &words)
 
     QStringList marked;
     QList<QByteArray> keys;
+    marked.reserve(list.size());
+    keys.reserve(list.size());
     for (const Token &token : std::as_const(list)) {
         keys.append(token.key);
         marked.append(token.marked);
@@ -323,16 +372,19 @@ QString NameKeyMaker::readable(const NameForm &form)
 
 QByteArray NameKeyMaker::withFullNames(QList<QByteArray> keys) const
 {
-    bool any = false;
-    for (QByteArray &key : keys) {
-        const auto full = d->fullNameKeys.constFind(key);
-        if (full != d->fullNameKeys.cend()) {
-            key = *full;
-            any = true;
-        }
+    // Most names hold no nickname: look before copying anything.
+    qsizetype first = 0;
+    while (first < keys.size() && !d->fullNameKeys.contains(keys.at(first))) {
+        ++first;
     }
-    if (!any) {
+    if (first == keys.size()) {
         return {};
+    }
+    for (qsizetype i = first; i < keys.size(); ++i) {
+        const auto full = d->fullNameKeys.constFind(keys.at(i));
+        if (full != d->fullNameKeys.cend()) {
+            keys[i] = *full;
+        }
     }
     if (keys.size() <= MaxReorderedTokens) {
         std::sort(keys.begin(), keys.end());
@@ -364,21 +416,31 @@ QList<NameForm> NameKeyMaker::forms(const QString &formatted, const StructuredNa
 {
     QList<NameForm> out;
     auto add = [this, &out](const QString &name) {
-        if (name.trimmed().isEmpty() || looksLikeNoName(name)) {
-            return;
-        }
-        // The structured name mostly says what the formatted name says.
-        const QStringList words = tokens(name);
-        const QString exact = words.join(u' ');
-        for (const NameForm &other : std::as_const(out)) {
-            if (other.exact == exact) {
+        auto cached = d->formsOfNames.constFind(name);
+        if (cached == d->formsOfNames.cend()) {
+            NameForm f;
+            if (!name.trimmed().isEmpty() && !looksLikeNoName(name)) {
+                f = form(name);
+            }
+            if (d->formsOfNames.size() >= MaxCachedWords) {
+                if (!f.folded.isEmpty() && std::none_of(out.cbegin(), out.cend(), [&f](const NameForm &other) {
+                        return other.exact == f.exact;
+                    })) {
+                    out.append(std::move(f));
+                }
                 return;
             }
+            cached = d->formsOfNames.insert(name, f);
         }
-        NameForm f = form(name, words);
-        if (!f.folded.isEmpty()) {
-            out.append(std::move(f));
+        // A form without tokens is no name; and the structured name mostly
+        // says what the formatted name says.
+        const NameForm &f = *cached;
+        if (f.folded.isEmpty() || std::any_of(out.cbegin(), out.cend(), [&f](const NameForm &other) {
+                return other.exact == f.exact;
+            })) {
+            return;
         }
+        out.append(f);
     };
     add(formatted);
     const int plainForms = int(out.size());
@@ -404,7 +466,7 @@ QList<NameForm> NameKeyMaker::forms(const QString &formatted, const StructuredNa
     // A nickname from the card with the family name: "Ace Smith" for the
     // card of Robert Smith whose NICKNAME is Ace.
     QString family = structured.family.trimmed();
-    if (family.isEmpty() && plainForms > 0) {
+    if (family.isEmpty() && plainForms > 0 && !structured.nicknames.isEmpty()) {
         const QStringList words = tokens(formatted);
         family = words.size() > 1 ? words.last() : QString();
     }
@@ -462,16 +524,28 @@ QList<QByteArray> splitUnescaped(const QByteArray &value, char separator)
 
 namespace
 {
-/// The property name of the line starting at @p pos, upper-cased, without a group prefix.
-QByteArray propertyNameAt(const QByteArray &vcard, int pos, int lineEnd)
+/// Whether the property name of the line at @p pos is @p wanted (upper case), read in place.
+bool isPropertyAt(const QByteArray &vcard, int pos, int lineEnd, QByteArrayView wanted)
 {
     int stop = pos;
     while (stop < lineEnd && vcard.at(stop) != ':' && vcard.at(stop) != ';') {
         ++stop;
     }
-    QByteArray name = vcard.mid(pos, stop - pos).trimmed().toUpper();
-    const int dot = int(name.lastIndexOf('.'));
-    return dot >= 0 ? name.mid(dot + 1) : name;
+    QByteArrayView name = QByteArrayView(vcard).sliced(pos, stop - pos).trimmed();
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot >= 0) {
+        name = name.sliced(dot + 1);
+    }
+    if (name.size() != wanted.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name.at(i);
+        if ((c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c) != wanted.at(i)) {
+            return false;
+        }
+    }
+    return true;
 }
 }
 
@@ -488,8 +562,8 @@ StructuredName Sorevan::structuredNameFromVCard(const QByteArray &vcard)
         }
         // Only N and NICKNAME lines are put together; the rest (photos
         // above all) are skipped without a copy.
-        const QByteArray property = propertyNameAt(vcard, pos, end);
-        const bool wanted = (property == "N" && !haveN) || property == "NICKNAME";
+        const bool isNickname = isPropertyAt(vcard, pos, end, "NICKNAME");
+        const bool wanted = isNickname || (!haveN && isPropertyAt(vcard, pos, end, "N"));
         // One logical line: continuation lines start with a blank or a tab.
         QByteArray line;
         while (true) {
@@ -525,7 +599,7 @@ StructuredName Sorevan::structuredNameFromVCard(const QByteArray &vcard)
             continue;
         }
         const QByteArray value = line.mid(colon + 1);
-        if (property == "NICKNAME") {
+        if (isNickname) {
             for (const QByteArray &nickname : splitUnescaped(value, ',')) {
                 const QString text = unescapeVCardText(nickname).simplified();
                 if (!text.isEmpty() && name.nicknames.size() < 8) {
@@ -540,6 +614,11 @@ StructuredName Sorevan::structuredNameFromVCard(const QByteArray &vcard)
         auto part = [&parts](int i) {
             if (i >= parts.size()) {
                 return QString();
+            }
+            // Most components are one plain value.
+            const QByteArray &raw = parts.at(i);
+            if (!raw.contains('\\') && !raw.contains(',')) {
+                return QString::fromUtf8(raw).simplified();
             }
             QStringList values;
             for (const QByteArray &v : splitUnescaped(parts.at(i), ',')) {

@@ -11,10 +11,11 @@ QByteArray PhoneKeys::tail(const QString &number)
     QByteArray digits;
     digits.reserve(number.size());
     for (QChar c : number) {
-        const int value = c.digitValue();
+        const char16_t u = c.unicode();
+        const int value = u < 0x80 ? (u >= u'0' && u <= u'9' ? int(u - u'0') : -1) : c.digitValue();
         if (value >= 0) {
             digits.append(char('0' + value));
-        } else if (c.isLetter() || c == u';' || c == u',') {
+        } else if ((u < 0x80 ? (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') : c.isLetter()) || c == u';' || c == u',') {
             // "x23", "ext. 23", ";ext=23", pauses: the extension starts here.
             if (!digits.isEmpty()) {
                 break;
@@ -52,8 +53,10 @@ QString checked(const PhoneNumberUtil *util, const PhoneNumber &number, bool *fi
 // 1234567", "0170/1234567", "8 (912) 345-67-89". Reading these by hand and
 // letting the library only check the result costs a third of a full parse;
 // anything else (letters, Italian leading zeros, other dialling prefixes)
-// takes the full parse.
-bool readPlainly(const PhoneNumberUtil *util, const QString &text, const std::string &region, PhoneNumber *number)
+// takes the full parse. @p regionCountryCode and @p trunk are those of the
+// region the number is read with.
+bool readPlainly(const PhoneNumberUtil *util, const QString &text, int regionCountryCode, const std::string &trunk, int *countryCodeOut,
+                 quint64 *nationalNumber)
 {
     QString written = text;
     written.remove(QLatin1String("(0)"));
@@ -71,7 +74,7 @@ bool readPlainly(const PhoneNumberUtil *util, const QString &text, const std::st
         }
     }
     int countryCode = 0;
-    if (!international && digits.size() > 2 && digits.compare(0, 2, "00") == 0 && util->GetCountryCodeForRegion(region) != 1) {
+    if (!international && digits.size() > 2 && digits.compare(0, 2, "00") == 0 && regionCountryCode != 1) {
         international = true;
         digits.erase(0, 2);
     }
@@ -87,9 +90,7 @@ bool readPlainly(const PhoneNumberUtil *util, const QString &text, const std::st
             }
         }
     } else {
-        countryCode = util->GetCountryCodeForRegion(region);
-        std::string trunk;
-        util->GetNddPrefixForRegion(region, true, &trunk);
+        countryCode = regionCountryCode;
         if (!trunk.empty() && digits.compare(0, trunk.size(), trunk) == 0) {
             digits.erase(0, trunk.size());
         }
@@ -97,9 +98,33 @@ bool readPlainly(const PhoneNumberUtil *util, const QString &text, const std::st
     if (countryCode == 0 || digits.size() < 4 || digits.size() > 17 || digits.front() == '0') {
         return false;
     }
-    number->set_country_code(countryCode);
-    number->set_national_number(std::stoull(digits));
+    *countryCodeOut = countryCode;
+    *nationalNumber = std::stoull(digits);
     return true;
+}
+
+PhoneNumber plainNumber(int countryCode, quint64 nationalNumber)
+{
+    PhoneNumber number;
+    number.set_country_code(countryCode);
+    number.set_national_number(nationalNumber);
+    return number;
+}
+
+std::string trunkPrefixOf(const PhoneNumberUtil *util, const std::string &region)
+{
+    std::string trunk;
+    util->GetNddPrefixForRegion(region, true, &trunk);
+    return trunk;
+}
+
+QString fullyParsed(const PhoneNumberUtil *util, const QString &number, const std::string &region, bool *fixedLine)
+{
+    PhoneNumber parsed;
+    if (util->Parse(number.toStdString(), region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
+        return {};
+    }
+    return checked(util, parsed, fixedLine);
 }
 }
 
@@ -110,18 +135,64 @@ QString PhoneKeys::e164(const QString &number, const QString &region, bool *fixe
     }
     const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
     const std::string regionCode = region.toStdString();
-    PhoneNumber plain;
-    if (readPlainly(util, number, regionCode, &plain)) {
-        const QString e164 = checked(util, plain, fixedLine);
+    int countryCode = 0;
+    quint64 nationalNumber = 0;
+    if (readPlainly(util, number, util->GetCountryCodeForRegion(regionCode), trunkPrefixOf(util, regionCode), &countryCode,
+                    &nationalNumber)) {
+        const QString e164 = checked(util, plainNumber(countryCode, nationalNumber), fixedLine);
         if (!e164.isEmpty()) {
             return e164;
         }
     }
-    PhoneNumber parsed;
-    if (util->Parse(number.toStdString(), regionCode, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
-        return {};
+    return fullyParsed(util, number, regionCode, fixedLine);
+}
+
+PhoneKeys::Reader::Reader(const QString &region)
+    : m_region(region.toStdString())
+{
+    const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
+    m_regionCountryCode = util->GetCountryCodeForRegion(m_region);
+    m_trunkPrefix = trunkPrefixOf(util, m_region);
+}
+
+QString PhoneKeys::Reader::e164(const QString &number, bool *fixedLine)
+{
+    auto it = m_written.constFind(number);
+    if (it == m_written.cend()) {
+        it = m_written.insert(number, read(number));
     }
-    return checked(util, parsed, fixedLine);
+    if (fixedLine) {
+        *fixedLine = it->fixedLine;
+    }
+    return it->e164;
+}
+
+PhoneKeys::Reader::Reading PhoneKeys::Reader::checkedPlain(int countryCode, quint64 nationalNumber)
+{
+    const QPair<int, quint64> key(countryCode, nationalNumber);
+    auto it = m_plain.constFind(key);
+    if (it == m_plain.cend()) {
+        Reading reading;
+        reading.e164 = checked(PhoneNumberUtil::GetInstance(), plainNumber(countryCode, nationalNumber), &reading.fixedLine);
+        it = m_plain.insert(key, reading);
+    }
+    return *it;
+}
+
+PhoneKeys::Reader::Reading PhoneKeys::Reader::read(const QString &number)
+{
+    const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
+    int countryCode = 0;
+    quint64 nationalNumber = 0;
+    Reading reading;
+    if (readPlainly(util, number, m_regionCountryCode, m_trunkPrefix, &countryCode, &nationalNumber)) {
+        reading = checkedPlain(countryCode, nationalNumber);
+        if (!reading.e164.isEmpty()) {
+            return reading;
+        }
+    }
+    reading.e164 = fullyParsed(util, number, m_region, &reading.fixedLine);
+    return reading;
 }
 
 QString PhoneKeys::defaultRegion()

@@ -4,7 +4,11 @@
 #include "lx6people_export.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QString>
+
+#include <string>
 
 namespace Sorevan
 {
@@ -31,6 +35,37 @@ LX6PEOPLE_TEST_EXPORT QString e164(const QString &number, const QString &region,
 
 /// The region of the system's locale ("DE" for de_DE), or "ZZ" when it has none.
 LX6PEOPLE_TEST_EXPORT QString defaultRegion();
+
+/**
+ * e164() for the many numbers of one search, all read with one region.
+ * Checking a number against its country's plan is the costly part, and one
+ * number comes written in several ways ("0170 1234567", "+49 170
+ * 1234567"): each number is checked once, each written form read once.
+ * Not for use from two threads at once.
+ */
+class LX6PEOPLE_TEST_EXPORT Reader
+{
+public:
+    explicit Reader(const QString &region);
+
+    /// The same as e164(number, region, fixedLine).
+    QString e164(const QString &number, bool *fixedLine = nullptr);
+
+private:
+    struct Reading
+    {
+        QString e164;
+        bool fixedLine = false;
+    };
+    Reading read(const QString &number);
+    Reading checkedPlain(int countryCode, quint64 nationalNumber);
+
+    std::string m_region;
+    int m_regionCountryCode = 0;
+    std::string m_trunkPrefix;
+    QHash<QString, Reading> m_written;
+    QHash<QPair<int, quint64>, Reading> m_plain;
+};
 }
 }
 
