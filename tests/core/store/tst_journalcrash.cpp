@@ -20,12 +20,15 @@ namespace
 {
 const char *const workerArgument = "--change-worker";
 
-// Merges, unmerges and undoes at random until killed; says "started" after the first change.
+// Merges, unmerges and undoes at random until killed; says "started" once a
+// change is in the journal (a random step may change nothing: merging a
+// contact with itself, undoing with nothing to undo).
 int runWorker(const QString &path, quint32 seed)
 {
     PersonManager manager(path);
     QRandomGenerator random(seed);
-    for (int i = 0;; ++i) {
+    bool started = false;
+    for (;;) {
         const QString a = QStringLiteral("memory:/w%1").arg(random.bounded(40));
         const QString b = QStringLiteral("memory:/w%1").arg(random.bounded(40));
         const QString pa = manager.personUriForContact(a);
@@ -42,7 +45,8 @@ int runWorker(const QString &path, quint32 seed)
             manager.undoChange();
             break;
         }
-        if (i == 0) {
+        if (!started && !manager.history(1).isEmpty()) {
+            started = true;
             std::cout << "started" << std::endl;
         }
     }
