@@ -3,6 +3,7 @@
 #include "emailkeys_p.h"
 #include "phonekeys_p.h"
 
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <algorithm>
@@ -129,6 +130,8 @@ struct EvidenceSearch::Private
     bool sorted = true;
     std::function<bool(int, int)> excluded;
     QHash<quint64, bool> households;
+    // The readable form of each folded name met in a pair: many persons share one.
+    QHash<QString, QString> readables;
 
     void addKey(Person &person, int position, quint64 key)
     {
@@ -409,7 +412,11 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     if (bestShown) {
         // One form meets many others in a block: its readable form is made once.
         if (bestShown->readable.isEmpty()) {
-            bestShown->readable = NameKeyMaker::readable(*bestShown);
+            auto known = readables.constFind(bestShown->marked);
+            if (known == readables.cend()) {
+                known = readables.insert(bestShown->marked, NameKeyMaker::readable(*bestShown));
+            }
+            bestShown->readable = *known;
         }
         nameEvidence.normalized = bestShown->readable;
     }
@@ -451,8 +458,8 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     // Phone numbers: compared by their last digits first; only numbers that
     // end alike are parsed as numbers, once each.
     bool lowerHasOther = false;
-    QList<bool> upperShared(upper.phones.size(), false);
-    QList<QString> seen;
+    QVarLengthArray<bool, 16> upperShared(upper.phones.size(), false);
+    QVarLengthArray<QString, 4> seen;
     for (Phone &l : lower.phones) {
         bool shared = false;
         for (int k = 0; k < upper.phones.size(); ++k) {
@@ -523,6 +530,7 @@ QList<EvidenceSearch::Pair> EvidenceSearch::Private::gradeCandidates(std::vector
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     QList<Pair> out;
+    out.reserve(qsizetype(candidates.size()));
     for (quint64 packed : candidates) {
         const int upper = int(packed >> 32);
         const int lower = int(packed & 0xffffffffu);
