@@ -6,6 +6,7 @@
 #include <contactswindow.h>
 #include <personssearchmodel.h>
 
+#include <abstractcontact.h>
 #include <mergedelegate.h>
 #include <mergedialog.h>
 #include <persondetailsview.h>
@@ -13,6 +14,7 @@
 #include <personsmodel.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +101,10 @@ private:
     {
         m_window->searchField()->clear();
         QTest::keyClicks(m_window->searchField(), text);
+    }
+    QModelIndex personRowOf(const QString &personUri) const
+    {
+        return shown()->match(shown()->index(0, 0), PersonsModel::PersonUriRole, personUri, 1, Qt::MatchExactly).value(0);
     }
     void choose(const QString &name)
     {
@@ -246,18 +255,233 @@ private Q_SLOTS:
         QTRY_COMPARE(shown()->rowCount(), 3);
     }
 
+    void splitPerson_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("declined") << false;
+        QTest::newRow("confirmed") << true;
+    }
+
+    // Split as it always did: the question's box left unticked records nothing.
     void splitPerson()
     {
+        QFETCH(bool, confirm);
         choose(QStringLiteral("Ada Lovelace"));
         QVERIFY(m_window->shownPersonUri().startsWith(QLatin1String("sorevan://")));
         // A person of two contacts: no single contact to delete.
         QVERIFY(!m_window->deleteAction()->isEnabled());
         QVERIFY(m_window->splitAction()->isEnabled());
+        const QString before = storedGroups();
         m_window->splitAction()->trigger();
+        QPointer<QMessageBox> box = m_window->findChild<QMessageBox *>(QStringLiteral("splitConfirmation"));
+        QVERIFY(box);
+        QVERIFY(box->text().contains(QLatin1String("Ada Lovelace")));
+        QVERIFY(box->checkBox());
+        QVERIFY(!box->checkBox()->isChecked());
+        if (!confirm) {
+            QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+            QTRY_VERIFY(box.isNull());
+            QCOMPARE(storedGroups(), before);
+            QCOMPARE(shown()->rowCount(), 3);
+            return;
+        }
+        QTest::mouseClick(static_cast<QWidget *>(box->defaultButton()), Qt::LeftButton);
+        QTRY_VERIFY(box.isNull());
         QVERIFY(storedGroups().isEmpty());
+        QVERIFY(PersonManager::instance()->separations().isEmpty());
         QTRY_COMPARE(shown()->rowCount(), 4);
         QCOMPARE(QFileInfo::exists(cardPath(QStringLiteral("ada1.vcf"))), true);
         QCOMPARE(QFileInfo::exists(cardPath(QStringLiteral("ada2.vcf"))), true);
+        QVERIFY(m_window->findChild<QMessageBox *>(QStringLiteral("splitReport")) == nullptr);
+    }
+
+    void splitKeepsApart_data()
+    {
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<QString>("detach");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QStringList>("separated");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<int>("proposed");
+        const QString ada1 = QStringLiteral("ada1.vcf");
+        const QString ada2 = QStringLiteral("ada2.vcf");
+        const QString grace = QStringLiteral("grace.vcf");
+        QTest::newRow("person, not kept apart") << QStringList {ada1, ada2} << QString() << false << QStringList() << QString() << 1;
+        QTest::newRow("person of two") << QStringList {ada1, ada2} << QString() << true << QStringList {ada1 + '|' + ada2} << QString()
+                                       << 0;
+        QTest::newRow("person of three") << QStringList {ada1, ada2, grace} << QString() << true
+                                         << QStringList {ada1 + '|' + ada2, ada1 + '|' + grace, ada2 + '|' + grace} << QString() << 0;
+        QTest::newRow("contact, not kept apart") << QStringList {ada1, ada2} << ada1 << false << QStringList() << ada2 << 1;
+        QTest::newRow("contact of two") << QStringList {ada1, ada2} << ada1 << true << QStringList {ada1 + '|' + ada2} << ada2 << 0;
+        // The rest of the person stays one: that pair is not split apart.
+        QTest::newRow("contact of three") << QStringList {ada1, ada2, grace} << ada1 << true
+                                          << QStringList {ada1 + '|' + ada2, ada1 + '|' + grace} << ada2 + ',' + grace << 0;
+    }
+
+    void splitKeepsApart()
+    {
+        QFETCH(QStringList, members);
+        QFETCH(QString, detach);
+        QFETCH(bool, keep);
+        QFETCH(QStringList, separated);
+        QFETCH(QString, remaining);
+        QFETCH(int, proposed);
+        PersonManager *manager = PersonManager::instance();
+        QStringList uris;
+        for (const QString &file : std::as_const(members)) {
+            uris << uriOf(file);
+        }
+        const QString person = manager->mergeContacts(uris);
+        QVERIFY(!person.isEmpty());
+        QTRY_COMPARE(shown()->rowCount(personRowOf(person)), int(members.size()));
+        const QModelIndex personRow = personRowOf(person);
+        QModelIndex row = personRow;
+        if (!detach.isEmpty()) {
+            // The contact row of the card to detach, known by its address.
+            const QString email = detach == QLatin1String("ada1.vcf") ? QStringLiteral("ada@analytical.example") : QString();
+            row = QModelIndex();
+            for (int r = 0; r < shown()->rowCount(personRow); ++r) {
+                const QModelIndex child = shown()->index(r, 0, personRow);
+                const auto contact = child.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+                if (contact && contact->customProperty(AbstractContact::EmailProperty).toString() == email) {
+                    row = child;
+                }
+            }
+            QVERIFY(row.isValid());
+        }
+        m_window->personsView()->setCurrentIndex(row);
+        QVERIFY(m_window->splitAction()->isEnabled());
+        m_window->splitAction()->trigger();
+        QPointer<QMessageBox> box = m_window->findChild<QMessageBox *>(QStringLiteral("splitConfirmation"));
+        QVERIFY(box);
+        QVERIFY(box->checkBox());
+        if (keep) {
+            QTest::mouseClick(box->checkBox(), Qt::LeftButton);
+            QVERIFY(box->checkBox()->isChecked());
+        }
+        QTest::mouseClick(static_cast<QWidget *>(box->defaultButton()), Qt::LeftButton);
+        QTRY_VERIFY(box.isNull());
+        QVERIFY(m_window->findChild<QMessageBox *>(QStringLiteral("splitReport")) == nullptr);
+
+        QString expectedGroups;
+        if (!remaining.isEmpty()) {
+            QStringList rest;
+            for (const QString &file : remaining.split(QLatin1Char(','))) {
+                rest << uriOf(file);
+            }
+            expectedGroups = rest.join(QLatin1Char(','));
+        }
+        QCOMPARE(storedGroups(), expectedGroups);
+        QList<QPair<QString, QString>> expected;
+        for (const QString &pair : std::as_const(separated)) {
+            expected.append({uriOf(pair.section(QLatin1Char('|'), 0, 0)), uriOf(pair.section(QLatin1Char('|'), 1, 1))});
+        }
+        QCOMPARE(manager->separations(), expected);
+        for (const auto &pair : std::as_const(expected)) {
+            QVERIFY(manager->areSeparated(pair.first, pair.second));
+        }
+        // Merging the same contacts again is refused while they are kept apart.
+        if (keep) {
+            QVERIFY(manager->mergeContacts(uris).isEmpty());
+        }
+
+        // The merge dialog proposes the two Ada cards again only when they were not kept apart.
+        QTRY_COMPARE(shown()->rowCount(), 4 - qMax(0, int(remaining.split(QLatin1Char(','), Qt::SkipEmptyParts).size()) - 1));
+        m_window->mergeAction()->trigger();
+        QPointer<MergeDialog> dialog = m_window->findChild<MergeDialog *>();
+        QVERIFY(dialog);
+        auto *list = dialog->findChild<QListView *>();
+        QTRY_VERIFY(qobject_cast<MergeDelegate *>(list->itemDelegate()));
+        auto *groups = qobject_cast<QStandardItemModel *>(list->model());
+        QCOMPARE(groups->rowCount(), proposed);
+        if (proposed) {
+            QCOMPARE(groups->item(0)->text(), QStringLiteral("Ada Lovelace"));
+        }
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+
+        for (const auto &pair : std::as_const(expected)) {
+            QVERIFY(manager->unseparateContacts(pair.first, pair.second));
+        }
+        const QList<QString> persons = manager->allPersons().uniqueKeys();
+        for (const QString &p : persons) {
+            QVERIFY(manager->unmergeContact(p));
+        }
+        QTRY_COMPARE(shown()->rowCount(), 4);
+    }
+
+    void splitKeepApartRefused_data()
+    {
+        QTest::addColumn<bool>("withdrawalRefused");
+        QTest::newRow("withdrawn") << false;
+        QTest::newRow("withdrawal refused too") << true;
+    }
+
+    // The database refuses the last decision of three: the split stands, the
+    // user is told, and the decisions made before it are withdrawn.
+    void splitKeepApartRefused()
+    {
+        QFETCH(bool, withdrawalRefused);
+        PersonManager *manager = PersonManager::instance();
+        const QString ada1 = uriOf(QStringLiteral("ada1.vcf"));
+        const QString ada2 = uriOf(QStringLiteral("ada2.vcf"));
+        const QString grace = uriOf(QStringLiteral("grace.vcf"));
+        const QString person = manager->mergeContacts({ada1, ada2, grace});
+        QVERIFY(!person.isEmpty());
+        QTRY_COMPARE(shown()->rowCount(personRowOf(person)), 3);
+        const QModelIndex personRow = personRowOf(person);
+
+        const QString connection = QStringLiteral("tst_sorevancontacts_refuse");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(m_data.filePath(QStringLiteral("sorevan/persondb")));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER refuseSeparation BEFORE INSERT ON separations WHEN NEW.contactA = '%1' "
+                                               "AND NEW.contactB = '%2' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                                    .arg(ada2, grace)),
+                     qPrintable(query.lastError().text()));
+            if (withdrawalRefused) {
+                QVERIFY(query.exec(QStringLiteral(
+                    "CREATE TRIGGER refuseWithdrawal BEFORE DELETE ON separations BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
+            }
+        }
+
+        m_window->personsView()->setCurrentIndex(personRow);
+        m_window->splitAction()->trigger();
+        QPointer<QMessageBox> box = m_window->findChild<QMessageBox *>(QStringLiteral("splitConfirmation"));
+        QVERIFY(box);
+        QTest::mouseClick(box->checkBox(), Qt::LeftButton);
+        QTest::mouseClick(static_cast<QWidget *>(box->defaultButton()), Qt::LeftButton);
+        QTRY_VERIFY(box.isNull());
+
+        QPointer<QMessageBox> report = m_window->findChild<QMessageBox *>(QStringLiteral("splitReport"));
+        QVERIFY(report);
+        QVERIFY(report->isVisible());
+        QCOMPARE(report->icon(), QMessageBox::Warning);
+        QVERIFY2(report->text().contains(withdrawalRefused ? QLatin1String("only partly") : QLatin1String("could not be recorded")),
+                 qPrintable(report->text()));
+        QVERIFY2(report->informativeText().contains(QLatin1String("could not be stored")), qPrintable(report->informativeText()));
+        // The split itself stands.
+        QVERIFY(storedGroups().isEmpty());
+        const QList<QPair<QString, QString>> left =
+            withdrawalRefused ? QList<QPair<QString, QString>> {{ada1, ada2}, {ada1, grace}} : QList<QPair<QString, QString>>();
+        QCOMPARE(manager->separations(), left);
+        report->close();
+        QTRY_VERIFY(report.isNull());
+
+        {
+            QSqlDatabase db = QSqlDatabase::database(connection);
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuseSeparation")));
+            QVERIFY(query.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuseWithdrawal")));
+        }
+        QSqlDatabase::removeDatabase(connection);
+        for (const auto &pair : left) {
+            QVERIFY(manager->unseparateContacts(pair.first, pair.second));
+        }
+        QVERIFY(manager->separations().isEmpty());
+        QTRY_COMPARE(shown()->rowCount(), 4);
     }
 
     void deleteContact_data()

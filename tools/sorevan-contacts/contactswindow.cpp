@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -422,10 +424,103 @@ void ContactsWindow::splitCurrent()
         return;
     }
     // A person row dissolves the person; a contact row detaches that contact.
-    const QString uri = current.parent().isValid() ? contactUriAt(current) : current.data(PersonsModel::PersonUriRole).toString();
-    if (uri.isEmpty() || !unmergeContact(uri)) {
-        QMessageBox::warning(this, tr("Split person"), tr("The person could not be split."));
+    const bool contactRow = current.parent().isValid();
+    const QString uri = contactRow ? contactUriAt(current) : current.data(PersonsModel::PersonUriRole).toString();
+    if (uri.isEmpty()) {
+        reportSplitFailure(tr("The person could not be split."));
+        return;
     }
+    // The contacts as the user sees them now: those the split parts are the
+    // ones to keep apart, whatever joins the person while the question is open.
+    PersonManager *manager = PersonManager::instance();
+    QStringList contacts = manager->contactsForPersonUri(contactRow ? manager->personUriForContact(uri) : uri);
+    contacts.sort();
+
+    const QModelIndex person = contactRow ? current.parent() : current;
+    const QString name = person.data(PersonsModel::FormattedNameRole).toString();
+    const QString text = contactRow ? tr("Detach this contact from “%1”?").arg(name) : tr("Split “%1” into its contacts?").arg(name);
+    auto *box = new QMessageBox(QMessageBox::Question, tr("Split person"), text, QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("splitConfirmation"));
+    box->setInformativeText(contactRow ? tr("The contact becomes a person of its own.")
+                                       : tr("Each of its contacts becomes a person of its own."));
+    QPushButton *splitButton = box->addButton(tr("Split"), QMessageBox::AcceptRole);
+    box->setDefaultButton(splitButton);
+    auto *keep = new QCheckBox(tr("Keep them apart: don't suggest merging them again"));
+    keep->setObjectName(QStringLiteral("keepApart"));
+    box->setCheckBox(keep);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, splitButton, keep, uri, contacts] {
+        if (box->clickedButton() == splitButton) {
+            split(uri, contacts, keep->isChecked());
+        }
+    });
+    box->open();
+}
+
+void ContactsWindow::split(const QString &uri, const QStringList &contacts, bool keepApart)
+{
+    if (!isLoaded()) {
+        return;
+    }
+    if (!unmergeContact(uri)) {
+        reportSplitFailure(tr("The person could not be split."));
+        return;
+    }
+    if (!keepApart) {
+        return;
+    }
+    // The split stands either way; only the decision is all or nothing.
+    QString error;
+    bool withdrawn = true;
+    if (!recordKeptApart(contacts, &error, &withdrawn)) {
+        reportSplitFailure(withdrawn ? tr("The person was split, but keeping its contacts apart could not be recorded: "
+                                          "they may be suggested for merging again.")
+                                     : tr("The person was split, but keeping its contacts apart could only partly be recorded."),
+                           error);
+        return;
+    }
+    statusBar()->showMessage(tr("Split and kept apart: they will not be suggested for merging again"), 5000);
+}
+
+bool ContactsWindow::recordKeptApart(const QStringList &contacts, QString *errorMessage, bool *withdrawn)
+{
+    PersonManager *manager = PersonManager::instance();
+    const auto personOf = [manager](const QString &contact) {
+        const QString person = manager->personUriForContact(contact);
+        return person.isEmpty() ? contact : person;
+    };
+    QList<QPair<QString, QString>> added;
+    for (int i = 0; i < contacts.size(); ++i) {
+        for (int j = i + 1; j < contacts.size(); ++j) {
+            const QString &a = contacts.at(i);
+            const QString &b = contacts.at(j);
+            // Still one person (the rest of a person a contact left): not split apart.
+            // Kept apart already: an older decision, not this one's to withdraw.
+            if (personOf(a) == personOf(b) || manager->areSeparated(a, b)) {
+                continue;
+            }
+            if (!manager->separateContacts(a, b, errorMessage)) {
+                *withdrawn = true;
+                for (const auto &pair : std::as_const(added)) {
+                    *withdrawn = manager->unseparateContacts(pair.first, pair.second) && *withdrawn;
+                }
+                return false;
+            }
+            added.append({a, b});
+        }
+    }
+    return true;
+}
+
+void ContactsWindow::reportSplitFailure(const QString &text, const QString &details)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Split person"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("splitReport"));
+    if (!details.isEmpty()) {
+        box->setInformativeText(tr("Reason: %1").arg(details));
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void ContactsWindow::deleteCurrent()

@@ -87,7 +87,19 @@ private:
     void updateCount();
     void chooseImportFiles();
     void openMergeDialog();
+    /// Asks to split the chosen person or detach the chosen contact, offering to keep them apart.
     void splitCurrent();
+    /**
+     * Unmerges @p uri (a person or a contact URI) and, when @p keepApart,
+     * records the @p contacts it parted as not the same person.
+     */
+    void split(const QString &uri, const QStringList &contacts, bool keepApart);
+    /**
+     * Records each pair of @p contacts that no longer share a person as not
+     * the same person: all of them or, withdrawing what it added, none.
+     */
+    bool recordKeptApart(const QStringList &contacts, QString *errorMessage, bool *withdrawn);
+    void reportSplitFailure(const QString &text, const QString &details = QString());
     void deleteCurrent();
 
     /// The current row in the persons model, or an invalid index.
