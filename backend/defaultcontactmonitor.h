@@ -1,5 +1,5 @@
-#ifndef DEFAULTCONTACTMONITOR_H
-#define DEFAULTCONTACTMONITOR_H
+#ifndef SOREVAN_DEFAULTCONTACTMONITOR_H
+#define SOREVAN_DEFAULTCONTACTMONITOR_H
 
 #include "allcontactsmonitor.h"
 #include "contactmonitor.h"

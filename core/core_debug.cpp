@@ -1,3 +1,3 @@
 #include "core_debug.h"
 
-Q_LOGGING_CATEGORY(SOREVAN_CORE, "lx.people.core", QtInfoMsg)
+Q_LOGGING_CATEGORY(LX_PEOPLE_CORE, "lx.people.core", QtInfoMsg)

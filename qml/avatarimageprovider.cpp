@@ -20,21 +20,21 @@ QPixmap AvatarImageProvider::requestPixmap(const QString &id, QSize *size, const
     const QString encoded = id.section(QLatin1Char('#'), 0, 0);
     const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(encoded.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty()) {
-        qCDebug(SOREVAN_DECLARATIVE) << "AvatarImageProvider:" << id << "could not be decoded as a person uri";
+        qCDebug(LX_PEOPLE_DECLARATIVE) << "AvatarImageProvider:" << id << "could not be decoded as a person uri";
         return QPixmap();
     }
 
     QStringDecoder toUtf16(QStringDecoder::Utf8);
     const QString personUri = toUtf16(decoded.decoded);
     if (toUtf16.hasError()) {
-        qCDebug(SOREVAN_DECLARATIVE) << "AvatarImageProvider:"
+        qCDebug(LX_PEOPLE_DECLARATIVE) << "AvatarImageProvider:"
                                      << "passed person uri" << personUri << "was not valid utf8";
         return QPixmap();
     }
 
     const Sorevan::PersonData person(personUri);
     if (!person.isValid()) {
-        qCDebug(SOREVAN_DECLARATIVE) << "AvatarImageProvider:"
+        qCDebug(LX_PEOPLE_DECLARATIVE) << "AvatarImageProvider:"
                                      << "No contact found with person uri" << personUri;
         return QPixmap();
     }

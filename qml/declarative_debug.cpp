@@ -2,4 +2,4 @@
 
 // Debug lines (the avatar provider's decoding failures) stay off unless a
 // logging rule turns them on.
-Q_LOGGING_CATEGORY(SOREVAN_DECLARATIVE, "lx.people.declarative", QtInfoMsg)
+Q_LOGGING_CATEGORY(LX_PEOPLE_DECLARATIVE, "lx.people.declarative", QtInfoMsg)

@@ -1,5 +1,5 @@
-#ifndef MERGEDELEGATE_H
-#define MERGEDELEGATE_H
+#ifndef SOREVAN_MERGEDELEGATE_H
+#define SOREVAN_MERGEDELEGATE_H
 
 #include "lx6peoplewidgets_export.h"
 

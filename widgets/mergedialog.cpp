@@ -68,7 +68,7 @@ QIcon MergeDialogPrivate::decorationOf(const QVariant &photo)
     if (type == QMetaType::fromType<QImage>()) {
         return QIcon(QPixmap::fromImage(photo.value<QImage>()));
     }
-    qCWarning(SOREVAN_WIDGETS) << "unknown decoration type" << photo.typeName();
+    qCWarning(LX_PEOPLE_WIDGETS) << "unknown decoration type" << photo.typeName();
     return QIcon();
 }
 
@@ -171,7 +171,7 @@ void MergeDialog::setPersonsModel(PersonsModel *model)
 void MergeDialog::searchForDuplicates()
 {
     if (!d->personsModel || d->personsModel->rowCount() == 0 || d->searchStarted) {
-        qCWarning(SOREVAN_WIDGETS) << "MergeDialog failed to launch the duplicates research";
+        qCWarning(LX_PEOPLE_WIDGETS) << "MergeDialog failed to launch the duplicates research";
         return;
     }
     d->searchStarted = true;

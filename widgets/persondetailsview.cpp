@@ -32,7 +32,7 @@ QList<AbstractFieldWidgetFactory *> loadFieldPlugins()
             factories << result.plugin;
         } else {
             // Left out; the other fields still show.
-            qCWarning(SOREVAN_WIDGETS) << "skipping field plugin" << data.fileName() << result.errorText;
+            qCWarning(LX_PEOPLE_WIDGETS) << "skipping field plugin" << data.fileName() << result.errorText;
         }
     }
     return factories;

@@ -1,3 +1,3 @@
 #include "widgets_debug.h"
 
-Q_LOGGING_CATEGORY(SOREVAN_WIDGETS, "lx.people.widgets", QtInfoMsg)
+Q_LOGGING_CATEGORY(LX_PEOPLE_WIDGETS, "lx.people.widgets", QtInfoMsg)

@@ -1,5 +1,5 @@
-#ifndef VCARDCORPUS_H
-#define VCARDCORPUS_H
+#ifndef SOREVAN_BENCH_VCARDCORPUS_H
+#define SOREVAN_BENCH_VCARDCORPUS_H
 
 #include <QByteArray>
 #include <QString>

@@ -46,10 +46,10 @@ QList<QAction *> Sorevan::actionsForPerson(const QString &personUri, QObject *pa
     for (const VyPluginMetaData &data : metaData) {
         const auto result = VyPluginFactory::instantiatePlugin<AbstractPersonAction>(data);
         if (result.plugin) {
-            qCDebug(SOREVAN_CORE) << "found plugin" << data.fileName();
+            qCDebug(LX_PEOPLE_CORE) << "found plugin" << data.fileName();
             plugins.append(result.plugin);
         } else {
-            qCDebug(SOREVAN_CORE) << "could not load plugin" << data.fileName() << result.errorText;
+            qCDebug(LX_PEOPLE_CORE) << "could not load plugin" << data.fileName() << result.errorText;
         }
     }
 

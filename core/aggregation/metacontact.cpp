@@ -117,7 +117,7 @@ int MetaContact::insertContact(const QString &contactUri, const AbstractContact:
 {
     const int index = insertContactInternal(contactUri, contact);
     if (index < 0) {
-        qCWarning(SOREVAN_CORE) << "Inserting an already-present contact" << contactUri;
+        qCWarning(LX_PEOPLE_CORE) << "Inserting an already-present contact" << contactUri;
         return -1;
     }
     rebuildCombinedContact();
@@ -128,7 +128,7 @@ int MetaContact::updateContact(const QString &contactUri, const AbstractContact:
 {
     const int index = std::as_const(d)->contactUris.indexOf(contactUri);
     if (index < 0) {
-        qCWarning(SOREVAN_CORE) << "contact not part of the metacontact";
+        qCWarning(LX_PEOPLE_CORE) << "contact not part of the metacontact";
         return index;
     }
     // Sources usually change the object they handed out, but they may also

@@ -253,13 +253,13 @@ void PersonsModelPrivate::onMonitorInitialFetchComplete(bool success)
 void PersonsModelPrivate::onMonitorContactAdded(const QString &contactUri, const AbstractContact::Ptr &contact)
 {
     if (!contact) {
-        qCWarning(SOREVAN_CORE) << "Source emitted contactAdded without a contact" << contactUri;
+        qCWarning(LX_PEOPLE_CORE) << "Source emitted contactAdded without a contact" << contactUri;
         return;
     }
     const QString personUri = personUriOf(contactUri);
     const int row = rowOf(personUri);
     if (row >= 0 && persons.at(row).contactUris().contains(contactUri)) {
-        qCWarning(SOREVAN_CORE) << "Source emitted contactAdded for a contact we already know about " << contactUri;
+        qCWarning(LX_PEOPLE_CORE) << "Source emitted contactAdded for a contact we already know about " << contactUri;
         onMonitorContactChanged(contactUri, contact);
         return;
     }
@@ -310,7 +310,7 @@ void PersonsModelPrivate::onMonitorContactMoved(const QString &oldUri, const QSt
     // into its person's row again. Every model of every process asks; the
     // first one does it, for the others there is nothing left to do.
     if (!PersonManager::instance()->renameContact(oldUri, newUri)) {
-        qCWarning(SOREVAN_CORE) << "The persons database could not follow" << oldUri << "to" << newUri;
+        qCWarning(LX_PEOPLE_CORE) << "The persons database could not follow" << oldUri << "to" << newUri;
     }
 }
 
@@ -349,7 +349,7 @@ PersonsModel::PersonsModel(QObject *parent)
         }
         const QSharedPointer<AllContactsMonitor> monitor = source->allContactsMonitor();
         if (!monitor) {
-            qCWarning(SOREVAN_CORE) << "Data source gave no contacts monitor" << source->dataSourceId();
+            qCWarning(LX_PEOPLE_CORE) << "Data source gave no contacts monitor" << source->dataSourceId();
             continue;
         }
         if (monitor->isInitialFetchComplete()) {

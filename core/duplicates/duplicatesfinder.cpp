@@ -232,7 +232,7 @@ void DuplicatesFinder::doSearch()
     d->matches.clear();
     d->graded.clear();
     if (d->model->rowCount() == 0) {
-        qCWarning(SOREVAN_CORE) << "finding duplicates on empty model!";
+        qCWarning(LX_PEOPLE_CORE) << "finding duplicates on empty model!";
     }
     if (d->rule == EvidenceRule) {
         d->graded = DuplicatesSearch::findWithEvidence(d->model, d->phoneRegion);

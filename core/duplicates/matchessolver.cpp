@@ -49,7 +49,7 @@ public:
             QString x;
             QString y;
             if (m_apart.apart(membersOf(uriA, keyA), membersOf(uriB, keyB), &x, &y)) {
-                qCWarning(SOREVAN_CORE) << "Skipping a match that would join persons recorded as not the same person:" << uriA << uriB
+                qCWarning(LX_PEOPLE_CORE) << "Skipping a match that would join persons recorded as not the same person:" << uriA << uriB
                                         << "(" << x << "and" << y << ")";
                 return;
             }
@@ -196,7 +196,7 @@ void MatchesSolver::startMatching()
     const QList<QStringList> groups = grouping.orderedGroups();
     for (const QStringList &group : groups) {
         if (manager->mergeContacts(group).isEmpty()) {
-            qCWarning(SOREVAN_CORE) << "error: failing to merge contacts: " << grouping.membersOf(group);
+            qCWarning(LX_PEOPLE_CORE) << "error: failing to merge contacts: " << grouping.membersOf(group);
         }
     }
     emitResult();

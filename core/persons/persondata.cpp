@@ -48,7 +48,7 @@ PersonData::PersonData(const QString &id, QObject *parent)
         const QString sourceId = QUrl(contactUri).scheme();
         BasePersonsDataSource *const source = PersonPluginManager::dataSource(sourceId);
         if (!source) {
-            qCWarning(SOREVAN_CORE) << "error: creating PersonData for unknown contact" << contactUri << id;
+            qCWarning(LX_PEOPLE_CORE) << "error: creating PersonData for unknown contact" << contactUri << id;
             continue;
         }
         const QSharedPointer<ContactMonitor> monitor = source->contactMonitor(contactUri);

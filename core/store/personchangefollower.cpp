@@ -47,7 +47,7 @@ void PersonChangeFollower::watchFiles()
     const QStringList failed = missing.isEmpty() ? QStringList() : m_watcher->addPaths(missing);
     const bool watchingDirectory = m_watcher->directories().contains(directory);
     if ((!failed.isEmpty() || !watchingDirectory) && !m_poll) {
-        qCDebug(SOREVAN_CORE) << "Cannot watch" << failed << "; asking the database once a second";
+        qCDebug(LX_PEOPLE_CORE) << "Cannot watch" << failed << "; asking the database once a second";
         m_poll = new QTimer(this);
         m_poll->setInterval(1000);
         connect(m_poll, &QTimer::timeout, this, &PersonChangeFollower::runCheck);

@@ -45,14 +45,14 @@ QString uriOf(const QVariant &id)
 bool run(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql)) {
-        qCDebug(SOREVAN_CORE) << "Preparing failed:" << sql << query.lastError().text();
+        qCDebug(LX_PEOPLE_CORE) << "Preparing failed:" << sql << query.lastError().text();
         return false;
     }
     for (int i = 0; i < values.size(); ++i) {
         query.bindValue(i, values.at(i));
     }
     if (!query.exec()) {
-        qCDebug(SOREVAN_CORE) << "Statement failed:" << sql << values << query.lastError().text();
+        qCDebug(LX_PEOPLE_CORE) << "Statement failed:" << sql << values << query.lastError().text();
         return false;
     }
     return true;
@@ -73,7 +73,7 @@ bool PersonJournal::createTables()
     for (const char *sql : schema) {
         QSqlQuery query(m_db);
         if (!query.exec(QString::fromLatin1(sql))) {
-            qCDebug(SOREVAN_CORE) << "Statement failed:" << sql << query.lastError().text();
+            qCDebug(LX_PEOPLE_CORE) << "Statement failed:" << sql << query.lastError().text();
             ok = false;
         }
     }
@@ -112,7 +112,7 @@ qint64 PersonJournal::append(PersonChange::Kind kind, const QString &personUri, 
         insert.bindValue(3, idOf(move.fromPersonUri));
         insert.bindValue(4, idOf(move.toPersonUri));
         if (!insert.exec()) {
-            qCDebug(SOREVAN_CORE) << "Storing a journal move failed:" << insert.lastError().text();
+            qCDebug(LX_PEOPLE_CORE) << "Storing a journal move failed:" << insert.lastError().text();
             return 0;
         }
     }

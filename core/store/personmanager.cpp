@@ -142,13 +142,13 @@ void PersonManagerPrivate::open()
         QSqlQuery probe(db);
         ok = probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
         if (!ok) {
-            qCWarning(SOREVAN_CORE) << "Not a usable database:" << path << probe.lastError().text();
+            qCWarning(LX_PEOPLE_CORE) << "Not a usable database:" << path << probe.lastError().text();
         }
     } else {
-        qCWarning(SOREVAN_CORE) << "Opening failed:" << path << db.lastError().text();
+        qCWarning(LX_PEOPLE_CORE) << "Opening failed:" << path << db.lastError().text();
     }
     if (!ok) {
-        qCWarning(SOREVAN_CORE) << "Couldn't open the database at" << path;
+        qCWarning(LX_PEOPLE_CORE) << "Couldn't open the database at" << path;
         db.close();
         return;
     }
@@ -176,7 +176,7 @@ QSqlQuery *PersonManagerPrivate::statement(Statement which)
         query.emplace(db);
         query->setForwardOnly(true);
         if (!query->prepare(QString::fromLatin1(statementTexts[which]))) {
-            qCWarning(SOREVAN_CORE) << "Preparing failed:" << statementTexts[which] << query->lastError().text();
+            qCWarning(LX_PEOPLE_CORE) << "Preparing failed:" << statementTexts[which] << query->lastError().text();
             query.reset();
             return nullptr;
         }
@@ -195,7 +195,7 @@ bool PersonManagerPrivate::exec(Statement which, const QStringList &values)
     }
     const bool ok = query->exec();
     if (!ok) {
-        qCWarning(SOREVAN_CORE) << "Statement failed:" << statementTexts[which] << values << query->lastError().text();
+        qCWarning(LX_PEOPLE_CORE) << "Statement failed:" << statementTexts[which] << values << query->lastError().text();
     }
     return ok;
 }
@@ -208,7 +208,7 @@ bool PersonManagerPrivate::execDirect(const QString &sql)
     QSqlQuery query(db);
     const bool ok = query.exec(sql);
     if (!ok) {
-        qCWarning(SOREVAN_CORE) << "Statement failed:" << sql << query.lastError().text();
+        qCWarning(LX_PEOPLE_CORE) << "Statement failed:" << sql << query.lastError().text();
     }
     return ok;
 }
@@ -241,7 +241,7 @@ void PersonManagerPrivate::rollbackFailedCommit()
     }
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("ROLLBACK"))) {
-        qCDebug(SOREVAN_CORE) << "Nothing to roll back after the failed commit:" << query.lastError().text();
+        qCDebug(LX_PEOPLE_CORE) << "Nothing to roll back after the failed commit:" << query.lastError().text();
     }
 }
 
@@ -270,13 +270,13 @@ bool PersonManagerPrivate::splitMergeInput(const QStringList &ids, PersonMerge *
     for (const QString &id : ids) {
         if (PersonUri::hasPrefix(id)) {
             if (PersonUri::validId(id).isNull()) {
-                qCWarning(SOREVAN_CORE) << "Refusing to merge: not a valid person URI" << id;
+                qCWarning(LX_PEOPLE_CORE) << "Refusing to merge: not a valid person URI" << id;
                 return false;
             }
             merge->personUris << id;
         } else {
             if (id.isEmpty()) {
-                qCWarning(SOREVAN_CORE) << "Refusing to merge: an empty contact URI in" << ids;
+                qCWarning(LX_PEOPLE_CORE) << "Refusing to merge: an empty contact URI in" << ids;
                 return false;
             }
             merge->contactUris << id;
@@ -303,7 +303,7 @@ bool PersonManagerPrivate::chooseTarget(PersonMerge *merge)
     }
     query->finish();
     if (largest == std::numeric_limits<qlonglong>::max()) {
-        qCWarning(SOREVAN_CORE) << "Refusing to merge: no person id is left above" << largest;
+        qCWarning(LX_PEOPLE_CORE) << "Refusing to merge: no person id is left above" << largest;
         return false;
     }
     // Ids handed out start at 1, whatever zero or negative ids an old file holds.
@@ -427,7 +427,7 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT personID, contactID FROM persons"))) {
-        qCWarning(SOREVAN_CORE) << "Reading all persons failed:" << query.lastError().text();
+        qCWarning(LX_PEOPLE_CORE) << "Reading all persons failed:" << query.lastError().text();
         return persons;
     }
     // A person's rows tend to follow each other (they are stored together by
@@ -523,7 +523,7 @@ QString PersonManager::mergeContacts(const QStringList &ids)
         }
         entry = d->journal->append(Sorevan::PersonChange::Merge, merge.target, moves);
         if (entry == 0) {
-            qCWarning(SOREVAN_CORE) << "Couldn't journal the merge of" << ids;
+            qCWarning(LX_PEOPLE_CORE) << "Couldn't journal the merge of" << ids;
             d->rollback();
             return QString();
         }
@@ -534,7 +534,7 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     d->announceMerge(merge);
 
     if (!d->commit()) {
-        qCWarning(SOREVAN_CORE) << "Couldn't store the merge of" << ids;
+        qCWarning(LX_PEOPLE_CORE) << "Couldn't store the merge of" << ids;
         d->rollbackFailedCommit();
         // The receivers were told of a merge the file does not hold.
         d->announceMergeUndone(merge);
@@ -550,11 +550,11 @@ bool PersonManager::unmergeContact(const QString &id)
     if (PersonUri::hasPrefix(id)) {
         personId = PersonUri::validId(id);
         if (personId.isNull()) {
-            qCWarning(SOREVAN_CORE) << "Refusing to unmerge: not a valid person URI" << id;
+            qCWarning(LX_PEOPLE_CORE) << "Refusing to unmerge: not a valid person URI" << id;
             return false;
         }
     } else if (id.isEmpty()) {
-        qCWarning(SOREVAN_CORE) << "Refusing to unmerge an empty contact URI";
+        qCWarning(LX_PEOPLE_CORE) << "Refusing to unmerge an empty contact URI";
         return false;
     }
 

@@ -1,5 +1,5 @@
-#ifndef PERSONMANAGER_H
-#define PERSONMANAGER_H
+#ifndef SOREVAN_PERSONMANAGER_H
+#define SOREVAN_PERSONMANAGER_H
 
 #include "lx6people_export.h"
 

@@ -1,5 +1,5 @@
-#ifndef PERSONMANAGER_P_H
-#define PERSONMANAGER_P_H
+#ifndef SOREVAN_PERSONMANAGER_P_H
+#define SOREVAN_PERSONMANAGER_P_H
 
 #include <QList>
 #include <QSqlDatabase>

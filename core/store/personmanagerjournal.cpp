@@ -67,7 +67,7 @@ void PersonManagerPrivate::setUpJournal(PersonManager *q)
         return;
     }
     if (!journal->createTables()) {
-        qCWarning(SOREVAN_CORE) << "Couldn't add the journal to the database at" << path;
+        qCWarning(LX_PEOPLE_CORE) << "Couldn't add the journal to the database at" << path;
     }
     lastSeenEntry = std::max<qint64>(journal->lastId(), 0);
     if (path.isEmpty() || path == QLatin1String(":memory:")) {
@@ -150,7 +150,7 @@ bool PersonManagerPrivate::applyMoves(const QList<ContactMove> &moves)
             return false;
         }
         if (statement(which)->numRowsAffected() != 1) {
-            qCWarning(SOREVAN_CORE) << "The row of" << move.contactUri << "is not where the journal says";
+            qCWarning(LX_PEOPLE_CORE) << "The row of" << move.contactUri << "is not where the journal says";
             return false;
         }
     }
@@ -200,7 +200,7 @@ bool PersonManagerPrivate::mergeJoinsSeparated(const PersonManager *q, const QSt
     if (!joinsSeparated(groups, &why)) {
         return false;
     }
-    qCWarning(SOREVAN_CORE) << "Refusing to merge contacts recorded as not the same person:" << why;
+    qCWarning(LX_PEOPLE_CORE) << "Refusing to merge contacts recorded as not the same person:" << why;
     return true;
 }
 

@@ -57,7 +57,7 @@ public:
         for (const VyPluginMetaData &data : plugins) {
             const auto result = VyPluginFactory::instantiatePlugin<BasePersonsDataSource>(data);
             if (!result.plugin) {
-                qCWarning(SOREVAN_CORE) << "Failed to create data source " << result.errorText << data.fileName();
+                qCWarning(LX_PEOPLE_CORE) << "Failed to create data source " << result.errorText << data.fileName();
                 continue;
             }
             const QString id = result.plugin->dataSourceId();
@@ -65,7 +65,7 @@ public:
                 // What is registered already wins: a source added by hand, or
                 // the first plugin found with this id.
                 result.plugin->deleteLater();
-                qCDebug(SOREVAN_CORE) << "Plugin" << id << "was already loaded manually, ignoring...";
+                qCDebug(LX_PEOPLE_CORE) << "Plugin" << id << "was already loaded manually, ignoring...";
                 continue;
             }
             table.insert(id, result.plugin);
@@ -107,7 +107,7 @@ void PersonPluginManager::addDataSource(const QString &sourceId, BasePersonsData
     DataSourceRegistry *registry = s_registry;
     QMutexLocker locker(&registry->mutex);
     if (BasePersonsDataSource *old = registry->table.value(sourceId)) {
-        qCWarning(SOREVAN_CORE) << "Attempting to load data source that is already loaded, overriding!";
+        qCWarning(LX_PEOPLE_CORE) << "Attempting to load data source that is already loaded, overriding!";
         // The registry owns the old source unless it stays under another id.
         if (old != source && !registry->isRegisteredElsewhere(old, sourceId)) {
             old->deleteLater();
@@ -171,7 +171,7 @@ bool PersonPluginManager::deleteContact(const QString &uri)
         // its row, since it may come back.
         PersonManager *const manager = PersonManager::instance();
         if (!manager->personUriForContact(uri).isEmpty() && !manager->unmergeContact(uri)) {
-            qCWarning(SOREVAN_CORE) << "Deleted contact could not be detached from its person" << uri;
+            qCWarning(LX_PEOPLE_CORE) << "Deleted contact could not be detached from its person" << uri;
         }
     }
     return deleted;
@@ -192,14 +192,14 @@ bool PersonPluginManager::deleteContacts(const QStringList &uris)
 {
     for (const QString &uri : uris) {
         if (!canDeleteContact(uri)) {
-            qCWarning(SOREVAN_CORE) << "No data source can delete" << uri << "- deleting none of" << uris;
+            qCWarning(LX_PEOPLE_CORE) << "No data source can delete" << uri << "- deleting none of" << uris;
             return false;
         }
     }
     bool all = true;
     for (const QString &uri : uris) {
         if (!deleteContact(uri)) {
-            qCWarning(SOREVAN_CORE) << "Deleting failed:" << uri;
+            qCWarning(LX_PEOPLE_CORE) << "Deleting failed:" << uri;
             all = false;
         }
     }

@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_ADDRESSEE_H
-#define VYCONTACTS_ADDRESSEE_H
+#ifndef SOREVAN_ADDRESSEE_H
+#define SOREVAN_ADDRESSEE_H
 
 #include "lx6contacts_export.h"
 #include "phonenumber.h"

@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_ADDRESSEE_P_H
-#define VYCONTACTS_ADDRESSEE_P_H
+#ifndef SOREVAN_ADDRESSEE_P_H
+#define SOREVAN_ADDRESSEE_P_H
 
 #include "addressee.h"
 #include "vcardproperty_p.h"

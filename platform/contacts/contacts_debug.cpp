@@ -1,3 +1,3 @@
 #include "contacts_debug.h"
 
-Q_LOGGING_CATEGORY(LX6_CONTACTS, "lx.contacts", QtInfoMsg)
+Q_LOGGING_CATEGORY(LX_CONTACTS, "lx.contacts", QtInfoMsg)

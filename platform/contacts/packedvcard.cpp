@@ -44,7 +44,7 @@ QByteArray PackedVCard::text() const
         return m_packed;
     QByteArray text = qUncompress(m_packed);
     if (text.size() != m_size) {
-        qCWarning(LX6_CONTACTS) << "packed vCard text does not unpack to its size" << m_size;
+        qCWarning(LX_CONTACTS) << "packed vCard text does not unpack to its size" << m_size;
         return QByteArray();
     }
     return text;

@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_PACKEDVCARD_H
-#define VYCONTACTS_PACKEDVCARD_H
+#ifndef SOREVAN_PACKEDVCARD_H
+#define SOREVAN_PACKEDVCARD_H
 
 #include "addressee.h"
 #include "lx6contacts_export.h"

@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_PHONENUMBER_H
-#define VYCONTACTS_PHONENUMBER_H
+#ifndef SOREVAN_PHONENUMBER_H
+#define SOREVAN_PHONENUMBER_H
 
 #include "lx6contacts_export.h"
 

@@ -30,7 +30,7 @@ QImage decode(const QByteArray &encoded)
     reader.setAllocationLimit(maxDecodeMegabytes);
     QImage image;
     if (!reader.read(&image)) {
-        qCDebug(LX6_CONTACTS) << "photo data is no readable image:" << reader.errorString();
+        qCDebug(LX_CONTACTS) << "photo data is no readable image:" << reader.errorString();
         return QImage();
     }
     return image;

@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_PHOTOCACHE_P_H
-#define VYCONTACTS_PHOTOCACHE_P_H
+#ifndef SOREVAN_PHOTOCACHE_P_H
+#define SOREVAN_PHOTOCACHE_P_H
 
 #include "lx6contacts_export.h"
 

@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_PICTURE_H
-#define VYCONTACTS_PICTURE_H
+#ifndef SOREVAN_PICTURE_H
+#define SOREVAN_PICTURE_H
 
 #include "lx6contacts_export.h"
 

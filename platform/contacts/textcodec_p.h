@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_TEXTCODEC_P_H
-#define VYCONTACTS_TEXTCODEC_P_H
+#ifndef SOREVAN_TEXTCODEC_P_H
+#define SOREVAN_TEXTCODEC_P_H
 
 #include <QByteArray>
 #include <QString>

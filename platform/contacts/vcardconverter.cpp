@@ -38,7 +38,7 @@ Addressee VCardConverter::parseVCard(const QByteArray &vcard) const
     parser.setSourceName(d->sourceName);
     Addressee card;
     if (!parser.next(card))
-        qCDebug(LX6_CONTACTS) << "no vCard in" << vcard.size() << "bytes of input";
+        qCDebug(LX_CONTACTS) << "no vCard in" << vcard.size() << "bytes of input";
     return card;
 }
 
@@ -51,7 +51,7 @@ Addressee::List VCardConverter::parseVCards(const QByteArray &vcard) const
     while (parser.next(card))
         list.append(card);
     if (list.isEmpty() && !vcard.isEmpty())
-        qCDebug(LX6_CONTACTS) << "no vCard in" << vcard.size() << "bytes of input";
+        qCDebug(LX_CONTACTS) << "no vCard in" << vcard.size() << "bytes of input";
     return list;
 }
 

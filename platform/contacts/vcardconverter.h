@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_VCARDCONVERTER_H
-#define VYCONTACTS_VCARDCONVERTER_H
+#ifndef SOREVAN_VCARDCONVERTER_H
+#define SOREVAN_VCARDCONVERTER_H
 
 #include "addressee.h"
 #include "lx6contacts_export.h"

@@ -584,7 +584,7 @@ bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
             tooLong = true;
     }
     if (tooLong) {
-        qCWarning(LX6_CONTACTS).noquote() << "skipping a vCard line longer than" << maxLineSize << "bytes" << sourceForWarning();
+        qCWarning(LX_CONTACTS).noquote() << "skipping a vCard line longer than" << maxLineSize << "bytes" << sourceForWarning();
         data = nullptr;
         size = 0;
         return true;
@@ -631,7 +631,7 @@ bool VCardParser::next(Addressee &card)
         if (size == 0 || !parseHead(line, size, head))
             continue;
         if (!isValidName(head.name, head.nameSize, false) || (head.groupSize > 0 && !isValidName(head.group, head.groupSize, true))) {
-            qCDebug(LX6_CONTACTS) << "skipping a vCard line with a malformed name:" << QByteArray(line, qMin<qsizetype>(size, 60));
+            qCDebug(LX_CONTACTS) << "skipping a vCard line with a malformed name:" << QByteArray(line, qMin<qsizetype>(size, 60));
             continue;
         }
         if (equalsUpper(head.name, head.nameSize, "BEGIN") && equalsUpperTrimmed(head.value, head.valueSize, "VCARD")) {
@@ -666,7 +666,7 @@ bool VCardParser::next(Addressee &card)
         // the empty FN and N a 3.0 writer adds) reads back whole.
         if (d.properties.size() >= maxPropertiesPerCard || m_totalProperties >= maxPropertiesTotal) {
             if (!warned)
-                qCWarning(LX6_CONTACTS).noquote() << "too many vCard properties; ignoring the rest of the card" << sourceForWarning();
+                qCWarning(LX_CONTACTS).noquote() << "too many vCard properties; ignoring the rest of the card" << sourceForWarning();
             warned = true;
             continue;
         }

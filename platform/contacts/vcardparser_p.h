@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_VCARDPARSER_P_H
-#define VYCONTACTS_VCARDPARSER_P_H
+#ifndef SOREVAN_VCARDPARSER_P_H
+#define SOREVAN_VCARDPARSER_P_H
 
 #include "addressee.h"
 #include "vcardproperty_p.h"

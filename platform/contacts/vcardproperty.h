@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_VCARDPROPERTY_H
-#define VYCONTACTS_VCARDPROPERTY_H
+#ifndef SOREVAN_VCARDPROPERTY_H
+#define SOREVAN_VCARDPROPERTY_H
 
 #include "lx6contacts_export.h"
 

@@ -1,5 +1,5 @@
-#ifndef VYCONTACTS_VCARDWRITER_P_H
-#define VYCONTACTS_VCARDWRITER_P_H
+#ifndef SOREVAN_VCARDWRITER_P_H
+#define SOREVAN_VCARDWRITER_P_H
 
 #include "vcardconverter.h"
 

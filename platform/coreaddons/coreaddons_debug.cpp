@@ -1,3 +1,3 @@
 #include "coreaddons_debug.h"
 
-Q_LOGGING_CATEGORY(LX6_COREADDONS, "lx.coreaddons", QtInfoMsg)
+Q_LOGGING_CATEGORY(LX_COREADDONS, "lx.coreaddons", QtInfoMsg)

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(LX6_DIRWATCH, "lx.coreaddons.dirwatch", QtInfoMsg)
+Q_LOGGING_CATEGORY(LX_COREADDONS_DIRWATCH, "lx.coreaddons.dirwatch", QtInfoMsg)
 
 namespace
 {
@@ -160,7 +160,7 @@ VyDirWatchEntry *VyDirWatchPrivate::createEntry(const QString &path, bool announ
     entries.insert(path, e);
     list(e, &e->files, &e->subdirs);
     if (e->files.isEmpty() && e->subdirs.isEmpty() && ::access(VyFileUtils::encodeFileName(path).constData(), R_OK) != 0) {
-        qCWarning(LX6_DIRWATCH) << "cannot list directory" << path;
+        qCWarning(LX_COREADDONS_DIRWATCH) << "cannot list directory" << path;
     }
     if (announce) {
         e->announced = e->files;
@@ -331,7 +331,7 @@ void VyDirWatchPrivate::anchorAwaited(const QString &path)
     if (!anchor) {
         anchor = createEntry(existing, false);
         if (!anchor) {
-            qCWarning(LX6_DIRWATCH) << "cannot wait for" << path << "to come back: cannot watch" << existing;
+            qCWarning(LX_COREADDONS_DIRWATCH) << "cannot wait for" << path << "to come back: cannot watch" << existing;
             awaited.remove(path);
             return;
         }
@@ -414,7 +414,7 @@ void VyDirWatchPrivate::addDir(const QString &rawPath, VyDirWatch::WatchModes mo
 {
     const QString path = cleanPath(rawPath);
     if (path.isEmpty()) {
-        qCWarning(LX6_DIRWATCH) << "addDir: empty path";
+        qCWarning(LX_COREADDONS_DIRWATCH) << "addDir: empty path";
         return;
     }
     VyDirWatchEntry *e = entries.value(path);
@@ -422,11 +422,11 @@ void VyDirWatchPrivate::addDir(const QString &rawPath, VyDirWatch::WatchModes mo
     if (!e) {
         struct stat st;
         if (::stat(VyFileUtils::encodeFileName(path).constData(), &st) != 0) {
-            qCInfo(LX6_DIRWATCH) << "addDir: no such directory" << path;
+            qCInfo(LX_COREADDONS_DIRWATCH) << "addDir: no such directory" << path;
             return;
         }
         if (!S_ISDIR(st.st_mode)) {
-            qCWarning(LX6_DIRWATCH) << "addDir: not a directory" << path;
+            qCWarning(LX_COREADDONS_DIRWATCH) << "addDir: not a directory" << path;
             return;
         }
         e = createEntry(path, false);
@@ -446,7 +446,7 @@ void VyDirWatchPrivate::addFile(const QString &rawPath)
 {
     const QString path = cleanPath(rawPath);
     if (path.isEmpty() || path == QLatin1String("/")) {
-        qCWarning(LX6_DIRWATCH) << "addFile: not a file path" << rawPath;
+        qCWarning(LX_COREADDONS_DIRWATCH) << "addFile: not a file path" << rawPath;
         return;
     }
     QString dir;
@@ -455,7 +455,7 @@ void VyDirWatchPrivate::addFile(const QString &rawPath)
     VyDirWatchEntry *e = entries.value(dir);
     if (!e) {
         if (!isDirPath(dir)) {
-            qCInfo(LX6_DIRWATCH) << "addFile: no such directory" << dir << "for" << path;
+            qCInfo(LX_COREADDONS_DIRWATCH) << "addFile: no such directory" << dir << "for" << path;
             return;
         }
         e = createEntry(dir, false);
@@ -867,7 +867,7 @@ bool VyDirWatchPrivate::flush()
     // Receivers may add or remove paths, or even delete the watcher.
     QPointer<VyDirWatch> guard(q);
     for (const auto &[kind, path, from] : std::as_const(out)) {
-        qCDebug(LX6_DIRWATCH) << (kind == Created ? "created" : kind == Dirty ? "dirty" : kind == Deleted ? "deleted" : "moved") << from
+        qCDebug(LX_COREADDONS_DIRWATCH) << (kind == Created ? "created" : kind == Dirty ? "dirty" : kind == Deleted ? "deleted" : "moved") << from
                               << path;
         switch (kind) {
         case Moved:

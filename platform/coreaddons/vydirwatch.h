@@ -1,5 +1,5 @@
-#ifndef VYDIRWATCH_H
-#define VYDIRWATCH_H
+#ifndef SOREVAN_VYDIRWATCH_H
+#define SOREVAN_VYDIRWATCH_H
 
 #include "lx6coreaddons_export.h"
 

@@ -32,7 +32,7 @@ public:
         m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_fd < 0) {
             const int err = errno;
-            qCWarning(LX6_DIRWATCH) << "inotify unavailable:" << strerror(err)
+            qCWarning(LX_COREADDONS_DIRWATCH) << "inotify unavailable:" << strerror(err)
                                     << (err == EMFILE ? "(fs.inotify.max_user_instances reached)" : "");
             return;
         }
@@ -60,9 +60,9 @@ public:
         if (wd < 0) {
             const int err = errno;
             if (err == ENOENT) {
-                qCInfo(LX6_DIRWATCH) << "cannot watch" << e->path << "- no such directory";
+                qCInfo(LX_COREADDONS_DIRWATCH) << "cannot watch" << e->path << "- no such directory";
             } else {
-                qCWarning(LX6_DIRWATCH) << "cannot watch" << e->path << "-" << strerror(err)
+                qCWarning(LX_COREADDONS_DIRWATCH) << "cannot watch" << e->path << "-" << strerror(err)
                                         << (err == ENOSPC ? "(fs.inotify.max_user_watches reached)" : "");
             }
             return false;
@@ -117,7 +117,7 @@ private:
                     continue;
                 }
                 if (errno != EAGAIN) {
-                    qCWarning(LX6_DIRWATCH) << "reading inotify events failed:" << strerror(errno);
+                    qCWarning(LX_COREADDONS_DIRWATCH) << "reading inotify events failed:" << strerror(errno);
                 }
                 break;
             }
@@ -135,7 +135,7 @@ private:
             }
         }
         if (overflow) {
-            qCInfo(LX6_DIRWATCH) << "inotify queue overflowed; listing all watched directories again";
+            qCInfo(LX_COREADDONS_DIRWATCH) << "inotify queue overflowed; listing all watched directories again";
             d->resyncAll(true);
         }
         // May delete this backend along with the watcher; touch nothing after.

@@ -1,5 +1,5 @@
-#ifndef VYDIRWATCH_P_H
-#define VYDIRWATCH_P_H
+#ifndef SOREVAN_VYDIRWATCH_P_H
+#define SOREVAN_VYDIRWATCH_P_H
 
 #include "vydirwatch.h"
 
@@ -13,7 +13,7 @@
 
 class QTimer;
 
-Q_DECLARE_LOGGING_CATEGORY(LX6_DIRWATCH)
+Q_DECLARE_LOGGING_CATEGORY(LX_COREADDONS_DIRWATCH)
 
 /**
  * Chooses the mechanism of watchers created afterwards, so tests can run the

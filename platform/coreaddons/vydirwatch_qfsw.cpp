@@ -45,7 +45,7 @@ public:
     bool watchDir(VyDirWatchEntry *e) override
     {
         if (!m_watcher.addPath(e->path) && !m_watcher.directories().contains(e->path)) {
-            qCWarning(LX6_DIRWATCH) << "cannot watch" << e->path;
+            qCWarning(LX_COREADDONS_DIRWATCH) << "cannot watch" << e->path;
             return false;
         }
         m_identity.insert(e->path, identity(e->path));

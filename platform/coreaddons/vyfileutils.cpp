@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(LX6_FILEUTILS, "lx.coreaddons.fileutils", QtInfoMsg)
+Q_LOGGING_CATEGORY(LX_COREADDONS_FILEUTILS, "lx.coreaddons.fileutils", QtInfoMsg)
 
 namespace
 {
@@ -55,12 +55,12 @@ void splitNumber(const QString &stem, QString *base, qulonglong *number)
 QString VyFileUtils::suggestName(const QUrl &baseURL, const QString &oldName)
 {
     if (!baseURL.isLocalFile()) {
-        qCWarning(LX6_FILEUTILS) << "suggestName: not a local directory:" << baseURL;
+        qCWarning(LX_COREADDONS_FILEUTILS) << "suggestName: not a local directory:" << baseURL;
         return QString();
     }
     if (oldName.isEmpty() || oldName.contains(QLatin1Char('/')) || oldName == QLatin1String(".")
         || oldName == QLatin1String("..")) {
-        qCWarning(LX6_FILEUTILS) << "suggestName: not a file name:" << oldName;
+        qCWarning(LX_COREADDONS_FILEUTILS) << "suggestName: not a file name:" << oldName;
         return QString();
     }
     const QDir dir(baseURL.toLocalFile());

@@ -1,5 +1,5 @@
-#ifndef VYFILEUTILS_H
-#define VYFILEUTILS_H
+#ifndef SOREVAN_VYFILEUTILS_H
+#define SOREVAN_VYFILEUTILS_H
 
 #include "lx6coreaddons_export.h"
 

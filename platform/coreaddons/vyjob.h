@@ -1,5 +1,5 @@
-#ifndef VYJOB_H
-#define VYJOB_H
+#ifndef SOREVAN_VYJOB_H
+#define SOREVAN_VYJOB_H
 
 #include "lx6coreaddons_export.h"
 

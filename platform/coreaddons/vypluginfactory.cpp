@@ -61,14 +61,14 @@ VyPluginFactory::Result<VyPluginFactory> VyPluginFactory::loadFactory(const VyPl
             result.errorText = QStringLiteral("Could not load plugin from %1").arg(data.fileName());
             result.errorReason = InvalidPlugin;
         }
-        qCDebug(LX6_COREADDONS) << result.errorText;
+        qCDebug(LX_COREADDONS) << result.errorText;
         return result;
     }
     auto *factory = qobject_cast<VyPluginFactory *>(instance);
     if (!factory) {
         result.errorText = QStringLiteral("The library %1 does not offer a VyPluginFactory").arg(data.fileName());
         result.errorReason = InvalidFactory;
-        qCDebug(LX6_COREADDONS) << result.errorText;
+        qCDebug(LX_COREADDONS) << result.errorText;
         return result;
     }
     factory->setMetaData(data);
@@ -99,7 +99,7 @@ void VyPluginFactory::setMetaData(const VyPluginMetaData &metaData)
 void VyPluginFactory::registerPlugin(const QMetaObject *metaObject, CreateInstanceFunction instanceFunction)
 {
     if (!metaObject || !instanceFunction) {
-        qCWarning(LX6_COREADDONS) << "Ignoring a plugin registration without meta-object or create function";
+        qCWarning(LX_COREADDONS) << "Ignoring a plugin registration without meta-object or create function";
         return;
     }
     d->registrations.append({metaObject, instanceFunction});
@@ -107,10 +107,10 @@ void VyPluginFactory::registerPlugin(const QMetaObject *metaObject, CreateInstan
 
 void VyPluginFactory::logFailedInstantiationMessage(const char *className, const VyPluginMetaData &data)
 {
-    qCDebug(LX6_COREADDONS) << "Could not create a" << className << "instance from" << data.fileName();
+    qCDebug(LX_COREADDONS) << "Could not create a" << className << "instance from" << data.fileName();
 }
 
 void VyPluginFactory::logFailedInstantiationMessage(const VyPluginMetaData &data)
 {
-    qCDebug(LX6_COREADDONS) << "Could not create an instance from" << data.fileName();
+    qCDebug(LX_COREADDONS) << "Could not create an instance from" << data.fileName();
 }

@@ -1,5 +1,5 @@
-#ifndef VYPLUGINFACTORY_H
-#define VYPLUGINFACTORY_H
+#ifndef SOREVAN_VYPLUGINFACTORY_H
+#define SOREVAN_VYPLUGINFACTORY_H
 
 #include "lx6coreaddons_export.h"
 #include "vypluginmetadata.h"

@@ -120,12 +120,12 @@ QList<VyPluginMetaData> VyPluginMetaData::findPlugins(const QString &pluginNames
             }
             const QString baseName = QFileInfo(file).completeBaseName();
             if (seenNames.contains(baseName)) {
-                qCDebug(LX6_COREADDONS) << "Skipping" << path << "hidden by an earlier plugin of the same name";
+                qCDebug(LX_COREADDONS) << "Skipping" << path << "hidden by an earlier plugin of the same name";
                 continue;
             }
             VyPluginMetaData data(path);
             if (!data.isValid()) {
-                qCDebug(LX6_COREADDONS) << "Skipping" << path << "which carries no plugin metadata";
+                qCDebug(LX_COREADDONS) << "Skipping" << path << "which carries no plugin metadata";
                 continue;
             }
             seenNames.insert(baseName);

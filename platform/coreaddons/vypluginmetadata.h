@@ -1,5 +1,5 @@
-#ifndef VYPLUGINMETADATA_H
-#define VYPLUGINMETADATA_H
+#ifndef SOREVAN_VYPLUGINMETADATA_H
+#define SOREVAN_VYPLUGINMETADATA_H
 
 #include "lx6coreaddons_export.h"
 

@@ -1,5 +1,5 @@
-#ifndef VYI18N_H
-#define VYI18N_H
+#ifndef SOREVAN_VYI18N_H
+#define SOREVAN_VYI18N_H
 
 #include "lx6i18n_export.h"
 

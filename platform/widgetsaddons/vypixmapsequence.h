@@ -1,5 +1,5 @@
-#ifndef VYPIXMAPSEQUENCE_H
-#define VYPIXMAPSEQUENCE_H
+#ifndef SOREVAN_VYPIXMAPSEQUENCE_H
+#define SOREVAN_VYPIXMAPSEQUENCE_H
 
 #include "lx6widgetsaddons_export.h"
 

@@ -1,5 +1,5 @@
-#ifndef VYPIXMAPSEQUENCEWIDGET_H
-#define VYPIXMAPSEQUENCEWIDGET_H
+#ifndef SOREVAN_VYPIXMAPSEQUENCEWIDGET_H
+#define SOREVAN_VYPIXMAPSEQUENCEWIDGET_H
 
 #include "lx6widgetsaddons_export.h"
 #include "vypixmapsequence.h"

@@ -1,5 +1,5 @@
-#ifndef SOREVANVCARD_H
-#define SOREVANVCARD_H
+#ifndef SOREVAN_SOREVANVCARD_H
+#define SOREVAN_SOREVANVCARD_H
 
 #include "vcardcache.h"
 

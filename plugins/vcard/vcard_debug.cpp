@@ -1,3 +1,3 @@
 #include "vcard_debug.h"
 
-Q_LOGGING_CATEGORY(LX_VCARD, "lx.people.vcard", QtInfoMsg)
+Q_LOGGING_CATEGORY(LX_PEOPLE_VCARD, "lx.people.vcard", QtInfoMsg)

@@ -232,12 +232,12 @@ QHash<QString, VCardCache::Entry> VCardCache::load(const QString &cachePath, con
     QHash<QString, Entry> entries;
     QFile file(cachePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(LX_VCARD) << "no contacts cache at" << cachePath << "-" << file.errorString();
+        qCDebug(LX_PEOPLE_VCARD) << "no contacts cache at" << cachePath << "-" << file.errorString();
         return entries;
     }
     const QByteArray expected = header(contactsDirectory);
     if (file.read(expected.size()) != expected) {
-        qCDebug(LX_VCARD) << "ignoring the contacts cache" << cachePath << "- another version or another directory";
+        qCDebug(LX_PEOPLE_VCARD) << "ignoring the contacts cache" << cachePath << "- another version or another directory";
         return entries;
     }
     ChunkedInput in(file);
@@ -275,7 +275,7 @@ QHash<QString, VCardCache::Entry> VCardCache::load(const QString &cachePath, con
         const QString path = entry.path;
         entries.insert(path, std::move(entry));
     }
-    qCDebug(LX_VCARD) << "ignoring the damaged contacts cache" << cachePath;
+    qCDebug(LX_PEOPLE_VCARD) << "ignoring the damaged contacts cache" << cachePath;
     return {};
 }
 
@@ -292,7 +292,7 @@ bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory
     QDir().mkpath(QFileInfo(cachePath).absolutePath());
     QSaveFile file(cachePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(LX_VCARD) << "could not write the contacts cache" << cachePath << "-" << file.errorString();
+        qCWarning(LX_PEOPLE_VCARD) << "could not write the contacts cache" << cachePath << "-" << file.errorString();
         return false;
     }
     QByteArray out = header(contactsDirectory);
@@ -317,7 +317,7 @@ bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory
     appendRaw(out, records);
     file.write(out);
     if (!file.commit()) {
-        qCWarning(LX_VCARD) << "could not write the contacts cache" << cachePath << "-" << file.errorString();
+        qCWarning(LX_PEOPLE_VCARD) << "could not write the contacts cache" << cachePath << "-" << file.errorString();
         return false;
     }
     return true;

@@ -1,5 +1,5 @@
-#ifndef VCARDCACHE_H
-#define VCARDCACHE_H
+#ifndef SOREVAN_VCARDCACHE_H
+#define SOREVAN_VCARDCACHE_H
 
 #include "vcardcontactdata.h"
 #include "vcardfilestate.h"

@@ -1,5 +1,5 @@
-#ifndef VCARDCONTACT_H
-#define VCARDCONTACT_H
+#ifndef SOREVAN_VCARDCONTACT_H
+#define SOREVAN_VCARDCONTACT_H
 
 #include "vcardcontactdata.h"
 #include "vcardfilestate.h"

@@ -1,5 +1,5 @@
-#ifndef VCARDCONTACTDATA_H
-#define VCARDCONTACTDATA_H
+#ifndef SOREVAN_VCARDCONTACTDATA_H
+#define SOREVAN_VCARDCONTACTDATA_H
 
 #include <packedvcard.h>
 

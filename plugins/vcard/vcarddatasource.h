@@ -1,5 +1,5 @@
-#ifndef VCARDDATASOURCE_H
-#define VCARDDATASOURCE_H
+#ifndef SOREVAN_VCARDDATASOURCE_H
+#define SOREVAN_VCARDDATASOURCE_H
 
 #include <basepersonsdatasourcev2.h>
 

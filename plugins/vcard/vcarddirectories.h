@@ -1,5 +1,5 @@
-#ifndef VCARDDIRECTORIES_H
-#define VCARDDIRECTORIES_H
+#ifndef SOREVAN_VCARDDIRECTORIES_H
+#define SOREVAN_VCARDDIRECTORIES_H
 
 #include <QString>
 #include <QStringView>

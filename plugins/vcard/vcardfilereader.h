@@ -1,5 +1,5 @@
-#ifndef VCARDFILEREADER_H
-#define VCARDFILEREADER_H
+#ifndef SOREVAN_VCARDFILEREADER_H
+#define SOREVAN_VCARDFILEREADER_H
 
 #include "vcardcache.h"
 #include "vcardcontactdata.h"

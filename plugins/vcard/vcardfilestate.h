@@ -1,5 +1,5 @@
-#ifndef VCARDFILESTATE_H
-#define VCARDFILESTATE_H
+#ifndef SOREVAN_VCARDFILESTATE_H
+#define SOREVAN_VCARDFILESTATE_H
 
 #include <QtGlobal>
 

@@ -1,5 +1,5 @@
-#ifndef FAKESOURCE_H
-#define FAKESOURCE_H
+#ifndef SOREVAN_TEST_FAKESOURCE_H
+#define SOREVAN_TEST_FAKESOURCE_H
 
 #include <abstractcontact.h>
 #include <allcontactsmonitor.h>

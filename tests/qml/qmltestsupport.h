@@ -1,5 +1,5 @@
-#ifndef SOREVAN_QMLTESTSUPPORT_H
-#define SOREVAN_QMLTESTSUPPORT_H
+#ifndef SOREVAN_TEST_QMLTESTSUPPORT_H
+#define SOREVAN_TEST_QMLTESTSUPPORT_H
 
 // Helpers for the QML module's tests: engines that import the module from
 // the build tree, and components made from QML text.

@@ -1,5 +1,5 @@
-#ifndef MEMORYSOURCE_H
-#define MEMORYSOURCE_H
+#ifndef SOREVAN_TEST_MEMORYSOURCE_H
+#define SOREVAN_TEST_MEMORYSOURCE_H
 
 #include <abstracteditablecontact.h>
 #include <allcontactsmonitor.h>

@@ -1,5 +1,5 @@
-#ifndef SOREVAN_TESTSUPPORT_H
-#define SOREVAN_TESTSUPPORT_H
+#ifndef SOREVAN_TEST_TESTSUPPORT_H
+#define SOREVAN_TEST_TESTSUPPORT_H
 
 // Helpers shared by tests: driving the in-memory test source and pointing
 // plugin discovery at the test plugins.

@@ -1,5 +1,5 @@
-#ifndef SOREVANPEOPLE_LOADREPORT_H
-#define SOREVANPEOPLE_LOADREPORT_H
+#ifndef SOREVAN_SOREVAN_PEOPLE_LOADREPORT_H
+#define SOREVAN_SOREVAN_PEOPLE_LOADREPORT_H
 
 /**
  * While it lives, the data sources' initial loads are reported on stderr:

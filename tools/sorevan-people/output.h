@@ -1,5 +1,5 @@
-#ifndef SOREVANPEOPLE_OUTPUT_H
-#define SOREVANPEOPLE_OUTPUT_H
+#ifndef SOREVAN_SOREVAN_PEOPLE_OUTPUT_H
+#define SOREVAN_SOREVAN_PEOPLE_OUTPUT_H
 
 #include <QJsonObject>
 #include <QString>

@@ -1,5 +1,5 @@
-#ifndef REGISTRYTESTUTIL_H
-#define REGISTRYTESTUTIL_H
+#ifndef SOREVAN_TEST_REGISTRYTESTUTIL_H
+#define SOREVAN_TEST_REGISTRYTESTUTIL_H
 
 // Sources a test controls directly, and ways to observe what the registry
 // does with them: which library an object comes from, which messages were

@@ -1,5 +1,5 @@
-#ifndef STORETESTUTIL_H
-#define STORETESTUTIL_H
+#ifndef SOREVAN_TEST_STORETESTUTIL_H
+#define SOREVAN_TEST_STORETESTUTIL_H
 
 // Direct access to a persons database file, past PersonManager, so that tests
 // can seed rows, plant faults and read what the file really holds.
