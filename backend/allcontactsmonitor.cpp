@@ -1,6 +1,5 @@
 #include "allcontactsmonitor.h"
 
-
 using namespace Sorevan;
 
 class Sorevan::AllContactsMonitorPrivate

@@ -1,6 +1,5 @@
 #include "contactmonitor.h"
 
-
 using namespace Sorevan;
 
 class Sorevan::ContactMonitorPrivate

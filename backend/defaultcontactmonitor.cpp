@@ -8,8 +8,7 @@ public:
     QSharedPointer<AllContactsMonitor> allContactsMonitor;
 };
 
-DefaultContactMonitor::DefaultContactMonitor(const QString &contactUri,
-                                             const QSharedPointer<AllContactsMonitor> &allContactsWatcher)
+DefaultContactMonitor::DefaultContactMonitor(const QString &contactUri, const QSharedPointer<AllContactsMonitor> &allContactsWatcher)
     : ContactMonitor(contactUri)
     , d(new DefaultContactMonitorPrivate)
 {

@@ -28,14 +28,14 @@ QPixmap AvatarImageProvider::requestPixmap(const QString &id, QSize *size, const
     const QString personUri = toUtf16(decoded.decoded);
     if (toUtf16.hasError()) {
         qCDebug(LX_PEOPLE_DECLARATIVE) << "AvatarImageProvider:"
-                                     << "passed person uri" << personUri << "was not valid utf8";
+                                       << "passed person uri" << personUri << "was not valid utf8";
         return QPixmap();
     }
 
     const Sorevan::PersonData person(personUri);
     if (!person.isValid()) {
         qCDebug(LX_PEOPLE_DECLARATIVE) << "AvatarImageProvider:"
-                                     << "No contact found with person uri" << personUri;
+                                       << "No contact found with person uri" << personUri;
         return QPixmap();
     }
 

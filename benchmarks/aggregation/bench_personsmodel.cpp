@@ -43,7 +43,9 @@ size_t heapInUse()
 
 QString contactUri(int source, int n)
 {
-    return QStringLiteral("%1:/c%2").arg(source == 0 ? QStringLiteral("memory") : QStringLiteral("memory2")).arg(n, 7, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:/c%2")
+        .arg(source == 0 ? QStringLiteral("memory") : QStringLiteral("memory2"))
+        .arg(n, 7, 10, QLatin1Char('0'));
 }
 
 // Contact i of the whole set: even i in the first source, odd in the second.
@@ -94,7 +96,8 @@ void fillDatabase(int total)
     QSqlDatabase::removeDatabase(QStringLiteral("benchsetup"));
 }
 
-struct BuildFigures {
+struct BuildFigures
+{
     double ms;
     double heapMB;
     int rows;

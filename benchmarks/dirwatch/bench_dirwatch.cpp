@@ -21,7 +21,8 @@
 
 namespace
 {
-struct Round {
+struct Round
+{
     qint64 ms = -1;
     qint64 writerMs = 0; // how long the writes themselves took
     int dirty = 0; // notifications, duplicates included
@@ -126,9 +127,8 @@ int main(int argc, char **argv)
             QList<qint64> times;
             for (int round = 0; round < rounds; ++round) {
                 const Round r = runRound(watch, files, round, threaded);
-                std::printf("%-18s %s, round %d: %d files, %d dirty (%d distinct) in %lld ms (writing took %lld ms)\n",
-                            name, how, round + 1, count, r.dirty, r.distinct, static_cast<long long>(r.ms),
-                            static_cast<long long>(r.writerMs));
+                std::printf("%-18s %s, round %d: %d files, %d dirty (%d distinct) in %lld ms (writing took %lld ms)\n", name, how,
+                            round + 1, count, r.dirty, r.distinct, static_cast<long long>(r.ms), static_cast<long long>(r.writerMs));
                 if (r.ms < 0 || r.distinct != count) {
                     met = false;
                 }
@@ -136,8 +136,8 @@ int main(int argc, char **argv)
             }
             std::sort(times.begin(), times.end());
             const qint64 median = times.at(times.size() / 2);
-            std::printf("%-18s %s: all %d reported in median %lld ms, worst %lld ms (target 2000 ms)\n", name, how,
-                        count, static_cast<long long>(median), static_cast<long long>(times.last()));
+            std::printf("%-18s %s: all %d reported in median %lld ms, worst %lld ms (target 2000 ms)\n", name, how, count,
+                        static_cast<long long>(median), static_cast<long long>(times.last()));
             if (method == VyDirWatch::INotify && median > 2000) {
                 met = false;
             }

@@ -83,10 +83,7 @@ public:
             m_contacts.insert(uri, AbstractContact::Ptr(new NamedContact(name)));
         }
     }
-    QString dataSourceId() override
-    {
-        return QStringLiteral("bulk");
-    }
+    QString dataSourceId() override { return QStringLiteral("bulk"); }
 
 protected:
     AllContactsMonitor *createAllContactsMonitor() override { return new BulkMonitor(m_contacts); }

@@ -14,7 +14,8 @@
 
 using namespace VyContacts;
 
-namespace {
+namespace
+{
 
 constexpr int cardCount = 3000;
 

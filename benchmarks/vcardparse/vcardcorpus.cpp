@@ -8,9 +8,11 @@
 
 #include <algorithm>
 
-namespace VCardCorpus {
+namespace VCardCorpus
+{
 
-namespace {
+namespace
+{
 
 // A small linear congruential generator: the corpus must not depend on the
 // platform's random number generator.
@@ -28,22 +30,26 @@ public:
     }
     int below(int n) { return int(next() % quint32(n)); }
     template<typename T, int N>
-    const T &pick(const T (&items)[N]) { return items[below(N)]; }
+    const T &pick(const T (&items)[N])
+    {
+        return items[below(N)];
+    }
 
 private:
     quint32 m_state;
 };
 
-const char *const givenNames[] = {"Anna", "Jörg", "Renée", "Øystein", "Zoë", "Mikołaj", "José", "Li", "Ingrid", "François",
-                                  "Hannah", "Oliver", "Søren", "Ana María", "Ľubomír", "Erik", "Chloé", "Ömer", "Paul", "Sara"};
-const char *const familyNames[] = {"Müller", "Smith", "O'Neil", "Nguyễn", "García", "Kowalski", "Dupont", "Andersson", "Rossi",
-                                   "Van der Berg", "Papadopoulos", "Yılmaz", "Schröder", "Brown", "Łukasiewicz", "Ibáñez"};
-const char *const streets[] = {"Hauptstraße", "Main Street", "Rue de la Paix", "Calle Mayor", "Via Roma", "Storgatan",
-                               "Ulica Długa", "Baker Street"};
+const char *const givenNames[] = {"Anna",   "Jörg",   "Renée", "Øystein",   "Zoë",     "Mikołaj", "José",  "Li",   "Ingrid", "François",
+                                  "Hannah", "Oliver", "Søren", "Ana María", "Ľubomír", "Erik",    "Chloé", "Ömer", "Paul",   "Sara"};
+const char *const familyNames[] = {"Müller", "Smith",        "O'Neil",       "Nguyễn", "García",   "Kowalski", "Dupont",      "Andersson",
+                                   "Rossi",  "Van der Berg", "Papadopoulos", "Yılmaz", "Schröder", "Brown",    "Łukasiewicz", "Ibáñez"};
+const char *const streets[] = {"Hauptstraße", "Main Street", "Rue de la Paix", "Calle Mayor",
+                               "Via Roma",    "Storgatan",   "Ulica Długa",    "Baker Street"};
 const char *const towns[] = {"Berlin", "Springfield", "Paris", "Madrid", "Roma", "Göteborg", "Kraków", "London"};
-const char *const orgs[] = {"Example Inc.", "ACME, Ltd.", "Bäckerei Schmidt", "Université de Lyon", "City Hospital", "Free Software Foundation"};
-const char *const words[] = {"meeting", "call back", "birthday", "project", "café", "señor", "überweisen", "remember",
-                             "conference", "dinner", "Grüße", "tickets", "invoice", "holiday"};
+const char *const orgs[] = {"Example Inc.",       "ACME, Ltd.",    "Bäckerei Schmidt",
+                            "Université de Lyon", "City Hospital", "Free Software Foundation"};
+const char *const words[] = {"meeting",  "call back",  "birthday", "project", "café",    "señor",   "überweisen",
+                             "remember", "conference", "dinner",   "Grüße",   "tickets", "invoice", "holiday"};
 
 QByteArray photoBase64()
 {
@@ -136,7 +142,9 @@ QByteArray card21(int index, Random &random, bool photo)
     const QByteArray n = family + ";" + given + ";;;";
     const QByteArray fn = given + " " + family;
     // Phones write every non-ASCII value quoted-printable.
-    const bool ascii = std::all_of(n.begin(), n.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = std::all_of(n.begin(), n.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    });
     if (!ascii) {
         out += "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + qpEncode(n) + "\r\n";
         out += "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + qpEncode(fn) + "\r\n";
@@ -151,9 +159,9 @@ QByteArray card21(int index, Random &random, bool photo)
         const QByteArray note = sentence(random, 10 + random.below(20)) + "\r\n" + sentence(random, 8);
         out += "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + qpEncode(note) + "\r\n";
     }
-    out += "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + qpEncode(";;" + QByteArray(random.pick(streets)) + " "
-                                                                       + QByteArray::number(1 + random.below(200)) + ";"
-                                                                       + random.pick(towns) + ";;" + QByteArray::number(10000 + random.below(89999)) + ";")
+    out += "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+        + qpEncode(";;" + QByteArray(random.pick(streets)) + " " + QByteArray::number(1 + random.below(200)) + ";" + random.pick(towns)
+                   + ";;" + QByteArray::number(10000 + random.below(89999)) + ";")
         + "\r\n";
     if (photo) {
         out += "PHOTO;ENCODING=BASE64;JPEG:\r\n";
@@ -181,9 +189,10 @@ QByteArray card30(int index, Random &random, bool photo)
         + "@work.example\r\n";
     out += "TEL;TYPE=CELL:" + phone(random) + "\r\n";
     out += "TEL;TYPE=WORK,VOICE:" + phone(random) + "\r\n";
-    appendFolded(out, "ADR;TYPE=WORK,POSTAL:;Floor " + QByteArray::number(random.below(30)) + ";" + escape(random.pick(streets)) + " "
-                          + QByteArray::number(1 + random.below(300)) + ";" + random.pick(towns) + ";;"
-                          + QByteArray::number(10000 + random.below(89999)) + ";Country with a rather long name");
+    appendFolded(out,
+                 "ADR;TYPE=WORK,POSTAL:;Floor " + QByteArray::number(random.below(30)) + ";" + escape(random.pick(streets)) + " "
+                     + QByteArray::number(1 + random.below(300)) + ";" + random.pick(towns) + ";;"
+                     + QByteArray::number(10000 + random.below(89999)) + ";Country with a rather long name");
     appendFolded(out, "NOTE:" + escape(sentence(random, 12 + random.below(30)) + "\n" + sentence(random, 6)));
     out += "BDAY:19" + QByteArray::number(50 + random.below(50)) + "-0" + QByteArray::number(1 + random.below(9)) + "-1"
         + QByteArray::number(random.below(10)) + "\r\n";
@@ -230,9 +239,12 @@ QByteArray card(int index, bool withPhotos)
     Random random(quint32(index) + 1);
     const bool photo = withPhotos && index % 10 == 9;
     switch (index % 3) {
-    case 0: return card21(index, random, photo);
-    case 1: return card30(index, random, photo);
-    default: return card40(index, random, photo);
+    case 0:
+        return card21(index, random, photo);
+    case 1:
+        return card30(index, random, photo);
+    default:
+        return card40(index, random, photo);
     }
 }
 

@@ -11,7 +11,8 @@
  * names, groups and X- properties, and (when asked for) an inline photo in
  * every tenth card. The same index always gives the same bytes.
  */
-namespace VCardCorpus {
+namespace VCardCorpus
+{
 
 /// Card number @p index (one BEGIN:VCARD ... END:VCARD).
 QByteArray card(int index, bool withPhotos = true);

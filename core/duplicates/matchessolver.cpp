@@ -50,7 +50,7 @@ public:
             QString y;
             if (m_apart.apart(membersOf(uriA, keyA), membersOf(uriB, keyB), &x, &y)) {
                 qCWarning(LX_PEOPLE_CORE) << "Skipping a match that would join persons recorded as not the same person:" << uriA << uriB
-                                        << "(" << x << "and" << y << ")";
+                                          << "(" << x << "and" << y << ")";
                 return;
             }
         }
@@ -88,21 +88,19 @@ public:
         return result;
     }
 
-    QSet<QString> membersOf(const QStringList &group) const
-    {
-        return QSet<QString>(group.cbegin(), group.cend());
-    }
+    QSet<QString> membersOf(const QStringList &group) const { return QSet<QString>(group.cbegin(), group.cend()); }
 
 private:
     /// The members of the group @p key, or @p uri alone when it is in none.
     QSet<QString> membersOf(const QString &uri, const QString &key) const
     {
-        return key.isNull() ? QSet<QString>{uri} : groups.value(key).members;
+        return key.isNull() ? QSet<QString> {uri} : groups.value(key).members;
     }
 
     const SeparationIndex &m_apart;
 
-    struct Group {
+    struct Group
+    {
         QSet<QString> members;
         QStringList ordered;
     };

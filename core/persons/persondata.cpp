@@ -41,7 +41,7 @@ PersonData::PersonData(const QString &id, QObject *parent)
 
     PersonManager *const manager = PersonManager::instance();
     const QString personUri = id.startsWith(personUriPrefix) ? id : manager->personUriForContact(id);
-    d->requestedContactUris = personUri.isEmpty() ? QStringList{id} : manager->contactsForPersonUri(personUri);
+    d->requestedContactUris = personUri.isEmpty() ? QStringList {id} : manager->contactsForPersonUri(personUri);
 
     QMap<QString, AbstractContact::Ptr> available;
     for (const QString &contactUri : std::as_const(d->requestedContactUris)) {

@@ -154,7 +154,6 @@ Q_SIGNALS:
     /// A "not the same person" decision was recorded or withdrawn, here or elsewhere.
     void separationsChanged();
 
-
 private:
     friend class PersonManagerPrivate;
     std::unique_ptr<PersonManagerPrivate> const d;

@@ -2,9 +2,11 @@
 #include "addressee_p.h"
 #include "vcardproperty_p.h"
 
-namespace VyContacts {
+namespace VyContacts
+{
 
-namespace {
+namespace
+{
 
 enum NamePart { FamilyPart = 0, GivenPart, AdditionalPart, PrefixPart, SuffixPart, NamePartCount };
 
@@ -152,16 +154,46 @@ void Addressee::setNamePart(int part, const QString &value)
     d->properties.append(n);
 }
 
-QString Addressee::familyName() const { return namePart(d->properties, FamilyPart); }
-void Addressee::setFamilyName(const QString &name) { setNamePart(FamilyPart, name); }
-QString Addressee::givenName() const { return namePart(d->properties, GivenPart); }
-void Addressee::setGivenName(const QString &name) { setNamePart(GivenPart, name); }
-QString Addressee::additionalName() const { return namePart(d->properties, AdditionalPart); }
-void Addressee::setAdditionalName(const QString &name) { setNamePart(AdditionalPart, name); }
-QString Addressee::prefix() const { return namePart(d->properties, PrefixPart); }
-void Addressee::setPrefix(const QString &prefix) { setNamePart(PrefixPart, prefix); }
-QString Addressee::suffix() const { return namePart(d->properties, SuffixPart); }
-void Addressee::setSuffix(const QString &suffix) { setNamePart(SuffixPart, suffix); }
+QString Addressee::familyName() const
+{
+    return namePart(d->properties, FamilyPart);
+}
+void Addressee::setFamilyName(const QString &name)
+{
+    setNamePart(FamilyPart, name);
+}
+QString Addressee::givenName() const
+{
+    return namePart(d->properties, GivenPart);
+}
+void Addressee::setGivenName(const QString &name)
+{
+    setNamePart(GivenPart, name);
+}
+QString Addressee::additionalName() const
+{
+    return namePart(d->properties, AdditionalPart);
+}
+void Addressee::setAdditionalName(const QString &name)
+{
+    setNamePart(AdditionalPart, name);
+}
+QString Addressee::prefix() const
+{
+    return namePart(d->properties, PrefixPart);
+}
+void Addressee::setPrefix(const QString &prefix)
+{
+    setNamePart(PrefixPart, prefix);
+}
+QString Addressee::suffix() const
+{
+    return namePart(d->properties, SuffixPart);
+}
+void Addressee::setSuffix(const QString &suffix)
+{
+    setNamePart(SuffixPart, suffix);
+}
 
 QString Addressee::uid() const
 {
@@ -289,7 +321,7 @@ void Addressee::insertPhoneNumber(const PhoneNumber &number)
             return param.name == "PREF" || (param.name == "TYPE" && PhoneNumber::typeFlagFromString(param.value) != 0);
         });
         for (const QString &t : PhoneNumber::typeStrings(number.type()))
-            p.parameters.append(VCardProperty::Parameter{"TYPE", t});
+            p.parameters.append(VCardProperty::Parameter {"TYPE", t});
     };
     for (PropertyData &p : d->properties) {
         if (p.name == "TEL" && phoneNumberText(p) == number.number()) {

@@ -13,7 +13,8 @@
 
 #include <functional>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class AddresseePrivate;
 struct PropertyData;

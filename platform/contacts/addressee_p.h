@@ -6,7 +6,8 @@
 
 #include <QSharedData>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class AddresseePrivate : public QSharedData
 {

@@ -2,7 +2,8 @@
 
 #include <QSharedData>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class PhoneNumberPrivate : public QSharedData
 {
@@ -11,20 +12,20 @@ public:
     PhoneNumber::Type type;
 };
 
-namespace {
+namespace
+{
 
-struct TypeName {
+struct TypeName
+{
     PhoneNumber::TypeFlag flag;
     const char *name;
 };
 
 const TypeName typeNames[] = {
-    {PhoneNumber::Home, "HOME"},   {PhoneNumber::Work, "WORK"},   {PhoneNumber::Msg, "MSG"},
-    {PhoneNumber::Pref, "PREF"},   {PhoneNumber::Voice, "VOICE"}, {PhoneNumber::Fax, "FAX"},
-    {PhoneNumber::Cell, "CELL"},   {PhoneNumber::Video, "VIDEO"}, {PhoneNumber::Bbs, "BBS"},
-    {PhoneNumber::Modem, "MODEM"}, {PhoneNumber::Car, "CAR"},     {PhoneNumber::Isdn, "ISDN"},
-    {PhoneNumber::Pcs, "PCS"},     {PhoneNumber::Pager, "PAGER"}, {PhoneNumber::Text, "TEXT"},
-    {PhoneNumber::TextPhone, "TEXTPHONE"},
+    {PhoneNumber::Home, "HOME"},   {PhoneNumber::Work, "WORK"},   {PhoneNumber::Msg, "MSG"},   {PhoneNumber::Pref, "PREF"},
+    {PhoneNumber::Voice, "VOICE"}, {PhoneNumber::Fax, "FAX"},     {PhoneNumber::Cell, "CELL"}, {PhoneNumber::Video, "VIDEO"},
+    {PhoneNumber::Bbs, "BBS"},     {PhoneNumber::Modem, "MODEM"}, {PhoneNumber::Car, "CAR"},   {PhoneNumber::Isdn, "ISDN"},
+    {PhoneNumber::Pcs, "PCS"},     {PhoneNumber::Pager, "PAGER"}, {PhoneNumber::Text, "TEXT"}, {PhoneNumber::TextPhone, "TEXTPHONE"},
 };
 
 } // namespace

@@ -9,7 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class PhoneNumberPrivate;
 

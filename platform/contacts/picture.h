@@ -8,7 +8,8 @@
 #include <QSharedDataPointer>
 #include <QString>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class PicturePrivate;
 

@@ -4,18 +4,19 @@
 
 #include <cstring>
 
-namespace VyContacts {
-namespace TextCodec {
+namespace VyContacts
+{
+namespace TextCodec
+{
 
-namespace {
+namespace
+{
 
 // Windows-1252 0x80..0x9F; the five holes map to the C1 code points, as
 // Windows itself does, so that no byte is lost.
 const char16_t cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 // Normalised charset name: upper case without '-', '_', ' ' and '.'.
@@ -67,8 +68,8 @@ Charset charsetForName(const char *name, qsizetype size)
     const QByteArray n = normalisedName(name, size);
     if (n.isEmpty() || n == "UTF8" || n == "USASCII" || n == "ASCII" || n == "ANSIX341968" || n == "UNICODE11UTF8")
         return Charset::Auto;
-    if (n == "ISO88591" || n == "LATIN1" || n == "L1" || n == "ISOLATIN1" || n == "IBM819" || n == "CP819"
-        || n == "WINDOWS1252" || n == "CP1252" || n == "XCP1252" || n == "MSANSI" || n == "ANSI")
+    if (n == "ISO88591" || n == "LATIN1" || n == "L1" || n == "ISOLATIN1" || n == "IBM819" || n == "CP819" || n == "WINDOWS1252"
+        || n == "CP1252" || n == "XCP1252" || n == "MSANSI" || n == "ANSI")
         return Charset::Windows1252;
     if (n == "ISO885915" || n == "LATIN9" || n == "LATIN0" || n == "L9")
         return Charset::Latin9;
@@ -162,15 +163,32 @@ QString decodeLatin9(const char *data, qsizetype size)
         const unsigned char c = static_cast<unsigned char>(data[i]);
         char16_t u = c;
         switch (c) {
-        case 0xA4: u = 0x20AC; break;
-        case 0xA6: u = 0x0160; break;
-        case 0xA8: u = 0x0161; break;
-        case 0xB4: u = 0x017D; break;
-        case 0xB8: u = 0x017E; break;
-        case 0xBC: u = 0x0152; break;
-        case 0xBD: u = 0x0153; break;
-        case 0xBE: u = 0x0178; break;
-        default: break;
+        case 0xA4:
+            u = 0x20AC;
+            break;
+        case 0xA6:
+            u = 0x0160;
+            break;
+        case 0xA8:
+            u = 0x0161;
+            break;
+        case 0xB4:
+            u = 0x017D;
+            break;
+        case 0xB8:
+            u = 0x017E;
+            break;
+        case 0xBC:
+            u = 0x0152;
+            break;
+        case 0xBD:
+            u = 0x0153;
+            break;
+        case 0xBE:
+            u = 0x0178;
+            break;
+        default:
+            break;
         }
         dst[i] = u;
     }

@@ -7,8 +7,10 @@
 // Byte-level helpers of the vCard reader and writer: charsets,
 // quoted-printable and ASCII case handling. Everything works on plain
 // byte ranges so that the reader never builds a QString it does not keep.
-namespace VyContacts {
-namespace TextCodec {
+namespace VyContacts
+{
+namespace TextCodec
+{
 
 enum class Charset {
     Auto, ///< UTF-8 when the bytes are valid UTF-8, else Windows-1252
@@ -35,8 +37,14 @@ QByteArray decodeQuotedPrintable(const char *data, qsizetype size);
 /// Encodes for a vCard 2.1 value: lines of at most 76 octets joined by soft breaks.
 QByteArray encodeQuotedPrintable(const QByteArray &data, qsizetype firstLineUsed);
 
-inline char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-inline char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+inline char toUpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+inline char toLowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 /// Case-insensitive ASCII comparison of a byte range with an upper-case literal.
 template<qsizetype N>
 inline bool equalsUpper(const char *data, qsizetype size, const char (&upperLiteral)[N])

@@ -5,7 +5,8 @@
 
 #include <QSharedData>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class VCardConverterPrivate : public QSharedData
 {

@@ -7,7 +7,8 @@
 #include <QByteArray>
 #include <QSharedDataPointer>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class VCardConverterPrivate;
 

@@ -1,20 +1,23 @@
-#include "vcardparser_p.h"
 #include "addressee_p.h"
 #include "contacts_debug.h"
 #include "textcodec_p.h"
+#include "vcardparser_p.h"
 #include "vcardproperty_p.h"
 
 #include <cstring>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 using namespace TextCodec;
 
-namespace {
+namespace
+{
 
 enum Encoding { NoEncoding = 0, QuotedPrintable = 1, Base64 = 2, HeadIncomplete = -1 };
 
-struct ParamView {
+struct ParamView
+{
     const char *name;
     qsizetype nameSize;
     const char *value;
@@ -59,8 +62,7 @@ bool isBase64Line(const char *b, const char *e)
         return false;
     for (; b < e; ++b) {
         const char c = *b;
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='
-              || isSpace(c)))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=' || isSpace(c)))
             return false;
     }
     return true;
@@ -98,16 +100,14 @@ QByteArray upperCased(const char *b, qsizetype n, const QByteArray (&known)[N])
 QByteArray canonicalName(const char *b, qsizetype n)
 {
     static const QByteArray known[] = {
-        QByteArrayLiteral("FN"),       QByteArrayLiteral("N"),        QByteArrayLiteral("EMAIL"),
-        QByteArrayLiteral("TEL"),      QByteArrayLiteral("ADR"),      QByteArrayLiteral("ORG"),
-        QByteArrayLiteral("NOTE"),     QByteArrayLiteral("UID"),      QByteArrayLiteral("PHOTO"),
-        QByteArrayLiteral("BDAY"),     QByteArrayLiteral("TITLE"),    QByteArrayLiteral("URL"),
-        QByteArrayLiteral("REV"),      QByteArrayLiteral("ROLE"),     QByteArrayLiteral("NICKNAME"),
-        QByteArrayLiteral("CATEGORIES"), QByteArrayLiteral("LABEL"),  QByteArrayLiteral("BEGIN"),
-        QByteArrayLiteral("END"),      QByteArrayLiteral("VERSION"),  QByteArrayLiteral("PRODID"),
-        QByteArrayLiteral("GEO"),      QByteArrayLiteral("TZ"),       QByteArrayLiteral("IMPP"),
-        QByteArrayLiteral("AGENT"),    QByteArrayLiteral("LOGO"),     QByteArrayLiteral("KIND"),
-        QByteArrayLiteral("X-ABLABEL"), QByteArrayLiteral("X-ABUID"),
+        QByteArrayLiteral("FN"),      QByteArrayLiteral("N"),     QByteArrayLiteral("EMAIL"),    QByteArrayLiteral("TEL"),
+        QByteArrayLiteral("ADR"),     QByteArrayLiteral("ORG"),   QByteArrayLiteral("NOTE"),     QByteArrayLiteral("UID"),
+        QByteArrayLiteral("PHOTO"),   QByteArrayLiteral("BDAY"),  QByteArrayLiteral("TITLE"),    QByteArrayLiteral("URL"),
+        QByteArrayLiteral("REV"),     QByteArrayLiteral("ROLE"),  QByteArrayLiteral("NICKNAME"), QByteArrayLiteral("CATEGORIES"),
+        QByteArrayLiteral("LABEL"),   QByteArrayLiteral("BEGIN"), QByteArrayLiteral("END"),      QByteArrayLiteral("VERSION"),
+        QByteArrayLiteral("PRODID"),  QByteArrayLiteral("GEO"),   QByteArrayLiteral("TZ"),       QByteArrayLiteral("IMPP"),
+        QByteArrayLiteral("AGENT"),   QByteArrayLiteral("LOGO"),  QByteArrayLiteral("KIND"),     QByteArrayLiteral("X-ABLABEL"),
+        QByteArrayLiteral("X-ABUID"),
     };
     return upperCased(b, n, known);
 }
@@ -115,9 +115,8 @@ QByteArray canonicalName(const char *b, qsizetype n)
 QByteArray canonicalParameterName(const char *b, qsizetype n)
 {
     static const QByteArray known[] = {
-        QByteArrayLiteral("TYPE"),  QByteArrayLiteral("PREF"),     QByteArrayLiteral("VALUE"),
-        QByteArrayLiteral("LANGUAGE"), QByteArrayLiteral("MEDIATYPE"), QByteArrayLiteral("PID"),
-        QByteArrayLiteral("ALTID"), QByteArrayLiteral("LABEL"),
+        QByteArrayLiteral("TYPE"),      QByteArrayLiteral("PREF"), QByteArrayLiteral("VALUE"), QByteArrayLiteral("LANGUAGE"),
+        QByteArrayLiteral("MEDIATYPE"), QByteArrayLiteral("PID"),  QByteArrayLiteral("ALTID"), QByteArrayLiteral("LABEL"),
     };
     return upperCased(b, n, known);
 }
@@ -126,11 +125,10 @@ QByteArray canonicalParameterName(const char *b, qsizetype n)
 QString typeValue(const char *b, qsizetype n)
 {
     static const QString known[] = {
-        QStringLiteral("HOME"),  QStringLiteral("WORK"),  QStringLiteral("CELL"),  QStringLiteral("VOICE"),
-        QStringLiteral("FAX"),   QStringLiteral("PREF"),  QStringLiteral("INTERNET"), QStringLiteral("MSG"),
-        QStringLiteral("PAGER"), QStringLiteral("OTHER"), QStringLiteral("JPEG"),  QStringLiteral("PNG"),
-        QStringLiteral("home"),  QStringLiteral("work"),  QStringLiteral("cell"),  QStringLiteral("voice"),
-        QStringLiteral("fax"),   QStringLiteral("pref"),  QStringLiteral("internet"), QStringLiteral("other"),
+        QStringLiteral("HOME"),  QStringLiteral("WORK"),     QStringLiteral("CELL"), QStringLiteral("VOICE"),    QStringLiteral("FAX"),
+        QStringLiteral("PREF"),  QStringLiteral("INTERNET"), QStringLiteral("MSG"),  QStringLiteral("PAGER"),    QStringLiteral("OTHER"),
+        QStringLiteral("JPEG"),  QStringLiteral("PNG"),      QStringLiteral("home"), QStringLiteral("work"),     QStringLiteral("cell"),
+        QStringLiteral("voice"), QStringLiteral("fax"),      QStringLiteral("pref"), QStringLiteral("internet"), QStringLiteral("other"),
         QStringLiteral("text"),  QStringLiteral("x400"),
     };
     if (n <= 8) {
@@ -239,7 +237,8 @@ bool isPlainEncodingToken(const char *b, qsizetype n)
 
 } // namespace
 
-struct VCardParser::Head {
+struct VCardParser::Head
+{
     const char *group;
     qsizetype groupSize;
     const char *name;
@@ -252,7 +251,8 @@ struct VCardParser::Head {
     qsizetype valueSize;
 };
 
-namespace {
+namespace
+{
 
 // Splits "group.NAME;params:value". False when the line has no value colon
 // (a head folded over more lines than read so far, or a broken line).
@@ -429,8 +429,9 @@ VCardParser::VCardParser(const QByteArray &data)
     // equivalent; a UTF-8 byte-order mark is skipped.
     const qsizetype n = m_data.size();
     const auto *u = reinterpret_cast<const unsigned char *>(m_data.constData());
-    if (n >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF) || (n >= 4 && u[0] == 0 && u[1] != 0 && u[2] == 0)
-                   || (n >= 4 && u[0] != 0 && u[1] == 0 && u[3] == 0))) {
+    if (n >= 2
+        && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF) || (n >= 4 && u[0] == 0 && u[1] != 0 && u[2] == 0)
+            || (n >= 4 && u[0] != 0 && u[1] == 0 && u[3] == 0))) {
         bool bigEndian = (u[0] == 0xFE && u[1] == 0xFF) || (u[0] == 0 && u[1] != 0);
         qsizetype start = (u[0] == 0xFF || u[0] == 0xFE) ? 2 : 0;
         QString text((n - start) / 2, Qt::Uninitialized);
@@ -462,7 +463,7 @@ VCardParser::Physical VCardParser::physicalAt(const char *pos)
     const char *p = static_cast<const char *>(std::memchr(pos, '\r', size_t(m_nextLf - pos)));
     if (!p)
         p = m_nextLf;
-    Physical line{pos, p, p};
+    Physical line {pos, p, p};
     if (p < m_end) {
         line.next = p + 1;
         if (*p == '\r' && line.next < m_end && *line.next == '\n')
@@ -540,8 +541,7 @@ VCardParser::Continuation VCardParser::continuationOf(const char *cd, qsizetype 
     return NoContinuation;
 }
 
-bool VCardParser::appendContinuation(Continuation kind, const Physical &first, const Physical &next, qsizetype softBreakAt,
-                                     bool &inScratch)
+bool VCardParser::appendContinuation(Continuation kind, const Physical &first, const Physical &next, qsizetype softBreakAt, bool &inScratch)
 {
     if (!inScratch) {
         m_scratch.clear();
@@ -679,7 +679,8 @@ bool VCardParser::next(Addressee &card)
 }
 
 // What the parameters say about decoding the value.
-struct VCardParser::ValueCoding {
+struct VCardParser::ValueCoding
+{
     Encoding encoding = NoEncoding;
     Charset charset = Charset::Auto;
     QByteArray charsetName;
@@ -687,7 +688,8 @@ struct VCardParser::ValueCoding {
 
 // The photo's type, looked for beyond the parameter limit: a writer puts it
 // after everything else the line carried.
-struct VCardParser::PhotoType {
+struct VCardParser::PhotoType
+{
     QString type;
     QString mediaType;
 };
@@ -729,7 +731,7 @@ VCardParser::ValueCoding VCardParser::readParameters(PropertyData &p, const Head
             return;
         const QString value = parameterValue(ib, in, true);
         if (kept)
-            p.parameters.append(VCardProperty::Parameter{QByteArrayLiteral("TYPE"), value});
+            p.parameters.append(VCardProperty::Parameter {QByteArrayLiteral("TYPE"), value});
         if (wanted)
             photo->type = value;
     };
@@ -783,11 +785,11 @@ VCardParser::ValueCoding VCardParser::readParameters(PropertyData &p, const Head
         if (photo && equalsUpper(nb, nn, "MEDIATYPE")) {
             photo->mediaType = parameterValue(pv.value, pv.valueSize, false);
             if (p.parameters.size() < maxParameters)
-                p.parameters.append(VCardProperty::Parameter{QByteArrayLiteral("MEDIATYPE"), photo->mediaType});
+                p.parameters.append(VCardProperty::Parameter {QByteArrayLiteral("MEDIATYPE"), photo->mediaType});
             continue;
         }
         if (p.parameters.size() < maxParameters)
-            p.parameters.append(VCardProperty::Parameter{canonicalParameterName(nb, nn), parameterValue(pv.value, pv.valueSize, false)});
+            p.parameters.append(VCardProperty::Parameter {canonicalParameterName(nb, nn), parameterValue(pv.value, pv.valueSize, false)});
     }
     return coding;
 }

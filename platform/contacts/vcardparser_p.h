@@ -7,7 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class AddresseePrivate;
 
@@ -33,7 +34,8 @@ public:
     static constexpr qsizetype maxPropertiesTotal = 1000000;
 
 private:
-    struct Physical {
+    struct Physical
+    {
         const char *begin;
         const char *end;
         const char *next;

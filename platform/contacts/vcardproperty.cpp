@@ -2,9 +2,11 @@
 #include "textcodec_p.h"
 #include "vcardproperty_p.h"
 
-namespace VyContacts {
+namespace VyContacts
+{
 
-namespace {
+namespace
+{
 
 QByteArray upperName(const QByteArray &name)
 {
@@ -36,7 +38,7 @@ void PropertyData::removeParameter(const QByteArray &parameterName)
 
 void PropertyData::addParameter(const QByteArray &parameterName, const QString &parameterValue)
 {
-    parameters.append(VCardProperty::Parameter{upperName(parameterName), parameterValue});
+    parameters.append(VCardProperty::Parameter {upperName(parameterName), parameterValue});
 }
 
 bool PropertyData::hasType(const QString &type) const
@@ -160,7 +162,7 @@ bool VCardProperty::hasParameter(const QByteArray &name) const
 
 void VCardProperty::addParameter(const QByteArray &name, const QString &value)
 {
-    d->data.parameters.append(Parameter{upperName(name), value});
+    d->data.parameters.append(Parameter {upperName(name), value});
 }
 
 void VCardProperty::removeParameter(const QByteArray &name)
@@ -259,16 +261,26 @@ QString VCardProperty::escape(const QString &text)
     for (; i < n; ++i) {
         const QChar ch = text.at(i);
         switch (ch.unicode()) {
-        case '\\': out.append(QLatin1String("\\\\")); break;
-        case ',': out.append(QLatin1String("\\,")); break;
-        case ';': out.append(QLatin1String("\\;")); break;
+        case '\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case ',':
+            out.append(QLatin1String("\\,"));
+            break;
+        case ';':
+            out.append(QLatin1String("\\;"));
+            break;
         case '\r':
             if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             out.append(QLatin1String("\\n"));
             break;
-        case '\n': out.append(QLatin1String("\\n")); break;
-        default: out.append(ch); break;
+        case '\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        default:
+            out.append(ch);
+            break;
         }
     }
     return out;
@@ -292,11 +304,15 @@ QString VCardProperty::unescape(const QString &text)
         const QChar next = text.at(++i);
         switch (next.unicode()) {
         case 'n':
-        case 'N': out.append(QLatin1Char('\n')); break;
+        case 'N':
+            out.append(QLatin1Char('\n'));
+            break;
         case '\\':
         case ',':
         case ';':
-        case ':': out.append(next); break;
+        case ':':
+            out.append(next);
+            break;
         default:
             // Not an escape we know: keep it as written.
             out.append(ch);

@@ -9,7 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class VCardPropertyPrivate;
 struct PropertyData;
@@ -34,7 +35,8 @@ struct PropertyData;
 class LX6CONTACTS_EXPORT VCardProperty
 {
 public:
-    struct Parameter {
+    struct Parameter
+    {
         QByteArray name;
         QString value;
         bool operator==(const Parameter &other) const { return name == other.name && value == other.value; }

@@ -5,14 +5,16 @@
 
 #include <QSharedData>
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 /**
  * The content of one property. A record keeps these by value in one list
  * (one allocation per card rather than one per property); VCardProperty
  * wraps a copy when a caller asks for properties.
  */
-struct PropertyData {
+struct PropertyData
+{
     QByteArray group;
     QByteArray name;
     VCardProperty::ParameterList parameters;
@@ -22,8 +24,8 @@ struct PropertyData {
 
     bool operator==(const PropertyData &other) const
     {
-        return name == other.name && group == other.group && isBinary == other.isBinary && value == other.value
-            && binary == other.binary && parameters == other.parameters;
+        return name == other.name && group == other.group && isBinary == other.isBinary && value == other.value && binary == other.binary
+            && parameters == other.parameters;
     }
     bool operator!=(const PropertyData &other) const { return !(*this == other); }
 

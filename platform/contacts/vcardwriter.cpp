@@ -1,13 +1,15 @@
-#include "vcardwriter_p.h"
 #include "addressee_p.h"
 #include "textcodec_p.h"
 #include "vcardproperty_p.h"
+#include "vcardwriter_p.h"
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 using namespace TextCodec;
 
-namespace {
+namespace
+{
 
 constexpr qsizetype foldWidth = 75;
 
@@ -64,11 +66,20 @@ QByteArray parameterValueBytes(const QString &value)
     v.reserve(value.size());
     for (QChar c : value) {
         switch (c.unicode()) {
-        case '^': v.append(QLatin1String("^^")); break;
-        case '"': v.append(QLatin1String("^'")); break;
-        case '\n': v.append(QLatin1String("^n")); break;
-        case '\r': break;
-        default: v.append(c); break;
+        case '^':
+            v.append(QLatin1String("^^"));
+            break;
+        case '"':
+            v.append(QLatin1String("^'"));
+            break;
+        case '\n':
+            v.append(QLatin1String("^n"));
+            break;
+        case '\r':
+            break;
+        default:
+            v.append(c);
+            break;
         }
     }
     QByteArray bytes = v.toUtf8();
@@ -106,7 +117,8 @@ void appendParameters(QByteArray &line, const VCardProperty::ParameterList &para
             line.append(parameterValueBytes(param.value));
             continue;
         }
-        if (version == VCardConverter::v4_0 && param.name == "TYPE" && param.value.compare(QLatin1String("pref"), Qt::CaseInsensitive) == 0) {
+        if (version == VCardConverter::v4_0 && param.name == "TYPE"
+            && param.value.compare(QLatin1String("pref"), Qt::CaseInsensitive) == 0) {
             line.append(";PREF=1");
             continue;
         }
@@ -191,7 +203,8 @@ void VCardWriter::writeProperty(QByteArray &out, const PropertyData &p, VCardCon
     appendFolded(out, line);
 }
 
-namespace {
+namespace
+{
 
 // The photo's type as a 3.0 parameter. A TYPE value is read as a list, so a
 // type holding a comma goes out as MEDIATYPE, which is read whole.
@@ -247,9 +260,15 @@ void VCardWriter::write(QByteArray &out, const Addressee &addressee, VCardConver
     const AddresseePrivate &d = *addressee.d;
     out.append("BEGIN:VCARD\r\n");
     switch (version) {
-    case VCardConverter::v2_1: out.append("VERSION:2.1\r\n"); break;
-    case VCardConverter::v3_0: out.append("VERSION:3.0\r\n"); break;
-    case VCardConverter::v4_0: out.append("VERSION:4.0\r\n"); break;
+    case VCardConverter::v2_1:
+        out.append("VERSION:2.1\r\n");
+        break;
+    case VCardConverter::v3_0:
+        out.append("VERSION:3.0\r\n");
+        break;
+    case VCardConverter::v4_0:
+        out.append("VERSION:4.0\r\n");
+        break;
     }
     // 3.0 requires FN and N, 4.0 FN; an empty one is read back as absent.
     bool hasFn = false;

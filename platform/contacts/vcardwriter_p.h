@@ -3,7 +3,8 @@
 
 #include "vcardconverter.h"
 
-namespace VyContacts {
+namespace VyContacts
+{
 
 class AddresseePrivate;
 struct PropertyData;

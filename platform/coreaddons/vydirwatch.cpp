@@ -796,7 +796,8 @@ bool VyDirWatchPrivate::flush()
         return true;
     }
     enum Kind { Created, Dirty, Deleted, Moved };
-    struct Report {
+    struct Report
+    {
         Kind kind;
         QString path;
         QString from;
@@ -867,8 +868,11 @@ bool VyDirWatchPrivate::flush()
     // Receivers may add or remove paths, or even delete the watcher.
     QPointer<VyDirWatch> guard(q);
     for (const auto &[kind, path, from] : std::as_const(out)) {
-        qCDebug(LX_COREADDONS_DIRWATCH) << (kind == Created ? "created" : kind == Dirty ? "dirty" : kind == Deleted ? "deleted" : "moved") << from
-                              << path;
+        qCDebug(LX_COREADDONS_DIRWATCH) << (kind == Created       ? "created"
+                                                : kind == Dirty   ? "dirty"
+                                                : kind == Deleted ? "deleted"
+                                                                  : "moved")
+                                        << from << path;
         switch (kind) {
         case Moved:
             Q_EMIT q->moved(from, path);

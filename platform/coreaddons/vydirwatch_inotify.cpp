@@ -33,7 +33,7 @@ public:
         if (m_fd < 0) {
             const int err = errno;
             qCWarning(LX_COREADDONS_DIRWATCH) << "inotify unavailable:" << strerror(err)
-                                    << (err == EMFILE ? "(fs.inotify.max_user_instances reached)" : "");
+                                              << (err == EMFILE ? "(fs.inotify.max_user_instances reached)" : "");
             return;
         }
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -62,8 +62,8 @@ public:
             if (err == ENOENT) {
                 qCInfo(LX_COREADDONS_DIRWATCH) << "cannot watch" << e->path << "- no such directory";
             } else {
-                qCWarning(LX_COREADDONS_DIRWATCH) << "cannot watch" << e->path << "-" << strerror(err)
-                                        << (err == ENOSPC ? "(fs.inotify.max_user_watches reached)" : "");
+                qCWarning(LX_COREADDONS_DIRWATCH)
+                    << "cannot watch" << e->path << "-" << strerror(err) << (err == ENOSPC ? "(fs.inotify.max_user_watches reached)" : "");
             }
             return false;
         }
@@ -202,7 +202,8 @@ private:
     }
 
     // The first half of the latest rename, until its second half comes.
-    struct MoveFrom {
+    struct MoveFrom
+    {
         uint32_t cookie = 0;
         int wd = -1;
         QString name;

@@ -58,8 +58,7 @@ QString VyFileUtils::suggestName(const QUrl &baseURL, const QString &oldName)
         qCWarning(LX_COREADDONS_FILEUTILS) << "suggestName: not a local directory:" << baseURL;
         return QString();
     }
-    if (oldName.isEmpty() || oldName.contains(QLatin1Char('/')) || oldName == QLatin1String(".")
-        || oldName == QLatin1String("..")) {
+    if (oldName.isEmpty() || oldName.contains(QLatin1Char('/')) || oldName == QLatin1String(".") || oldName == QLatin1String("..")) {
         qCWarning(LX_COREADDONS_FILEUTILS) << "suggestName: not a file name:" << oldName;
         return QString();
     }

@@ -21,14 +21,11 @@ class VyPluginMetaDataPrivate : public QSharedData
 public:
     QString fileName;
     QJsonObject qtMetaData; // what Qt stores: IID, className, MetaData
-    QJsonObject rawData;    // the plugin's own JSON
+    QJsonObject rawData; // the plugin's own JSON
     bool isStatic = false;
     QtPluginInstanceFunction staticInstance = nullptr;
 
-    QJsonObject pluginObject() const
-    {
-        return rawData.value(QLatin1String("VyPlugin")).toObject();
-    }
+    QJsonObject pluginObject() const { return rawData.value(QLatin1String("VyPlugin")).toObject(); }
 };
 
 VyPluginMetaData::VyPluginMetaData()

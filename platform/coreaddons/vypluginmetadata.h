@@ -4,10 +4,10 @@
 #include "lx6coreaddons_export.h"
 
 #include <QJsonObject>
-#include <QtPlugin>
 #include <QList>
 #include <QSharedDataPointer>
 #include <QString>
+#include <QtPlugin>
 
 #include <functional>
 

@@ -62,7 +62,7 @@ QString translateWithArgs(const char *domain, const char *context, const char *t
     if constexpr (sizeof...(Args) == 0) {
         return translated;
     } else {
-        return substitute(translated, QStringList{Detail::toArg(args)...});
+        return substitute(translated, QStringList {Detail::toArg(args)...});
     }
 }
 }

@@ -105,7 +105,8 @@ SorevanVCard::SorevanVCard()
         cached = cache.size();
         fromCache = readVCardFiles(files, std::move(cache));
     }
-    qCDebug(LX_PEOPLE_VCARD) << "initial scan:" << files.size() << "files," << fromCache << "of them from the cache," << cached << "in the cache";
+    qCDebug(LX_PEOPLE_VCARD) << "initial scan:" << files.size() << "files," << fromCache << "of them from the cache," << cached
+                             << "in the cache";
     // Written again when it no longer says exactly what was found.
     if (fromCache != cached || fromCache != m_contactForUri.size()) {
         scheduleCacheSave(0);

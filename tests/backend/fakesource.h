@@ -14,10 +14,7 @@ public:
         : properties(properties)
     {
     }
-    QVariant customProperty(const QString &key) const override
-    {
-        return properties.value(key);
-    }
+    QVariant customProperty(const QString &key) const override { return properties.value(key); }
     QVariantMap properties;
 };
 
@@ -27,10 +24,7 @@ class FakeMonitor : public Sorevan::AllContactsMonitor
     Q_OBJECT
 public:
     QMap<QString, Sorevan::AbstractContact::Ptr> map;
-    QMap<QString, Sorevan::AbstractContact::Ptr> contacts() override
-    {
-        return map;
-    }
+    QMap<QString, Sorevan::AbstractContact::Ptr> contacts() override { return map; }
     void add(const QString &uri, const Sorevan::AbstractContact::Ptr &c)
     {
         map.insert(uri, c);
@@ -46,10 +40,7 @@ public:
         map.remove(uri);
         Q_EMIT contactRemoved(uri);
     }
-    void complete(bool success)
-    {
-        emitInitialFetchComplete(success);
-    }
+    void complete(bool success) { emitInitialFetchComplete(success); }
 };
 
 class FakeSource : public Sorevan::BasePersonsDataSource
@@ -57,10 +48,7 @@ class FakeSource : public Sorevan::BasePersonsDataSource
     Q_OBJECT
 public:
     int created = 0;
-    QString dataSourceId() override
-    {
-        return QStringLiteral("fake");
-    }
+    QString dataSourceId() override { return QStringLiteral("fake"); }
 
 protected:
     Sorevan::AllContactsMonitor *createAllContactsMonitor() override

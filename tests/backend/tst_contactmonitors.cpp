@@ -44,7 +44,7 @@ private Q_SLOTS:
         FakeMonitor monitor; // registers the typedef names
         QVERIFY(QMetaType::fromName("Sorevan::AbstractContact::Ptr").isValid());
         QVERIFY(QMetaType::fromName("Sorevan::AbstractContact::List").isValid());
-        const QVariant v = QVariant::fromValue(AbstractContact::List{a, b});
+        const QVariant v = QVariant::fromValue(AbstractContact::List {a, b});
         QCOMPARE(v.value<AbstractContact::List>().first(), a);
     }
 

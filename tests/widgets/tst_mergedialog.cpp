@@ -191,7 +191,7 @@ private Q_SLOTS:
     // and the match carries its reasons for the delegate's panel.
     void evidenceRule()
     {
-        const QVariantMap phone{{QStringLiteral("phoneNumber"), QStringLiteral("+491701234567")}};
+        const QVariantMap phone {{QStringLiteral("phoneNumber"), QStringLiteral("+491701234567")}};
         addContact(memory(), uri(QStringLiteral("0")), TestSupport::named(QStringLiteral("Hans Müller"), phone));
         addContact(memory(), uri(QStringLiteral("1")), TestSupport::named(QStringLiteral("müller, hans"), phone));
         addContact(memory(), uri(QStringLiteral("2")), TestSupport::named(QStringLiteral("Eva Weber")));
@@ -211,8 +211,9 @@ private Q_SLOTS:
         QCOMPARE(groups->rowCount(), 1);
         QCOMPARE(groups->item(0)->rowCount(), 1);
         const Match match = groups->item(0)->child(0)->data(MergeDialog::MatchRole).value<Match>();
-        QCOMPARE(match.reasons, (QList<Match::MatchReason>{Match::NormalizedNameMatch, Match::PhoneNumberMatch}));
-        QCOMPARE(match.matchReasons(), (QStringList{QStringLiteral("Name (ignoring case, accents and order)"), QStringLiteral("Phone number")}));
+        QCOMPARE(match.reasons, (QList<Match::MatchReason> {Match::NormalizedNameMatch, Match::PhoneNumberMatch}));
+        QCOMPARE(match.matchReasons(),
+                 (QStringList {QStringLiteral("Name (ignoring case, accents and order)"), QStringLiteral("Phone number")}));
     }
 
     void emptyModelRetriesAndWarns()

@@ -89,9 +89,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("person");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("contact") << m_alice << QStringList{"Chat with Alice", "Write to a@x", "Other for memory:/alice"};
+        QTest::newRow("contact") << m_alice << QStringList {"Chat with Alice", "Write to a@x", "Other for memory:/alice"};
         // A person without data still reaches the plugins.
-        QTest::newRow("unknown person") << "sorevan://999" << QStringList{"Chat with ", "Write to ", "Other for sorevan://999"};
+        QTest::newRow("unknown person") << "sorevan://999" << QStringList {"Chat with ", "Write to ", "Other for sorevan://999"};
     }
 
     void actionsOfAllPluginsInOrder()
@@ -106,7 +106,7 @@ private Q_SLOTS:
         auto parent = std::make_unique<QObject>();
         const QList<QAction *> actions = actionsForPerson(person, parent.get());
         QCOMPARE(texts(actions), expected);
-        QCOMPARE(types(actions), (QList<int>{0, 3, 100}));
+        QCOMPARE(types(actions), (QList<int> {0, 3, 100}));
         QCOMPARE(actions.at(0)->property("actionType").value<ActionType>(), TextChatAction);
         QCOMPARE(actions.at(1)->property("actionType").value<ActionType>(), SendEmailAction);
         QCOMPARE(actions.at(2)->property("actionType").value<ActionType>(), OtherAction);

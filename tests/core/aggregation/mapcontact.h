@@ -13,10 +13,7 @@ public:
         : properties(properties)
     {
     }
-    QVariant customProperty(const QString &key) const override
-    {
-        return properties.value(key);
-    }
+    QVariant customProperty(const QString &key) const override { return properties.value(key); }
     static Sorevan::AbstractContact::Ptr make(const QVariantMap &properties = {})
     {
         return Sorevan::AbstractContact::Ptr(new MapContact(properties));

@@ -95,16 +95,17 @@ public:
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &p, int f, int l) {
             finish(describe(QStringLiteral("remove"), p, f, l));
         });
-        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
-            QString entry = describe(QStringLiteral("change"), tl.parent(), tl.row(), br.row());
-            if (br.parent() != tl.parent()) {
-                entry += QStringLiteral(" (corners under different parents)");
-            }
-            if (!roles.isEmpty()) {
-                entry += QStringLiteral(" (roles given)");
-            }
-            events << entry;
-        });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
+                    QString entry = describe(QStringLiteral("change"), tl.parent(), tl.row(), br.row());
+                    if (br.parent() != tl.parent()) {
+                        entry += QStringLiteral(" (corners under different parents)");
+                    }
+                    if (!roles.isEmpty()) {
+                        entry += QStringLiteral(" (roles given)");
+                    }
+                    events << entry;
+                });
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
             events << QStringLiteral("reset");
         });
@@ -117,10 +118,7 @@ public:
     }
 
     /// The events so far; clears them.
-    QStringList take()
-    {
-        return std::exchange(events, {});
-    }
+    QStringList take() { return std::exchange(events, {}); }
 
     QStringList events;
 

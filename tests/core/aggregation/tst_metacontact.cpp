@@ -46,7 +46,7 @@ private Q_SLOTS:
         const AbstractContact::Ptr a = MapContact::make();
         const MetaContact person(QStringLiteral("mem:/a"), a);
         QCOMPARE(person.personUri(), QStringLiteral("mem:/a"));
-        QCOMPARE(person.contactUris(), QStringList{QStringLiteral("mem:/a")});
+        QCOMPARE(person.contactUris(), QStringList {QStringLiteral("mem:/a")});
         QCOMPARE(person.combinedContact(), a);
     }
 
@@ -62,22 +62,24 @@ private Q_SLOTS:
         const QVariant y = QStringLiteral("y");
 
         QTest::newRow("single: first contact wins")
-            << QList<QVariantMap>{{{name, QStringLiteral("A")}}, {{name, QStringLiteral("B")}}} << name << QVariant(QStringLiteral("A"));
+            << QList<QVariantMap> {{{name, QStringLiteral("A")}}, {{name, QStringLiteral("B")}}} << name << QVariant(QStringLiteral("A"));
         QTest::newRow("single: only the second knows it")
-            << QList<QVariantMap>{{}, {{name, QStringLiteral("B")}}} << name << QVariant(QStringLiteral("B"));
-        QTest::newRow("single: nobody knows it") << QList<QVariantMap>{{}, {}} << name << QVariant();
+            << QList<QVariantMap> {{}, {{name, QStringLiteral("B")}}} << name << QVariant(QStringLiteral("B"));
+        QTest::newRow("single: nobody knows it") << QList<QVariantMap> {{}, {}} << name << QVariant();
         QTest::newRow("single: a valid empty value is not passed over")
-            << QList<QVariantMap>{{{name, QString()}}, {{name, QStringLiteral("B")}}} << name << QVariant(QString());
+            << QList<QVariantMap> {{{name, QString()}}, {{name, QStringLiteral("B")}}} << name << QVariant(QString());
         QTest::newRow("list: concatenated, duplicates kept")
-            << QList<QVariantMap>{{{emails, QVariantList{x}}}, {{emails, QVariantList{x, y}}}} << emails << QVariant(QVariantList{x, x, y});
+            << QList<QVariantMap> {{{emails, QVariantList {x}}}, {{emails, QVariantList {x, y}}}} << emails
+            << QVariant(QVariantList {x, x, y});
         QTest::newRow("list: string lists convert")
-            << QList<QVariantMap>{{{emails, QStringList{QStringLiteral("x")}}}, {}, {{emails, QStringList{QStringLiteral("y")}}}} << emails
-            << QVariant(QVariantList{x, y});
-        QTest::newRow("list: nobody knows it is an empty list") << QList<QVariantMap>{{}, {}} << emails << QVariant(QVariantList());
-        QTest::newRow("list: no contacts is an empty list") << QList<QVariantMap>{} << QStringLiteral("all-groups") << QVariant(QVariantList());
-        QTest::newRow("single: no contacts is invalid") << QList<QVariantMap>{} << name << QVariant();
+            << QList<QVariantMap> {{{emails, QStringList {QStringLiteral("x")}}}, {}, {{emails, QStringList {QStringLiteral("y")}}}}
+            << emails << QVariant(QVariantList {x, y});
+        QTest::newRow("list: nobody knows it is an empty list") << QList<QVariantMap> {{}, {}} << emails << QVariant(QVariantList());
+        QTest::newRow("list: no contacts is an empty list")
+            << QList<QVariantMap> {} << QStringLiteral("all-groups") << QVariant(QVariantList());
+        QTest::newRow("single: no contacts is invalid") << QList<QVariantMap> {} << name << QVariant();
         QTest::newRow("prefix is case-sensitive")
-            << QList<QVariantMap>{{{QStringLiteral("All-x"), QStringLiteral("A")}}, {{QStringLiteral("All-x"), QStringLiteral("B")}}}
+            << QList<QVariantMap> {{{QStringLiteral("All-x"), QStringLiteral("A")}}, {{QStringLiteral("All-x"), QStringLiteral("B")}}}
             << QStringLiteral("All-x") << QVariant(QStringLiteral("A"));
     }
 
@@ -175,7 +177,7 @@ private Q_SLOTS:
     void updateTakesNewObject()
     {
         const AbstractContact::Ptr a = MapContact::make({{QStringLiteral("name"), QStringLiteral("Old")}});
-        const AbstractContact::Ptr b = MapContact::make({{QStringLiteral("all-email"), QStringList{QStringLiteral("b@x")}}});
+        const AbstractContact::Ptr b = MapContact::make({{QStringLiteral("all-email"), QStringList {QStringLiteral("b@x")}}});
         MetaContact person(QStringLiteral("a"), a);
         const AbstractContact::Ptr renewed = MapContact::make({{QStringLiteral("name"), QStringLiteral("New")}});
         QCOMPARE(person.updateContact(QStringLiteral("a"), renewed), 0);
@@ -201,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(copy.combinedContact(), a);
 
         QCOMPARE(copy.insertContact(QStringLiteral("b"), b), 1);
-        QCOMPARE(original.contactUris(), QStringList{QStringLiteral("a")});
+        QCOMPARE(original.contactUris(), QStringList {QStringLiteral("a")});
         QCOMPARE(original.combinedContact(), a);
         QCOMPARE(copy.contactUris(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
 
@@ -209,7 +211,7 @@ private Q_SLOTS:
         assigned = copy;
         QCOMPARE(assigned.removeContact(QStringLiteral("a")), 0);
         QCOMPARE(copy.contactUris(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
-        QCOMPARE(assigned.contactUris(), QStringList{QStringLiteral("b")});
+        QCOMPARE(assigned.contactUris(), QStringList {QStringLiteral("b")});
         QCOMPARE(assigned.combinedContact(), b);
         QCOMPARE(assigned.personUri(), QStringLiteral("a"));
     }
@@ -218,12 +220,12 @@ private Q_SLOTS:
     {
         MetaContact person;
         person.insertContact(QStringLiteral("a"), MapContact::make());
-        person.insertContact(QStringLiteral("b"), MapContact::make({{QStringLiteral("all-groups"), QVariantList{1}}}));
+        person.insertContact(QStringLiteral("b"), MapContact::make({{QStringLiteral("all-groups"), QVariantList {1}}}));
         const AbstractContact::Ptr before = person.combinedContact();
-        person.insertContact(QStringLiteral("c"), MapContact::make({{QStringLiteral("all-groups"), QVariantList{2}}}));
+        person.insertContact(QStringLiteral("c"), MapContact::make({{QStringLiteral("all-groups"), QVariantList {2}}}));
 
-        QCOMPARE(before->customProperty(QStringLiteral("all-groups")), QVariant(QVariantList{1}));
-        QCOMPARE(person.combinedContact()->customProperty(QStringLiteral("all-groups")), QVariant(QVariantList{1, 2}));
+        QCOMPARE(before->customProperty(QStringLiteral("all-groups")), QVariant(QVariantList {1}));
+        QCOMPARE(person.combinedContact()->customProperty(QStringLiteral("all-groups")), QVariant(QVariantList {1, 2}));
     }
 };
 

@@ -38,7 +38,8 @@ QImage photoImage(const QVariant &photo)
     return photo.typeId() == QMetaType::QPixmap ? photo.value<QPixmap>().toImage() : photo.value<QImage>();
 }
 
-struct PngChunk {
+struct PngChunk
+{
     QByteArray type;
     QByteArray data;
 };
@@ -72,10 +73,7 @@ private:
         m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
 
-    QModelIndex personIndex(const QString &personUri) const
-    {
-        return m_model->indexForPersonUri(personUri);
-    }
+    QModelIndex personIndex(const QString &personUri) const { return m_model->indexForPersonUri(personUri); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -178,13 +176,13 @@ private Q_SLOTS:
 
     void personAndContactRows()
     {
-        const QVariantMap a{{QStringLiteral("name"), QStringLiteral("A")},
-                            {QStringLiteral("phoneNumber"), QStringLiteral("111")},
-                            {QStringLiteral("all-groups"), QStringList{QStringLiteral("work"), QStringLiteral("friends")}}};
-        const QVariantMap b{{QStringLiteral("name"), QStringLiteral("B")},
-                            {QStringLiteral("phoneNumber"), QStringLiteral("222")},
-                            {QStringLiteral("all-groups"), QStringList{QStringLiteral("work")}},
-                            {QStringLiteral("extra"), QStringLiteral("only b")}};
+        const QVariantMap a {{QStringLiteral("name"), QStringLiteral("A")},
+                             {QStringLiteral("phoneNumber"), QStringLiteral("111")},
+                             {QStringLiteral("all-groups"), QStringList {QStringLiteral("work"), QStringLiteral("friends")}}};
+        const QVariantMap b {{QStringLiteral("name"), QStringLiteral("B")},
+                             {QStringLiteral("phoneNumber"), QStringLiteral("222")},
+                             {QStringLiteral("all-groups"), QStringList {QStringLiteral("work")}},
+                             {QStringLiteral("extra"), QStringLiteral("only b")}};
         TestSupport::addContact(m_memory, mem("a"), a);
         TestSupport::addContact(m_memory, mem("b"), b);
         TestSupport::addContact(m_memory, mem("single"), TestSupport::named(QStringLiteral("S")));
@@ -246,7 +244,8 @@ private Q_SLOTS:
         QTest::newRow("local file URL") << QVariant(QUrl::fromLocalFile(file)) << QSize(17, 17) << int(QMetaType::QPixmap);
         QTest::newRow("missing local file") << QVariant(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("none.png")))) << QSize()
                                             << int(QMetaType::QPixmap);
-        QTest::newRow("remote URL") << QVariant(QUrl(QStringLiteral("https://example.org/photo.png"))) << QSize() << int(QMetaType::QPixmap);
+        QTest::newRow("remote URL") << QVariant(QUrl(QStringLiteral("https://example.org/photo.png"))) << QSize()
+                                    << int(QMetaType::QPixmap);
         QTest::newRow("no picture") << QVariant() << QSize() << int(QMetaType::QPixmap);
     }
 
@@ -319,7 +318,8 @@ private Q_SLOTS:
                 const QString suffix = uri.mid(hash + 1);
                 bool ok = false;
                 suffix.toUInt(&ok);
-                QVERIFY2(ok && !suffix.startsWith(QLatin1Char('+')) && (suffix == QLatin1String("0") || !suffix.startsWith(QLatin1Char('0'))),
+                QVERIFY2(ok && !suffix.startsWith(QLatin1Char('+'))
+                             && (suffix == QLatin1String("0") || !suffix.startsWith(QLatin1Char('0'))),
                          qPrintable(suffix));
                 suffixes.insert(suffix);
             }
@@ -336,7 +336,8 @@ private Q_SLOTS:
         QCOMPARE(m_model->get(0, PersonsModel::PersonUriRole), QVariant(mem("a")));
         QVERIFY(!m_model->get(1, PersonsModel::FormattedNameRole).isValid());
         QVariant viaMeta;
-        QVERIFY(QMetaObject::invokeMethod(m_model.get(), "get", Q_RETURN_ARG(QVariant, viaMeta), Q_ARG(int, 0), Q_ARG(int, int(PersonsModel::PersonUriRole))));
+        QVERIFY(QMetaObject::invokeMethod(m_model.get(), "get", Q_RETURN_ARG(QVariant, viaMeta), Q_ARG(int, 0),
+                                          Q_ARG(int, int(PersonsModel::PersonUriRole))));
         QCOMPARE(viaMeta, QVariant(mem("a")));
     }
 };

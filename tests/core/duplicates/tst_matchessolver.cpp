@@ -103,10 +103,7 @@ private Q_SLOTS:
         }
     }
 
-    void cleanup()
-    {
-        PeopleFixture::reset();
-    }
+    void cleanup() { PeopleFixture::reset(); }
 
     // Matches as "row-row" pairs, in order; the persons they should leave in
     // the database as groups of rows.
@@ -115,20 +112,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pairs");
         QTest::addColumn<QString>("groups");
 
-        QTest::newRow("no matches") << "" << "";
-        QTest::newRow("one pair") << "0-1" << "0,1";
-        QTest::newRow("disjoint pairs") << "0-1 2-3" << "0,1|2,3";
-        QTest::newRow("same pair twice") << "0-1 1-0" << "0,1";
-        QTest::newRow("three of a name") << "0-1 0-2 1-2" << "0,1,2";
-        QTest::newRow("four of a name") << "0-1 0-2 1-2 0-3 1-3 2-3" << "0,1,2,3";
-        QTest::newRow("chain through a member") << "0-1 0-2" << "0,1,2";
-        QTest::newRow("chain through the first group's key") << "0-1 1-2" << "0,1,2";
-        QTest::newRow("long chain") << "0-1 1-2 2-3 3-4" << "0,1,2,3,4";
-        QTest::newRow("two groups joined") << "0-1 2-3 1-2" << "0,1,2,3";
-        QTest::newRow("two groups joined through members") << "0-1 2-3 0-3" << "0,1,2,3";
-        QTest::newRow("three groups joined in turn") << "0-1 2-3 4-5 1-4 3-5" << "0,1,2,3,4,5";
-        QTest::newRow("groups of unequal size joined") << "0-1 0-2 0-3 4-5 5-3" << "0,1,2,3,4,5";
-        QTest::newRow("joined, then more") << "0-1 2-3 1-3 6-7 3-7" << "0,1,2,3,6,7";
+        QTest::newRow("no matches") << ""
+                                    << "";
+        QTest::newRow("one pair") << "0-1"
+                                  << "0,1";
+        QTest::newRow("disjoint pairs") << "0-1 2-3"
+                                        << "0,1|2,3";
+        QTest::newRow("same pair twice") << "0-1 1-0"
+                                         << "0,1";
+        QTest::newRow("three of a name") << "0-1 0-2 1-2"
+                                         << "0,1,2";
+        QTest::newRow("four of a name") << "0-1 0-2 1-2 0-3 1-3 2-3"
+                                        << "0,1,2,3";
+        QTest::newRow("chain through a member") << "0-1 0-2"
+                                                << "0,1,2";
+        QTest::newRow("chain through the first group's key") << "0-1 1-2"
+                                                             << "0,1,2";
+        QTest::newRow("long chain") << "0-1 1-2 2-3 3-4"
+                                    << "0,1,2,3,4";
+        QTest::newRow("two groups joined") << "0-1 2-3 1-2"
+                                           << "0,1,2,3";
+        QTest::newRow("two groups joined through members") << "0-1 2-3 0-3"
+                                                           << "0,1,2,3";
+        QTest::newRow("three groups joined in turn") << "0-1 2-3 4-5 1-4 3-5"
+                                                     << "0,1,2,3,4,5";
+        QTest::newRow("groups of unequal size joined") << "0-1 0-2 0-3 4-5 5-3"
+                                                       << "0,1,2,3,4,5";
+        QTest::newRow("joined, then more") << "0-1 2-3 1-3 6-7 3-7"
+                                           << "0,1,2,3,6,7";
     }
 
     void grouping()
@@ -168,8 +179,8 @@ private Q_SLOTS:
     {
         PersonsModel model;
         // Two invalid indexes name the same (empty) person: a group of one, which cannot be merged.
-        const QList<Match> matches{Match({Match::NameMatch}, QPersistentModelIndex(), QPersistentModelIndex()),
-                                   Match({Match::NameMatch}, model.index(0, 0), model.index(1, 0))};
+        const QList<Match> matches {Match({Match::NameMatch}, QPersistentModelIndex(), QPersistentModelIndex()),
+                                    Match({Match::NameMatch}, model.index(0, 0), model.index(1, 0))};
         QTest::ignoreMessage(QtWarningMsg, "error: failing to merge contacts:  QSet(\"\")");
         run(matches, &model);
         QCOMPARE(storedGroups(), groupsOf(QStringLiteral("0,1")));

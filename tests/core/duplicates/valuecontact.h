@@ -14,15 +14,9 @@ public:
     {
     }
 
-    QVariant customProperty(const QString &key) const override
-    {
-        return m_properties.value(key);
-    }
+    QVariant customProperty(const QString &key) const override { return m_properties.value(key); }
 
-    static Ptr make(const QVariantMap &properties)
-    {
-        return Ptr(new ValueContact(properties));
-    }
+    static Ptr make(const QVariantMap &properties) { return Ptr(new ValueContact(properties)); }
 
     /// A contact whose name is @p name; an invalid @p name gives a contact without one.
     static Ptr named(const QVariant &name, const QVariantMap &more = {})

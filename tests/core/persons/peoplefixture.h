@@ -6,8 +6,8 @@
 
 #include "testsupport.h"
 
-#include <personmanager.h>
 #include <basepersonsdatasource.h>
+#include <personmanager.h>
 #include <personpluginmanager.h>
 
 #include <QStandardPaths>

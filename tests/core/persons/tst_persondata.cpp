@@ -42,14 +42,11 @@ private Q_SLOTS:
         QVERIFY(PeopleFixture::memory2());
     }
 
-    void cleanup()
-    {
-        PeopleFixture::reset();
-    }
+    void cleanup() { PeopleFixture::reset(); }
 
     void emptyId()
     {
-        PersonData person{QString()};
+        PersonData person {QString()};
         QVERIFY(!person.isValid());
         QVERIFY(person.personUri().isEmpty());
         QVERIFY(person.contactUris().isEmpty());
@@ -68,11 +65,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
 
         // "memory2:/" sorts before "memory:/": the person holds its contacts by URI.
-        QTest::newRow("person uri") << "$P" << "$P" << QStringList{alice2, alice} << "Alice Two";
-        QTest::newRow("contact of a stored person") << alice << "$P" << QStringList{alice2, alice} << "Alice Two";
-        QTest::newRow("unmerged contact") << bob << bob << QStringList{bob} << "Bob";
-        QTest::newRow("person uri without rows") << "sorevan://999" << "sorevan://999" << QStringList() << "";
-        QTest::newRow("unmerged contact not available") << "memory:/nobody" << "" << QStringList() << "";
+        QTest::newRow("person uri") << "$P"
+                                    << "$P" << QStringList {alice2, alice} << "Alice Two";
+        QTest::newRow("contact of a stored person") << alice << "$P" << QStringList {alice2, alice} << "Alice Two";
+        QTest::newRow("unmerged contact") << bob << bob << QStringList {bob} << "Bob";
+        QTest::newRow("person uri without rows") << "sorevan://999"
+                                                 << "sorevan://999" << QStringList() << "";
+        QTest::newRow("unmerged contact not available") << "memory:/nobody"
+                                                        << "" << QStringList() << "";
     }
 
     void resolution()
@@ -99,8 +99,10 @@ private Q_SLOTS:
 
     void unknownSourceIsLeftOut()
     {
-        TestSupport::addContact(PeopleFixture::memory2(), alice2, props(QStringLiteral("Alice"), {QStringLiteral("a@x"), QStringLiteral("shared@x")}));
-        TestSupport::addContact(PeopleFixture::memory(), alice, props(QStringLiteral("Alice"), {QStringLiteral("shared@x"), QStringLiteral("b@x")}));
+        TestSupport::addContact(PeopleFixture::memory2(), alice2,
+                                props(QStringLiteral("Alice"), {QStringLiteral("a@x"), QStringLiteral("shared@x")}));
+        TestSupport::addContact(PeopleFixture::memory(), alice,
+                                props(QStringLiteral("Alice"), {QStringLiteral("shared@x"), QStringLiteral("b@x")}));
         const QString stored = PeopleFixture::merge({ghost, alice, alice2});
         QVERIFY(!stored.isEmpty());
 
@@ -108,8 +110,8 @@ private Q_SLOTS:
                              qPrintable(QStringLiteral("error: creating PersonData for unknown contact \"%1\" \"%2\"").arg(ghost, stored)));
         PersonData person(stored);
         QCOMPARE(person.personUri(), stored);
-        QCOMPARE(person.contactUris(), (QStringList{alice2, alice}));
-        QCOMPARE(person.allEmails(), (QStringList{QStringLiteral("a@x"), QStringLiteral("shared@x"), QStringLiteral("b@x")}));
+        QCOMPARE(person.contactUris(), (QStringList {alice2, alice}));
+        QCOMPARE(person.allEmails(), (QStringList {QStringLiteral("a@x"), QStringLiteral("shared@x"), QStringLiteral("b@x")}));
         QCOMPARE(person.email(), QStringLiteral("a@x"));
     }
 
@@ -131,7 +133,7 @@ private Q_SLOTS:
 
         TestSupport::addContact(PeopleFixture::memory(), late, props(QStringLiteral("Late")));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(person.contactUris(), QStringList{late});
+        QCOMPARE(person.contactUris(), QStringList {late});
         QCOMPARE(person.name(), QStringLiteral("Late"));
         // It was unresolved at construction and stays so.
         QVERIFY(!person.isValid());
@@ -145,18 +147,18 @@ private Q_SLOTS:
 
         PersonData person(stored);
         QSignalSpy changed(&person, &PersonData::dataChanged);
-        QCOMPARE(person.contactUris(), (QStringList{alice2, alice}));
+        QCOMPARE(person.contactUris(), (QStringList {alice2, alice}));
         QCOMPARE(person.name(), QStringLiteral("Alice Two"));
 
         TestSupport::removeContact(PeopleFixture::memory2(), alice2);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(person.contactUris(), QStringList{alice});
+        QCOMPARE(person.contactUris(), QStringList {alice});
         QCOMPARE(person.name(), QStringLiteral("Alice"));
 
         // It comes back at the end, so the other contact now answers first.
         TestSupport::addContact(PeopleFixture::memory2(), alice2, props(QStringLiteral("Alice Two")));
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(person.contactUris(), (QStringList{alice, alice2}));
+        QCOMPARE(person.contactUris(), (QStringList {alice, alice2}));
         QCOMPARE(person.name(), QStringLiteral("Alice"));
     }
 
@@ -166,10 +168,13 @@ private Q_SLOTS:
         PersonData person(bob);
         QSignalSpy changed(&person, &PersonData::dataChanged);
 
-        TestSupport::changeContact(PeopleFixture::memory(), bob, props(QStringLiteral("Robert"), {}, {{QStringLiteral("all-groups"), QStringList{QStringLiteral("g"), QStringLiteral("g"), QStringLiteral("h")}}}));
+        TestSupport::changeContact(
+            PeopleFixture::memory(), bob,
+            props(QStringLiteral("Robert"), {},
+                  {{QStringLiteral("all-groups"), QStringList {QStringLiteral("g"), QStringLiteral("g"), QStringLiteral("h")}}}));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(person.name(), QStringLiteral("Robert"));
-        QCOMPARE(person.groups(), (QStringList{QStringLiteral("g"), QStringLiteral("h")}));
+        QCOMPARE(person.groups(), (QStringList {QStringLiteral("g"), QStringLiteral("h")}));
         QCOMPARE(person.property("name").toString(), QStringLiteral("Robert"));
     }
 
@@ -206,8 +211,8 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), written ? 1 : 0);
 
         bool invoked = false;
-        QVERIFY(QMetaObject::invokeMethod(&person, "setContactCustomProperty", Q_RETURN_ARG(bool, invoked),
-                                          Q_ARG(QString, key), Q_ARG(QVariant, QVariant(QStringLiteral("Al")))));
+        QVERIFY(QMetaObject::invokeMethod(&person, "setContactCustomProperty", Q_RETURN_ARG(bool, invoked), Q_ARG(QString, key),
+                                          Q_ARG(QVariant, QVariant(QStringLiteral("Al")))));
         QCOMPARE(invoked, written);
     }
 
@@ -217,10 +222,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("presence");
         QTest::addColumn<QString>("icon");
 
-        QTest::newRow("telepathy presence") << QVariantMap{{QStringLiteral("telepathy-presence"), QStringLiteral("away")}} << "" << "user-away";
-        QTest::newRow("plain presence only") << QVariantMap{{QStringLiteral("presence"), QStringLiteral("available")}} << "available" << "user-offline";
-        QTest::newRow("both") << QVariantMap{{QStringLiteral("presence"), QStringLiteral("available")}, {QStringLiteral("telepathy-presence"), QStringLiteral("busy")}}
-                              << "available" << "user-busy";
+        QTest::newRow("telepathy presence") << QVariantMap {{QStringLiteral("telepathy-presence"), QStringLiteral("away")}} << ""
+                                            << "user-away";
+        QTest::newRow("plain presence only") << QVariantMap {{QStringLiteral("presence"), QStringLiteral("available")}} << "available"
+                                             << "user-offline";
+        QTest::newRow("both") << QVariantMap {{QStringLiteral("presence"), QStringLiteral("available")},
+                                              {QStringLiteral("telepathy-presence"), QStringLiteral("busy")}}
+                              << "available"
+                              << "user-busy";
     }
 
     void presenceIconUsesTelepathyPresence()
@@ -262,7 +271,8 @@ private Q_SLOTS:
             QCOMPARE(person.photo().size(), c.second);
             QCOMPARE(person.property("photo").value<QPixmap>().size(), c.second);
         }
-        TestSupport::addContact(PeopleFixture::memory(), bob, props(QStringLiteral("Bob"), {}, {{QStringLiteral("picture"), QUrl::fromLocalFile(file.fileName())}}));
+        TestSupport::addContact(PeopleFixture::memory(), bob,
+                                props(QStringLiteral("Bob"), {}, {{QStringLiteral("picture"), QUrl::fromLocalFile(file.fileName())}}));
         QCOMPARE(PersonData(bob).pictureUrl(), QUrl::fromLocalFile(file.fileName()));
     }
 

@@ -74,12 +74,13 @@ private Q_SLOTS:
     {
         QObject *memory = PeopleFixture::memory();
         add(memory, "memory:/carol", TestSupport::named(QStringLiteral("Carol"), {{QStringLiteral("nickname"), QString()}}));
-        add(memory, "memory:/bob", TestSupport::named(QStringLiteral("Bob"),
-                                                      {{QStringLiteral("phoneNumber"), QStringLiteral("123")},
-                                                       {QStringLiteral("all-groups"), QVariantList()}}));
-        add(memory, "memory:/alice", TestSupport::named(QStringLiteral("Alice"),
-                                                        {{QStringLiteral("email"), QStringLiteral("a@x")},
-                                                         {QStringLiteral("all-email"), QStringList{QStringLiteral("a@x")}}}));
+        add(memory, "memory:/bob",
+            TestSupport::named(QStringLiteral("Bob"),
+                               {{QStringLiteral("phoneNumber"), QStringLiteral("123")}, {QStringLiteral("all-groups"), QVariantList()}}));
+        add(memory, "memory:/alice",
+            TestSupport::named(
+                QStringLiteral("Alice"),
+                {{QStringLiteral("email"), QStringLiteral("a@x")}, {QStringLiteral("all-email"), QStringList {QStringLiteral("a@x")}}}));
         add(memory, "memory:/dave1", TestSupport::named(QStringLiteral("Dave")));
         add(memory, "memory:/dave2", TestSupport::named(QStringLiteral("D."), {{QStringLiteral("email"), QStringLiteral("d@x")}}));
         QVERIFY(!PeopleFixture::merge({QStringLiteral("memory:/dave1"), QStringLiteral("memory:/dave2")}).isEmpty());
@@ -114,19 +115,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("required");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("none") << QStringList() << QStringList{"Alice", "Bob", "Carol", "Dave[D.,Dave]"};
+        QTest::newRow("none") << QStringList() << QStringList {"Alice", "Bob", "Carol", "Dave[D.,Dave]"};
         // Any one of the keys is enough, at both levels of the tree.
-        QTest::newRow("email or phone") << QStringList{"email", "phoneNumber"} << QStringList{"Alice", "Bob", "Dave[D.]"};
-        QTest::newRow("phone or email") << QStringList{"phoneNumber", "email"} << QStringList{"Alice", "Bob", "Dave[D.]"};
+        QTest::newRow("email or phone") << QStringList {"email", "phoneNumber"} << QStringList {"Alice", "Bob", "Dave[D.]"};
+        QTest::newRow("phone or email") << QStringList {"phoneNumber", "email"} << QStringList {"Alice", "Bob", "Dave[D.]"};
         // Known only to Dave's second contact: the person answers from any contact.
-        QTest::newRow("email") << QStringList{"email"} << QStringList{"Alice", "Dave[D.]"};
+        QTest::newRow("email") << QStringList {"email"} << QStringList {"Alice", "Dave[D.]"};
         // A person of several contacts answers every "all-" key with a list;
         // a person of one contact only when its contact does.
-        QTest::newRow("all-email") << QStringList{"all-email"} << QStringList{"Alice", "Dave[]"};
+        QTest::newRow("all-email") << QStringList {"all-email"} << QStringList {"Alice", "Dave[]"};
         // Empty values count as present.
-        QTest::newRow("empty string") << QStringList{"nickname"} << QStringList{"Carol"};
-        QTest::newRow("empty list") << QStringList{"all-groups"} << QStringList{"Bob", "Dave[]"};
-        QTest::newRow("unknown key") << QStringList{"nosuch"} << QStringList();
+        QTest::newRow("empty string") << QStringList {"nickname"} << QStringList {"Carol"};
+        QTest::newRow("empty list") << QStringList {"all-groups"} << QStringList {"Bob", "Dave[]"};
+        QTest::newRow("unknown key") << QStringList {"nosuch"} << QStringList();
     }
 
     void requiredProperties()
@@ -143,15 +144,15 @@ private Q_SLOTS:
     void baseFilterComesFirst()
     {
         m_proxy->setFilterRegularExpression(QStringLiteral("^[AB]"));
-        QCOMPARE(visible(*m_proxy), (QStringList{"Alice", "Bob"}));
+        QCOMPARE(visible(*m_proxy), (QStringList {"Alice", "Bob"}));
         m_proxy->setRequiredProperties({QStringLiteral("email")});
         // Dave has an e-mail address but the name filter hides him first.
-        QCOMPARE(visible(*m_proxy), QStringList{"Alice"});
+        QCOMPARE(visible(*m_proxy), QStringList {"Alice"});
     }
 
     void settingTheSameListRefiltersEachTime()
     {
-        const QStringList required{QStringLiteral("phoneNumber")};
+        const QStringList required {QStringLiteral("phoneNumber")};
         m_proxy->setRequiredProperties(required);
         const QStringList shown = visible(*m_proxy);
         const int before = m_proxy->calls;
@@ -159,25 +160,26 @@ private Q_SLOTS:
         const int afterSecond = m_proxy->calls;
         QVERIFY(afterSecond > before);
         QCOMPARE(visible(*m_proxy), shown);
-        QCOMPARE(shown, QStringList{"Bob"});
+        QCOMPARE(shown, QStringList {"Bob"});
     }
 
     void followsModelChanges()
     {
         m_proxy->setRequiredProperties({QStringLiteral("phoneNumber")});
-        QCOMPARE(visible(*m_proxy), QStringList{"Bob"});
-        add(PeopleFixture::memory(), "memory:/aaron", TestSupport::named(QStringLiteral("Aaron"), {{QStringLiteral("phoneNumber"), QStringLiteral("9")}}));
-        QCOMPARE(visible(*m_proxy), (QStringList{"Aaron", "Bob"}));
+        QCOMPARE(visible(*m_proxy), QStringList {"Bob"});
+        add(PeopleFixture::memory(), "memory:/aaron",
+            TestSupport::named(QStringLiteral("Aaron"), {{QStringLiteral("phoneNumber"), QStringLiteral("9")}}));
+        QCOMPARE(visible(*m_proxy), (QStringList {"Aaron", "Bob"}));
         TestSupport::changeContact(PeopleFixture::memory(), QStringLiteral("memory:/bob"), TestSupport::named(QStringLiteral("Bob")));
-        QCOMPARE(visible(*m_proxy), QStringList{"Aaron"});
+        QCOMPARE(visible(*m_proxy), QStringList {"Aaron"});
     }
 
     void sorting()
     {
         // Children are sorted too, by their own names.
-        QCOMPARE(visible(*m_proxy), (QStringList{"Alice", "Bob", "Carol", "Dave[D.,Dave]"}));
+        QCOMPARE(visible(*m_proxy), (QStringList {"Alice", "Bob", "Carol", "Dave[D.,Dave]"}));
         m_proxy->sort(0, Qt::DescendingOrder);
-        QCOMPARE(visible(*m_proxy), (QStringList{"Dave[Dave,D.]", "Carol", "Bob", "Alice"}));
+        QCOMPARE(visible(*m_proxy), (QStringList {"Dave[Dave,D.]", "Carol", "Bob", "Alice"}));
 
         // Callable from QML: with and without the order.
         QVERIFY(QMetaObject::invokeMethod(m_proxy.get(), "sort", Q_ARG(int, 0), Q_ARG(Qt::SortOrder, Qt::DescendingOrder)));

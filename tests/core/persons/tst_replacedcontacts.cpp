@@ -23,10 +23,7 @@ private Q_SLOTS:
         QVERIFY(PeopleFixture::memory());
     }
 
-    void init()
-    {
-        PeopleFixture::reset();
-    }
+    void init() { PeopleFixture::reset(); }
 
     void modelAndPersonDataFollowTheNewObject()
     {

@@ -36,10 +36,7 @@ public:
     RawDatabase(const RawDatabase &) = delete;
     RawDatabase &operator=(const RawDatabase &) = delete;
 
-    bool isOpen() const
-    {
-        return m_open;
-    }
+    bool isOpen() const { return m_open; }
 
     /// Runs @p sql; the error text, empty on success.
     QString exec(const QString &sql)

@@ -28,7 +28,7 @@ private Q_SLOTS:
         // Sources can still be added by hand.
         auto *own = new ReadOnlySource(QStringLiteral("own"));
         PersonPluginManager::addDataSource(QStringLiteral("own"), own);
-        QCOMPARE(PersonPluginManager::dataSourcePlugins(), QList<BasePersonsDataSource *>{own});
+        QCOMPARE(PersonPluginManager::dataSourcePlugins(), QList<BasePersonsDataSource *> {own});
     }
 };
 

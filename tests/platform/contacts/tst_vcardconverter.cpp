@@ -7,14 +7,15 @@
 #include <QBuffer>
 #include <QImage>
 #include <QStringDecoder>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 
 using namespace VyContacts;
 
 Q_DECLARE_METATYPE(VyContacts::PhoneNumber::Type)
 
-namespace {
+namespace
+{
 
 // Cards in the tables are written with '|' for line ends, so that a row shows
 // its layout; crlf() and lf() turn them into real text.
@@ -108,63 +109,114 @@ void TestVCardConverter::readNames_data()
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("family");
 
-    QTest::newRow("3.0 crlf") << crlf("BEGIN:VCARD|VERSION:3.0|N:Doe;John;Q;Dr.;Jr.|FN:John Doe|END:VCARD|")
-                              << "John Doe" << "John" << "Doe";
-    QTest::newRow("2.1") << crlf("BEGIN:VCARD|VERSION:2.1|N:Doe;John|FN:John Doe|END:VCARD|") << "John Doe" << "John" << "Doe";
-    QTest::newRow("4.0") << crlf("BEGIN:VCARD|VERSION:4.0|FN:John Doe|N:Doe;John;;;|END:VCARD|") << "John Doe" << "John" << "Doe";
-    QTest::newRow("lf") << lf("BEGIN:VCARD|VERSION:3.0|FN:Ann Lee|N:Lee;Ann|END:VCARD|") << "Ann Lee" << "Ann" << "Lee";
-    QTest::newRow("cr only") << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:Ann Lee\rN:Lee;Ann\rEND:VCARD\r") << "Ann Lee" << "Ann" << "Lee";
-    QTest::newRow("no final line end") << QByteArray("BEGIN:VCARD\nFN:Ann\nEND:VCARD") << "Ann" << "" << "";
+    QTest::newRow("3.0 crlf") << crlf("BEGIN:VCARD|VERSION:3.0|N:Doe;John;Q;Dr.;Jr.|FN:John Doe|END:VCARD|") << "John Doe"
+                              << "John"
+                              << "Doe";
+    QTest::newRow("2.1") << crlf("BEGIN:VCARD|VERSION:2.1|N:Doe;John|FN:John Doe|END:VCARD|") << "John Doe"
+                         << "John"
+                         << "Doe";
+    QTest::newRow("4.0") << crlf("BEGIN:VCARD|VERSION:4.0|FN:John Doe|N:Doe;John;;;|END:VCARD|") << "John Doe"
+                         << "John"
+                         << "Doe";
+    QTest::newRow("lf") << lf("BEGIN:VCARD|VERSION:3.0|FN:Ann Lee|N:Lee;Ann|END:VCARD|") << "Ann Lee"
+                        << "Ann"
+                        << "Lee";
+    QTest::newRow("cr only") << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:Ann Lee\rN:Lee;Ann\rEND:VCARD\r") << "Ann Lee"
+                             << "Ann"
+                             << "Lee";
+    QTest::newRow("no final line end") << QByteArray("BEGIN:VCARD\nFN:Ann\nEND:VCARD") << "Ann"
+                                       << ""
+                                       << "";
     QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + crlf("BEGIN:VCARD|VERSION:3.0|FN:J\xC3\xBCrgen|END:VCARD|")
-                               << QString::fromUtf8("J\xC3\xBCrgen") << "" << "";
+                               << QString::fromUtf8("J\xC3\xBCrgen") << ""
+                               << "";
     {
         const QString text = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\u00FCrgen \u20AC\r\nEND:VCARD\r\n");
         QByteArray le("\xFF\xFE");
         le.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-        QTest::newRow("utf-16le bom") << le << QStringLiteral("J\u00FCrgen \u20AC") << "" << "";
+        QTest::newRow("utf-16le bom") << le << QStringLiteral("J\u00FCrgen \u20AC") << ""
+                                      << "";
     }
-    QTest::newRow("lower-case names") << lf("begin:vcard|version:3.0|fn:Ann Lee|n:Lee;Ann|end:vcard|") << "Ann Lee" << "Ann" << "Lee";
-    QTest::newRow("mixed-case names") << lf("Begin:VCard|Version:3.0|Fn:Ann Lee|N:Lee;Ann|End:VCard|") << "Ann Lee" << "Ann" << "Lee";
-    QTest::newRow("grouped") << lf("BEGIN:VCARD|VERSION:3.0|item1.FN:Ann Lee|a.b.N:Lee;Ann|END:VCARD|") << "Ann Lee" << "Ann" << "Lee";
-    QTest::newRow("folded with space") << crlf("BEGIN:VCARD|VERSION:3.0|FN:Jo|  hn Doe|N:Do| e;John|END:VCARD|")
-                                       << "Jo hn Doe" << "John" << "Doe";
-    QTest::newRow("folded with tab") << crlf("BEGIN:VCARD|VERSION:3.0|FN:John|\t Doe|END:VCARD|") << "John Doe" << "" << "";
-    QTest::newRow("folded inside utf-8 sequence") << crlf("BEGIN:VCARD|VERSION:3.0|FN:J\xC3| \xBCrgen|END:VCARD|")
-                                                  << QString::fromUtf8("J\xC3\xBCrgen") << "" << "";
-    QTest::newRow("folded head") << crlf("BEGIN:VCARD|VERSION:3.0|N;LANGUA| GE=en:Lee;Ann|END:VCARD|") << "" << "Ann" << "Lee";
+    QTest::newRow("lower-case names") << lf("begin:vcard|version:3.0|fn:Ann Lee|n:Lee;Ann|end:vcard|") << "Ann Lee"
+                                      << "Ann"
+                                      << "Lee";
+    QTest::newRow("mixed-case names") << lf("Begin:VCard|Version:3.0|Fn:Ann Lee|N:Lee;Ann|End:VCard|") << "Ann Lee"
+                                      << "Ann"
+                                      << "Lee";
+    QTest::newRow("grouped") << lf("BEGIN:VCARD|VERSION:3.0|item1.FN:Ann Lee|a.b.N:Lee;Ann|END:VCARD|") << "Ann Lee"
+                             << "Ann"
+                             << "Lee";
+    QTest::newRow("folded with space") << crlf("BEGIN:VCARD|VERSION:3.0|FN:Jo|  hn Doe|N:Do| e;John|END:VCARD|") << "Jo hn Doe"
+                                       << "John"
+                                       << "Doe";
+    QTest::newRow("folded with tab") << crlf("BEGIN:VCARD|VERSION:3.0|FN:John|\t Doe|END:VCARD|") << "John Doe"
+                                     << ""
+                                     << "";
+    QTest::newRow("folded inside utf-8 sequence")
+        << crlf("BEGIN:VCARD|VERSION:3.0|FN:J\xC3| \xBCrgen|END:VCARD|") << QString::fromUtf8("J\xC3\xBCrgen") << ""
+        << "";
+    QTest::newRow("folded head") << crlf("BEGIN:VCARD|VERSION:3.0|N;LANGUA| GE=en:Lee;Ann|END:VCARD|") << ""
+                                 << "Ann"
+                                 << "Lee";
     QTest::newRow("escaped separators") << crlf("BEGIN:VCARD|VERSION:3.0|FN:Doe\\, John\\; Jr.|N:O\\;Neil;Mary\\, Ann|END:VCARD|")
-                                        << "Doe, John; Jr." << "Mary, Ann" << "O;Neil";
-    QTest::newRow("qp soft line breaks") << crlf("BEGIN:VCARD|VERSION:2.1|N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=|=C3=B6rg|"
-                                                 "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=B6rg M=|=C3=BCller|END:VCARD|")
+                                        << "Doe, John; Jr."
+                                        << "Mary, Ann"
+                                        << "O;Neil";
+    QTest::newRow("qp soft line breaks") << crlf(
+        "BEGIN:VCARD|VERSION:2.1|N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=|=C3=B6rg|"
+        "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=B6rg M=|=C3=BCller|END:VCARD|")
                                          << QString::fromUtf8("J\xC3\xB6rg M\xC3\xBCller") << QString::fromUtf8("J\xC3\xB6rg")
                                          << QString::fromUtf8("M\xC3\xBCller");
     QTest::newRow("qp bare 2.1 parameters") << crlf("BEGIN:VCARD|VERSION:2.1|FN;QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Ren=E9e=|"
                                                     " Dupont|END:VCARD|")
-                                            << QStringLiteral("Ren\u00E9e Dupont") << "" << "";
+                                            << QStringLiteral("Ren\u00E9e Dupont") << ""
+                                            << "";
     QTest::newRow("qp soft break before END") << crlf("BEGIN:VCARD|VERSION:2.1|FN;ENCODING=QUOTED-PRINTABLE:Ann=|END:VCARD|"
                                                       "BEGIN:VCARD|FN:Second|END:VCARD|")
-                                              << "Ann" << "" << "";
-    QTest::newRow("latin-1 charset") << crlf("BEGIN:VCARD|VERSION:2.1|FN;CHARSET=ISO-8859-1:Ren\xE9" "e|END:VCARD|")
-                                     << QStringLiteral("Ren\u00E9e") << "" << "";
-    QTest::newRow("windows-1252 charset") << crlf("BEGIN:VCARD|VERSION:2.1|FN;CHARSET=windows-1252:\x93" "Bob\x94 \x80 \x9C|END:VCARD|")
-                                          << QStringLiteral("\u201CBob\u201D \u20AC \u0153") << "" << "";
+                                              << "Ann"
+                                              << ""
+                                              << "";
+    QTest::newRow("latin-1 charset") << crlf("BEGIN:VCARD|VERSION:2.1|FN;CHARSET=ISO-8859-1:Ren\xE9"
+                                             "e|END:VCARD|")
+                                     << QStringLiteral("Ren\u00E9e") << ""
+                                     << "";
+    QTest::newRow("windows-1252 charset") << crlf("BEGIN:VCARD|VERSION:2.1|FN;CHARSET=windows-1252:\x93"
+                                                  "Bob\x94 \x80 \x9C|END:VCARD|")
+                                          << QStringLiteral("\u201CBob\u201D \u20AC \u0153") << ""
+                                          << "";
     QTest::newRow("iso-8859-15 charset") << crlf("BEGIN:VCARD|VERSION:3.0|FN;CHARSET=\"ISO-8859-15\":\xA4 \xBD|END:VCARD|")
-                                         << QStringLiteral("\u20AC \u0153") << "" << "";
-    QTest::newRow("no charset, not utf-8") << crlf("BEGIN:VCARD|VERSION:2.1|FN:Ren\xE9" "e \x80|END:VCARD|")
-                                           << QStringLiteral("Ren\u00E9e \u20AC") << "" << "";
-    QTest::newRow("utf-8 label on latin-1 bytes") << crlf("BEGIN:VCARD|VERSION:3.0|FN;CHARSET=UTF-8:Ren\xE9" "e|END:VCARD|")
-                                                  << QStringLiteral("Ren\u00E9e") << "" << "";
+                                         << QStringLiteral("\u20AC \u0153") << ""
+                                         << "";
+    QTest::newRow("no charset, not utf-8") << crlf("BEGIN:VCARD|VERSION:2.1|FN:Ren\xE9"
+                                                   "e \x80|END:VCARD|")
+                                           << QStringLiteral("Ren\u00E9e \u20AC") << ""
+                                           << "";
+    QTest::newRow("utf-8 label on latin-1 bytes") << crlf("BEGIN:VCARD|VERSION:3.0|FN;CHARSET=UTF-8:Ren\xE9"
+                                                          "e|END:VCARD|")
+                                                  << QStringLiteral("Ren\u00E9e") << ""
+                                                  << "";
     QTest::newRow("koi8-r through qt") << crlf("BEGIN:VCARD|VERSION:2.1|FN;CHARSET=KOI8-R:\xE9\xD7\xC1\xCE|END:VCARD|")
-                                       << QStringLiteral("\u0418\u0432\u0430\u043D") << "" << "";
-    QTest::newRow("leading junk") << lf("From: someone|Subject: card||BEGIN:VCARD|VERSION:3.0|FN:Ann|END:VCARD|") << "Ann" << "" << "";
-    QTest::newRow("blank lines inside") << lf("BEGIN:VCARD||VERSION:3.0|  |FN:Ann||END:VCARD|") << "Ann" << "" << "";
-    QTest::newRow("missing END") << lf("BEGIN:VCARD|VERSION:3.0|FN:Ann|N:Lee;Ann") << "Ann" << "Ann" << "Lee";
+                                       << QStringLiteral("\u0418\u0432\u0430\u043D") << ""
+                                       << "";
+    QTest::newRow("leading junk") << lf("From: someone|Subject: card||BEGIN:VCARD|VERSION:3.0|FN:Ann|END:VCARD|") << "Ann"
+                                  << ""
+                                  << "";
+    QTest::newRow("blank lines inside") << lf("BEGIN:VCARD||VERSION:3.0|  |FN:Ann||END:VCARD|") << "Ann"
+                                        << ""
+                                        << "";
+    QTest::newRow("missing END") << lf("BEGIN:VCARD|VERSION:3.0|FN:Ann|N:Lee;Ann") << "Ann"
+                                 << "Ann"
+                                 << "Lee";
     QTest::newRow("garbage lines skipped") << lf("BEGIN:VCARD|VERSION:3.0|this is no property|:no name|bad name:x|FN:Ann|"
                                                  "N;TYPE=\"unclosed:Lee;Ann|END:VCARD|")
-                                           << "Ann" << "Ann" << "Lee";
+                                           << "Ann"
+                                           << "Ann"
+                                           << "Lee";
     QTest::newRow("agent card skipped") << lf("BEGIN:VCARD|VERSION:2.1|FN:Boss|AGENT:|BEGIN:VCARD|VERSION:2.1|FN:Assistant|"
                                               "N:Asst;Al|END:VCARD|N:Boss;Big|END:VCARD|")
-                                        << "Boss" << "Big" << "Boss";
+                                        << "Boss"
+                                        << "Big"
+                                        << "Boss";
 }
 
 void TestVCardConverter::readNames()
@@ -192,27 +244,28 @@ void TestVCardConverter::readEmailsAndPhones_data()
 
     QTest::newRow("none") << lf("BEGIN:VCARD|VERSION:3.0|FN:Ann|END:VCARD|") << QStringList() << QString() << QStringList();
     QTest::newRow("first is default") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL:a@x.org|EMAIL;TYPE=WORK:b@x.org|END:VCARD|")
-                                      << QStringList{"a@x.org", "b@x.org"} << "a@x.org" << QStringList();
+                                      << QStringList {"a@x.org", "b@x.org"} << "a@x.org" << QStringList();
     QTest::newRow("3.0 TYPE=pref") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL;TYPE=INTERNET:a@x.org|EMAIL;TYPE=INTERNET,PREF:b@x.org|END:VCARD|")
-                                   << QStringList{"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
-    QTest::newRow("3.0 repeated TYPE") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL;TYPE=INTERNET:a@x.org|EMAIL;TYPE=INTERNET;TYPE=pref:b@x.org|END:VCARD|")
-                                       << QStringList{"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
+                                   << QStringList {"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
+    QTest::newRow("3.0 repeated TYPE") << lf(
+        "BEGIN:VCARD|VERSION:3.0|EMAIL;TYPE=INTERNET:a@x.org|EMAIL;TYPE=INTERNET;TYPE=pref:b@x.org|END:VCARD|")
+                                       << QStringList {"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
     QTest::newRow("quoted type list") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL:a@x.org|EMAIL;TYPE=\"work,pref\":b@x.org|END:VCARD|")
-                                      << QStringList{"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
+                                      << QStringList {"a@x.org", "b@x.org"} << "b@x.org" << QStringList();
     QTest::newRow("2.1 bare PREF") << crlf("BEGIN:VCARD|VERSION:2.1|EMAIL;INTERNET:a@x.org|EMAIL;PREF;INTERNET:b@x.org|"
                                            "TEL;CELL;PREF:+49 170 1|TEL;HOME;VOICE:030 2|END:VCARD|")
-                                   << QStringList{"a@x.org", "b@x.org"} << "b@x.org" << QStringList{"+49 170 1", "030 2"};
+                                   << QStringList {"a@x.org", "b@x.org"} << "b@x.org" << QStringList {"+49 170 1", "030 2"};
     QTest::newRow("4.0 PREF numbers") << lf("BEGIN:VCARD|VERSION:4.0|EMAIL;PREF=3:a@x.org|EMAIL:b@x.org|EMAIL;PREF=1:c@x.org|"
                                             "TEL;VALUE=uri;TYPE=\"voice,cell\":tel:+1-555-0100|END:VCARD|")
-                                      << QStringList{"a@x.org", "b@x.org", "c@x.org"} << "c@x.org" << QStringList{"+1-555-0100"};
+                                      << QStringList {"a@x.org", "b@x.org", "c@x.org"} << "c@x.org" << QStringList {"+1-555-0100"};
     QTest::newRow("grouped with labels") << lf("BEGIN:VCARD|VERSION:3.0|item1.EMAIL;type=INTERNET:a@x.org|item1.X-ABLabel:_$!<Other>!$_|"
                                                "item2.TEL:555|item2.X-ABLabel:Pager|END:VCARD|")
-                                         << QStringList{"a@x.org"} << "a@x.org" << QStringList{"555"};
+                                         << QStringList {"a@x.org"} << "a@x.org" << QStringList {"555"};
     QTest::newRow("spaces around values") << lf("BEGIN:VCARD|VERSION:3.0|EMAIL:  a@x.org |EMAIL:|TEL: 555 |END:VCARD|")
-                                          << QStringList{"a@x.org"} << "a@x.org" << QStringList{"555"};
+                                          << QStringList {"a@x.org"} << "a@x.org" << QStringList {"555"};
     QTest::newRow("folded email") << crlf("BEGIN:VCARD|VERSION:3.0|EMAIL;TYPE=INTERNET;TYPE=HOME;TYPE=PR| EF:someone.with.a.long|"
                                           " .address@example.org|END:VCARD|")
-                                  << QStringList{"someone.with.a.long.address@example.org"} << "someone.with.a.long.address@example.org"
+                                  << QStringList {"someone.with.a.long.address@example.org"} << "someone.with.a.long.address@example.org"
                                   << QStringList();
 }
 
@@ -237,7 +290,8 @@ void TestVCardConverter::phoneTypes_data()
     QTest::newRow("none") << QByteArray("TEL:1") << PhoneNumber::Type();
     QTest::newRow("2.1 bare") << QByteArray("TEL;CELL;PREF:1") << PhoneNumber::Type(PhoneNumber::Cell | PhoneNumber::Pref);
     QTest::newRow("3.0 list") << QByteArray("TEL;TYPE=WORK,FAX:1") << PhoneNumber::Type(PhoneNumber::Work | PhoneNumber::Fax);
-    QTest::newRow("3.0 repeated lower") << QByteArray("tel;type=home;type=voice:1") << PhoneNumber::Type(PhoneNumber::Home | PhoneNumber::Voice);
+    QTest::newRow("3.0 repeated lower") << QByteArray("tel;type=home;type=voice:1")
+                                        << PhoneNumber::Type(PhoneNumber::Home | PhoneNumber::Voice);
     QTest::newRow("4.0 quoted and PREF") << QByteArray("TEL;VALUE=uri;PREF=1;TYPE=\"text,cell\":tel:1")
                                          << PhoneNumber::Type(PhoneNumber::Text | PhoneNumber::Cell | PhoneNumber::Pref);
     QTest::newRow("unknown kept out") << QByteArray("TEL;TYPE=X-CUSTOM;TYPE=PAGER:1") << PhoneNumber::Type(PhoneNumber::Pager);
@@ -263,14 +317,14 @@ void TestVCardConverter::textValues_data()
 
     QTest::newRow("escapes") << lf("BEGIN:VCARD|VERSION:3.0|NOTE:a\\nb\\Nc\\\\d\\,e\\;f|END:VCARD|") << QByteArray("NOTE")
                              << "a\nb\nc\\d,e;f";
-    QTest::newRow("unknown escape kept") << lf("BEGIN:VCARD|VERSION:3.0|NOTE:C:\\temp|END:VCARD|") << QByteArray("NOTE")
-                                         << "C:\\temp";
+    QTest::newRow("unknown escape kept") << lf("BEGIN:VCARD|VERSION:3.0|NOTE:C:\\temp|END:VCARD|") << QByteArray("NOTE") << "C:\\temp";
     QTest::newRow("2.1 backslash is text") << lf("BEGIN:VCARD|VERSION:2.1|NOTE:C:\\new\\;x|END:VCARD|") << QByteArray("NOTE")
                                            << "C:\\new;x";
-    QTest::newRow("qp line breaks") << crlf("BEGIN:VCARD|VERSION:2.1|NOTE;ENCODING=QUOTED-PRINTABLE:line one=0D=0Aline =|two=0Athree|END:VCARD|")
+    QTest::newRow("qp line breaks") << crlf(
+        "BEGIN:VCARD|VERSION:2.1|NOTE;ENCODING=QUOTED-PRINTABLE:line one=0D=0Aline =|two=0Athree|END:VCARD|")
                                     << QByteArray("NOTE") << "line one\nline two\nthree";
-    QTest::newRow("qp lower-case hex, stray =") << crlf("BEGIN:VCARD|VERSION:2.1|NOTE;ENCODING=QUOTED-PRINTABLE:a=3db =zz=|END:VCARD|")
-                                                << QByteArray("NOTE") << "a=b =zz";
+    QTest::newRow("qp lower-case hex, stray =")
+        << crlf("BEGIN:VCARD|VERSION:2.1|NOTE;ENCODING=QUOTED-PRINTABLE:a=3db =zz=|END:VCARD|") << QByteArray("NOTE") << "a=b =zz";
     QTest::newRow("3.0 qp") << crlf("BEGIN:VCARD|VERSION:3.0|ORG;ENCODING=QUOTED-PRINTABLE;CHARSET=utf-8:Caf=C3=A9|END:VCARD|")
                             << QByteArray("ORG") << QStringLiteral("Caf\u00E9");
     QTest::newRow("unknown x- property") << lf("BEGIN:VCARD|VERSION:3.0|X-Custom-Thing;X-P=1:value|END:VCARD|")
@@ -345,7 +399,9 @@ void TestVCardConverter::brokenInput_data()
     QTest::newRow("data uri garbage") << lf("BEGIN:VCARD|PHOTO:data:|PHOTO:data:image/png;base64|PHOTO:data:,|END:VCARD|");
     QTest::newRow("deep agents") << QByteArray("BEGIN:VCARD\n") + QByteArray("AGENT:\nBEGIN:VCARD\n").repeated(200);
     QTest::newRow("nul bytes") << QByteArray("BEGIN:VCARD\0\nFN:a\0b\nEND:VCARD\0", 30);
-    QTest::newRow("utf-16 odd length") << QByteArray("\xFF\xFE" "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n", 25);
+    QTest::newRow("utf-16 odd length") << QByteArray("\xFF\xFE"
+                                                     "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n",
+                                                     25);
     QTest::newRow("caret escapes") << lf("BEGIN:VCARD|X-A;P=^^^n^'^:x|END:VCARD|");
     QTest::newRow("many parameters") << QByteArray("BEGIN:VCARD\nTEL") + QByteArray(";CELL").repeated(500) + ":1\nEND:VCARD\n";
 }
@@ -416,18 +472,26 @@ void TestVCardConverter::photos_data()
     };
 
     QTest::newRow("2.1 base64 indented") << "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n"
-            + fold(jpeg, "  ", 40) + "\r\nTEL:1\r\nEND:VCARD\r\n" << "jpeg" << QSize(16, 8);
-    QTest::newRow("2.1 base64 unindented") << "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nPHOTO;JPEG;ENCODING=BASE64:"
-            + fold(jpeg, "", 60) + "\r\nTEL:1\r\nEND:VCARD\r\n" << "jpeg" << QSize(16, 8);
-    QTest::newRow("2.1 bare BASE64") << "BEGIN:VCARD\nVERSION:2.1\nPHOTO;PNG;BASE64:" + png + "\nEND:VCARD\n" << "png" << QSize(4, 3);
+            + fold(jpeg, "  ", 40) + "\r\nTEL:1\r\nEND:VCARD\r\n"
+                                         << "jpeg" << QSize(16, 8);
+    QTest::newRow("2.1 base64 unindented") << "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nPHOTO;JPEG;ENCODING=BASE64:" + fold(jpeg, "", 60)
+            + "\r\nTEL:1\r\nEND:VCARD\r\n"
+                                           << "jpeg" << QSize(16, 8);
+    QTest::newRow("2.1 bare BASE64") << "BEGIN:VCARD\nVERSION:2.1\nPHOTO;PNG;BASE64:" + png + "\nEND:VCARD\n"
+                                     << "png" << QSize(4, 3);
     QTest::newRow("3.0 ENCODING=b folded") << "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b;TYPE=image/png:" + png.left(10) + "\r\n"
-            + fold(png.mid(10), " ", 74) + "TEL:1\r\nEND:VCARD\r\n" << "png" << QSize(4, 3);
-    QTest::newRow("3.0 no type given") << "BEGIN:VCARD\nVERSION:3.0\nphoto;encoding=B:" + jpeg + "\nEND:VCARD\n" << "jpeg" << QSize(16, 8);
-    QTest::newRow("4.0 data uri") << "BEGIN:VCARD\nVERSION:4.0\nPHOTO:data:image/png;base64," + png + "\nEND:VCARD\n" << "png" << QSize(4, 3);
-    QTest::newRow("4.0 data uri, grouped") << "BEGIN:VCARD\nVERSION:4.0\nitem3.PHOTO;PREF=1:DATA:image/jpeg;BASE64," + jpeg + "\nEND:VCARD\n"
+            + fold(png.mid(10), " ", 74) + "TEL:1\r\nEND:VCARD\r\n"
+                                           << "png" << QSize(4, 3);
+    QTest::newRow("3.0 no type given") << "BEGIN:VCARD\nVERSION:3.0\nphoto;encoding=B:" + jpeg + "\nEND:VCARD\n"
+                                       << "jpeg" << QSize(16, 8);
+    QTest::newRow("4.0 data uri") << "BEGIN:VCARD\nVERSION:4.0\nPHOTO:data:image/png;base64," + png + "\nEND:VCARD\n"
+                                  << "png" << QSize(4, 3);
+    QTest::newRow("4.0 data uri, grouped") << "BEGIN:VCARD\nVERSION:4.0\nitem3.PHOTO;PREF=1:DATA:image/jpeg;BASE64," + jpeg
+            + "\nEND:VCARD\n"
                                            << "jpeg" << QSize(16, 8);
     QTest::newRow("first usable wins") << "BEGIN:VCARD\nVERSION:3.0\nPHOTO;ENCODING=b:\nPHOTO;ENCODING=b;TYPE=PNG:" + png
-            + "\nPHOTO;ENCODING=b;TYPE=JPEG:" + jpeg + "\nEND:VCARD\n" << "png" << QSize(4, 3);
+            + "\nPHOTO;ENCODING=b;TYPE=JPEG:" + jpeg + "\nEND:VCARD\n"
+                                       << "png" << QSize(4, 3);
 }
 
 void TestVCardConverter::photos()
@@ -446,7 +510,7 @@ void TestVCardConverter::photos()
     QCOMPARE(QColor(image.pixel(0, 0)).red() > 200, true);
     // Properties after the photo are still read.
     if (card.contains("TEL:1"))
-        QCOMPARE(numbers(a.phoneNumbers()), QStringList{"1"});
+        QCOMPARE(numbers(a.phoneNumbers()), QStringList {"1"});
 
     // The photo goes out as base64 with ENCODING=b and comes back the same.
     const QByteArray written = converter.createVCard(a);
@@ -484,28 +548,29 @@ void TestVCardConverter::roundTrip_data()
 {
     QTest::addColumn<QByteArray>("card");
 
-    QTest::newRow("3.0 full") << crlf(
-        "BEGIN:VCARD|VERSION:3.0|PRODID:-//Some Program//EN|N:Doe;John;Quincy;Dr.;Jr.|FN:Dr. John Q. Doe Jr.|"
-        "NICKNAME:Johnny,JD|ORG:Example\\, Inc.;Research;Lab 3|TITLE:Chief\\; Tester|BDAY:1970-01-31|"
-        "ADR;TYPE=WORK,POSTAL:;Suite 5;1 Main St.;Springfield;IL;62701;USA|"
-        "LABEL;TYPE=WORK:1 Main St.\\nSpringfield|NOTE:Line one\\nLine two\\, with comma\\\\backslash|"
-        "EMAIL;TYPE=INTERNET;TYPE=PREF:john@example.org|EMAIL;TYPE=INTERNET:jd@example.net|"
-        "TEL;TYPE=CELL:+1 555 0100|TEL;TYPE=WORK,FAX:+1 555 0101|URL:https://example.org/~john|"
-        "CATEGORIES:friends,work|UID:urn:uuid:1234|REV:2024-01-01T00:00:00Z|"
-        "item1.X-ABLabel:_$!<Anniversary>!$_|item1.X-ABDATE;type=pref:2000-05-05|"
-        "X-EVOLUTION-FILE-AS:Doe\\, John|X-CUSTOM;X-PARAM=\"a,b;c:d\";X-OTHER=plain:custom value|"
-        "GEO:37.386013;-122.082932|TZ:-05:00|END:VCARD|");
+    QTest::newRow("3.0 full") << crlf("BEGIN:VCARD|VERSION:3.0|PRODID:-//Some Program//EN|N:Doe;John;Quincy;Dr.;Jr.|FN:Dr. John Q. Doe Jr.|"
+                                      "NICKNAME:Johnny,JD|ORG:Example\\, Inc.;Research;Lab 3|TITLE:Chief\\; Tester|BDAY:1970-01-31|"
+                                      "ADR;TYPE=WORK,POSTAL:;Suite 5;1 Main St.;Springfield;IL;62701;USA|"
+                                      "LABEL;TYPE=WORK:1 Main St.\\nSpringfield|NOTE:Line one\\nLine two\\, with comma\\\\backslash|"
+                                      "EMAIL;TYPE=INTERNET;TYPE=PREF:john@example.org|EMAIL;TYPE=INTERNET:jd@example.net|"
+                                      "TEL;TYPE=CELL:+1 555 0100|TEL;TYPE=WORK,FAX:+1 555 0101|URL:https://example.org/~john|"
+                                      "CATEGORIES:friends,work|UID:urn:uuid:1234|REV:2024-01-01T00:00:00Z|"
+                                      "item1.X-ABLabel:_$!<Anniversary>!$_|item1.X-ABDATE;type=pref:2000-05-05|"
+                                      "X-EVOLUTION-FILE-AS:Doe\\, John|X-CUSTOM;X-PARAM=\"a,b;c:d\";X-OTHER=plain:custom value|"
+                                      "GEO:37.386013;-122.082932|TZ:-05:00|END:VCARD|");
     QTest::newRow("2.1 phone export") << crlf(
         "BEGIN:VCARD|VERSION:2.1|N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg;;;|"
         "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg M=C3=BCller|TEL;CELL;PREF:+491701234|TEL;HOME:0301234|"
-        "EMAIL;INTERNET:j@example.de|ADR;HOME;CHARSET=ISO-8859-1:;;Stra\xDF" "e 1;Berlin;;10115;DE|"
+        "EMAIL;INTERNET:j@example.de|ADR;HOME;CHARSET=ISO-8859-1:;;Stra\xDF"
+        "e 1;Berlin;;10115;DE|"
         "NOTE;ENCODING=QUOTED-PRINTABLE:first=0D=0Asecond=|line|X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;JM;1;;;;;;;;;;;;;|"
         "END:VCARD|");
     QTest::newRow("4.0") << crlf(
         "BEGIN:VCARD|VERSION:4.0|KIND:individual|FN:Jane Roe|N:Roe;Jane;;;|GENDER:F|LANG;PREF=1:en|"
         "EMAIL;TYPE=work;PREF=1:jane@example.com|TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555-555-5555;ext=5555|"
         "IMPP;PREF=1:xmpp:jane@example.com|ANNIVERSARY:19960415|CLIENTPIDMAP:1;urn:uuid:3df403f4-5924-4bb7-b077-3c711d9eb34b|"
-        "ADR;LABEL=\"Mr. John Q. Public, Esq.\\nMail Drop: TNE QB\\n123 Main Street\";TYPE=home:;;123 Main Street;Any Town;CA;91921-1234;U.S.A.|"
+        "ADR;LABEL=\"Mr. John Q. Public, Esq.\\nMail Drop: TNE QB\\n123 Main Street\";TYPE=home:;;123 Main Street;Any "
+        "Town;CA;91921-1234;U.S.A.|"
         "END:VCARD|");
     QTest::newRow("photo in the middle") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:P\r\nitem9.PHOTO;X-CROP=1;ENCODING=b;TYPE=PNG:"
             + imageBytes("PNG").toBase64() + "\r\nNOTE:after\r\nEND:VCARD\r\n";
@@ -516,14 +581,16 @@ void TestVCardConverter::roundTrip_data()
     // TYPE is read as a list; a photo type holding a comma must not be cut there.
     QTest::newRow("photo type with a comma") << lf("BEGIN:VCARD|PHOTO;MEDIATYPE=N,:P|END:VCARD|");
     // The writer puts the photo's type after all the parameters the line kept.
-    QTest::newRow("photo with the most parameters, data uri") << "BEGIN:VCARD\nPHOTO" + QByteArray(";X=1").repeated(64)
-            + ":data:image/png;base64,QUFB\nEND:VCARD\n";
-    QTest::newRow("photo with the most parameters, uri") << "BEGIN:VCARD\nPHOTO" + QByteArray(";X=1").repeated(63)
-            + ";TYPE=GIF:http://x\nEND:VCARD\n";
+    QTest::newRow("photo with the most parameters, data uri")
+        << "BEGIN:VCARD\nPHOTO" + QByteArray(";X=1").repeated(64) + ":data:image/png;base64,QUFB\nEND:VCARD\n";
+    QTest::newRow("photo with the most parameters, uri")
+        << "BEGIN:VCARD\nPHOTO" + QByteArray(";X=1").repeated(63) + ";TYPE=GIF:http://x\nEND:VCARD\n";
     // Other charsets' decoders can make line breaks or unpaired surrogates
     // out of the bytes of one line.
     QTest::newRow("ebcdic line break") << lf("BEGIN:VCARD|FN;CHARSET=IBM037:\xC1\x25\xC2|END:VCARD|");
-    QTest::newRow("utf-16 unpaired surrogate") << QByteArray("BEGIN:VCARD\nFN;CHARSET=UTF-16LE:\x00\xD8" "a\x00\nEND:VCARD\n", 47);
+    QTest::newRow("utf-16 unpaired surrogate") << QByteArray("BEGIN:VCARD\nFN;CHARSET=UTF-16LE:\x00\xD8"
+                                                             "a\x00\nEND:VCARD\n",
+                                                             47);
     // Folded after "= ", the head read so far (quotes not yet closed, read
     // without them) could look quoted-printable and the break soft.
     QTest::newRow("no fold after = and space") << "BEGIN:VCARD\nNOTE;TYPE=\"x;QUOTED-PRINTABLE;a:" + QByteArray(41, 'a')
@@ -531,7 +598,8 @@ void TestVCardConverter::roundTrip_data()
     QTest::newRow("run of = in an open quote") << "BEGIN:VCARD\nNOTE;TYPE=\"x;QUOTED-PRINTABLE;a:" + QByteArray(200, '=')
             + "\":v\nEND:VCARD\n";
     QTest::newRow("odd but kept") << lf("BEGIN:VCARD|VERSION:3.0|FN:  spaced  |EMAIL;TYPE=:a@b|X-EMPTY:|X-P;Q=:v|"
-                                        "X-CARET;P=a^^b^nc^'d:v|X-LONG:" "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
+                                        "X-CARET;P=a^^b^nc^'d:v|X-LONG:"
+                                        "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
                                         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
                                         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
                                         "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"
@@ -565,9 +633,9 @@ void TestVCardConverter::writtenText()
 {
     const VCardConverter converter;
     // The 3.0 parts that keep a record of what the card held.
-    const Addressee full = converter.parseVCard(crlf(
-        "BEGIN:VCARD|VERSION:2.1|N:Doe;John|FN:John Doe|ADR;HOME:;;1 Main St.;Town|ORG:ACME|BDAY:19700131|"
-        "NOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab|item1.X-FOO;X-Bar=Baz:qux|TEL;CELL:1|END:VCARD|"));
+    const Addressee full =
+        converter.parseVCard(crlf("BEGIN:VCARD|VERSION:2.1|N:Doe;John|FN:John Doe|ADR;HOME:;;1 Main St.;Town|ORG:ACME|BDAY:19700131|"
+                                  "NOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab|item1.X-FOO;X-Bar=Baz:qux|TEL;CELL:1|END:VCARD|"));
     const QByteArray text = converter.createVCard(full);
     QVERIFY(text.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
     QVERIFY(text.endsWith("END:VCARD\r\n"));
@@ -645,7 +713,7 @@ void TestVCardConverter::editing()
     QCOMPARE(a.uid(), QStringLiteral("u-1"));
 
     a.insertEmail(QStringLiteral("c@x.org"), true);
-    QCOMPARE(a.emails(), (QStringList{"a@x.org", "b@x.org", "c@x.org"}));
+    QCOMPARE(a.emails(), (QStringList {"a@x.org", "b@x.org", "c@x.org"}));
     QCOMPARE(a.preferredEmail(), QStringLiteral("c@x.org"));
     a.insertEmail(QStringLiteral("B@x.org"), true);
     QCOMPARE(a.emails().size(), 3);
@@ -659,7 +727,7 @@ void TestVCardConverter::editing()
     QCOMPARE(a.phoneNumbers().at(0).type(), PhoneNumber::Type(PhoneNumber::Work | PhoneNumber::Pref));
     QVERIFY(a.properties("TEL").at(0).hasType(QStringLiteral("x-label")));
     a.removePhoneNumber(PhoneNumber(QStringLiteral("1")));
-    QCOMPARE(numbers(a.phoneNumbers()), QStringList{"2"});
+    QCOMPARE(numbers(a.phoneNumbers()), QStringList {"2"});
 
     Addressee copy = a;
     copy.setRealName(QString());

@@ -7,16 +7,10 @@ class StaticSource : public Sorevan::BasePersonsDataSource
     Q_OBJECT
 public:
     using Sorevan::BasePersonsDataSource::BasePersonsDataSource;
-    QString dataSourceId() override
-    {
-        return QStringLiteral("static");
-    }
+    QString dataSourceId() override { return QStringLiteral("static"); }
 
 protected:
-    Sorevan::AllContactsMonitor *createAllContactsMonitor() override
-    {
-        return new Sorevan::AllContactsMonitor;
-    }
+    Sorevan::AllContactsMonitor *createAllContactsMonitor() override { return new Sorevan::AllContactsMonitor; }
 };
 
 VY_PLUGIN_FACTORY_WITH_JSON(StaticSourceFactory, "staticsource.json", registerPlugin<StaticSource>();)

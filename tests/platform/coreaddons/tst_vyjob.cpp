@@ -15,10 +15,7 @@ public:
     bool worked = false;
     QStringList *log = nullptr;
 
-    void start() override
-    {
-        QMetaObject::invokeMethod(this, "work", Qt::QueuedConnection);
-    }
+    void start() override { QMetaObject::invokeMethod(this, "work", Qt::QueuedConnection); }
 
 private Q_SLOTS:
     void work()
@@ -34,10 +31,7 @@ private Q_SLOTS:
     }
 
 protected:
-    bool doKill() override
-    {
-        return killable;
-    }
+    bool doKill() override { return killable; }
 };
 
 class Receiver : public QObject

@@ -13,17 +13,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("in order") << "%1 %2" << QStringList{"Ada", "Lovelace"} << "Ada Lovelace";
-        QTest::newRow("reordered") << "%2, %1" << QStringList{"Ada", "Lovelace"} << "Lovelace, Ada";
-        QTest::newRow("repeated") << "%1-%1" << QStringList{"x"} << "x-x";
-        QTest::newRow("argument holding a placeholder") << "%1 %2" << QStringList{"%2", "b"} << "%2 b";
-        QTest::newRow("missing argument stays") << "%1 %3" << QStringList{"a"} << "a %3";
-        QTest::newRow("literal percent") << "100% sure, %1" << QStringList{"ok"} << "100% sure, ok";
-        QTest::newRow("two digits") << "%10/%1" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"} << "ten/1";
-        QTest::newRow("two digits, fewer args") << "%12" << QStringList{"a"} << "a2";
-        QTest::newRow("percent zero") << "%0 %1" << QStringList{"a"} << "%0 a";
-        QTest::newRow("trailing percent") << "%1%" << QStringList{"a"} << "a%";
-        QTest::newRow("no args") << "%1" << QStringList{} << "%1";
+        QTest::newRow("in order") << "%1 %2" << QStringList {"Ada", "Lovelace"} << "Ada Lovelace";
+        QTest::newRow("reordered") << "%2, %1" << QStringList {"Ada", "Lovelace"} << "Lovelace, Ada";
+        QTest::newRow("repeated") << "%1-%1" << QStringList {"x"} << "x-x";
+        QTest::newRow("argument holding a placeholder") << "%1 %2" << QStringList {"%2", "b"} << "%2 b";
+        QTest::newRow("missing argument stays") << "%1 %3" << QStringList {"a"} << "a %3";
+        QTest::newRow("literal percent") << "100% sure, %1" << QStringList {"ok"} << "100% sure, ok";
+        QTest::newRow("two digits") << "%10/%1" << QStringList {"1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"} << "ten/1";
+        QTest::newRow("two digits, fewer args") << "%12" << QStringList {"a"} << "a2";
+        QTest::newRow("percent zero") << "%0 %1" << QStringList {"a"} << "%0 a";
+        QTest::newRow("trailing percent") << "%1%" << QStringList {"a"} << "a%";
+        QTest::newRow("no args") << "%1" << QStringList {} << "%1";
     }
     void substitute()
     {
@@ -36,8 +36,7 @@ private Q_SLOTS:
     void untranslatedFallsBackToSource()
     {
         QCOMPARE(vyi18nd("sorevan-no-such-domain", "Hello %1", QStringLiteral("you")), QStringLiteral("Hello you"));
-        QCOMPARE(vyi18ndc("sorevan-no-such-domain", "given-name family-name", "%1 %2", "Ada", "Lovelace"),
-                 QStringLiteral("Ada Lovelace"));
+        QCOMPARE(vyi18ndc("sorevan-no-such-domain", "given-name family-name", "%1 %2", "Ada", "Lovelace"), QStringLiteral("Ada Lovelace"));
         QCOMPARE(vyi18ndc("sorevan-no-such-domain", "@title:column", "Name"), QStringLiteral("Name"));
         QCOMPARE(vyi18nd("sorevan-no-such-domain", "%1 items", 3), QStringLiteral("3 items"));
         QCOMPARE(vyi18nd("sorevan-no-such-domain", "Grüße"), QStringLiteral("Grüße"));

@@ -56,9 +56,8 @@ CommandSpec mergeCommand()
     spec.name = QStringLiteral("merge");
     spec.synopsis = QStringLiteral("URI URI...");
     spec.summary = QStringLiteral("merges persons or contacts into one person and prints its person URI");
-    spec.options = {{{QStringLiteral("despite-separation")},
-                     QStringLiteral("merge also persons recorded as not the same person"),
-                     QString()}};
+    spec.options = {
+        {{QStringLiteral("despite-separation")}, QStringLiteral("merge also persons recorded as not the same person"), QString()}};
     spec.minArguments = 2;
     spec.maxArguments = -1;
     spec.argumentsHint = QStringLiteral("merge takes two or more person or contact URIs");
