@@ -24,11 +24,11 @@ QList<QCommandLineOption> globalOptions()
     };
 }
 
-QCommandLineOption toOption(const OptionSpec &spec)
+QCommandLineOption toOption(const OptionDefinition &definition)
 {
-    QCommandLineOption option(spec.names, spec.description);
-    if (!spec.valueName.isEmpty()) {
-        option.setValueName(spec.valueName);
+    QCommandLineOption option(definition.names, definition.description);
+    if (!definition.valueName.isEmpty()) {
+        option.setValueName(definition.valueName);
     }
     return option;
 }
@@ -39,11 +39,11 @@ QString dashed(const QString &name)
 }
 
 /// Names of options that take a value, so that the value is not taken for the command name.
-QSet<QString> valueOptionNames(const QList<CommandSpec> &commands)
+QSet<QString> valueOptionNames(const QList<CommandDefinition> &commands)
 {
     QSet<QString> names {QStringLiteral("--") + dataDirOption};
-    for (const CommandSpec &command : commands) {
-        for (const OptionSpec &option : command.options) {
+    for (const CommandDefinition &command : commands) {
+        for (const OptionDefinition &option : command.options) {
             if (!option.valueName.isEmpty()) {
                 for (const QString &name : option.names) {
                     names.insert(dashed(name));
@@ -55,7 +55,7 @@ QSet<QString> valueOptionNames(const QList<CommandSpec> &commands)
 }
 
 /// Index of the first argument that is neither an option nor an option's value; -1 when none.
-int commandNameIndex(const QStringList &arguments, const QList<CommandSpec> &commands)
+int commandNameIndex(const QStringList &arguments, const QList<CommandDefinition> &commands)
 {
     const QSet<QString> takesValue = valueOptionNames(commands);
     for (int i = 0; i < arguments.size(); ++i) {
@@ -74,9 +74,9 @@ int commandNameIndex(const QStringList &arguments, const QList<CommandSpec> &com
     return -1;
 }
 
-const CommandSpec *findCommand(const QList<CommandSpec> &commands, const QString &name)
+const CommandDefinition *findCommand(const QList<CommandDefinition> &commands, const QString &name)
 {
-    for (const CommandSpec &command : commands) {
+    for (const CommandDefinition &command : commands) {
         if (command.name == name) {
             return &command;
         }
@@ -85,10 +85,10 @@ const CommandSpec *findCommand(const QList<CommandSpec> &commands, const QString
 }
 
 /// The command (other than @p current) that has an option called @p name, or null.
-const CommandSpec *commandWithOption(const QList<CommandSpec> &commands, const QString &name)
+const CommandDefinition *commandWithOption(const QList<CommandDefinition> &commands, const QString &name)
 {
-    for (const CommandSpec &command : commands) {
-        for (const OptionSpec &option : command.options) {
+    for (const CommandDefinition &command : commands) {
+        for (const OptionDefinition &option : command.options) {
             if (option.names.contains(name)) {
                 return &command;
             }
@@ -97,11 +97,11 @@ const CommandSpec *commandWithOption(const QList<CommandSpec> &commands, const Q
     return nullptr;
 }
 
-QString unknownOptionsError(const QStringList &names, const CommandSpec &command, const QList<CommandSpec> &commands)
+QString unknownOptionsError(const QStringList &names, const CommandDefinition &command, const QList<CommandDefinition> &commands)
 {
     QStringList parts;
     for (const QString &name : names) {
-        const CommandSpec *owner = commandWithOption(commands, name);
+        const CommandDefinition *owner = commandWithOption(commands, name);
         if (owner) {
             parts << QStringLiteral("%1 is an option of %2, not of %3").arg(dashed(name), owner->name, command.name);
         } else {
@@ -120,7 +120,7 @@ ParsedCommandLine error(const QString &message)
 }
 }
 
-Invocation::Invocation(const CommandSpec &command, std::shared_ptr<QCommandLineParser> parser, QStringList arguments, bool verbose)
+Invocation::Invocation(const CommandDefinition &command, std::shared_ptr<QCommandLineParser> parser, QStringList arguments, bool verbose)
     : m_command(&command)
     , m_parser(std::move(parser))
     , m_arguments(std::move(arguments))
@@ -148,7 +148,7 @@ ParsedCommandLine showHelp()
 }
 
 /// A parser for the options of every command plus those of @p command.
-std::shared_ptr<QCommandLineParser> parserFor(const CommandSpec &command)
+std::shared_ptr<QCommandLineParser> parserFor(const CommandDefinition &command)
 {
     auto parser = std::make_shared<QCommandLineParser>();
     parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
@@ -156,7 +156,7 @@ std::shared_ptr<QCommandLineParser> parserFor(const CommandSpec &command)
     for (const QCommandLineOption &option : globalOptions()) {
         parser->addOption(option);
     }
-    for (const OptionSpec &option : command.options) {
+    for (const OptionDefinition &option : command.options) {
         parser->addOption(toOption(option));
     }
     return parser;
@@ -179,7 +179,7 @@ bool readDataDir(const QCommandLineParser &parser, QString *dataDir, QString *me
 }
 
 /// Why @p positional does not fit @p command, or empty.
-QString argumentsProblem(const CommandSpec &command, const QStringList &positional)
+QString argumentsProblem(const CommandDefinition &command, const QStringList &positional)
 {
     const qsizetype count = positional.size();
     const bool tooMany = command.maxArguments >= 0 && count > command.maxArguments;
@@ -194,14 +194,14 @@ QString argumentsProblem(const CommandSpec &command, const QStringList &position
 }
 }
 
-ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<CommandSpec> &commands)
+ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<CommandDefinition> &commands)
 {
     // The command decides which options are valid, so find it first.
     const int nameIndex = commandNameIndex(arguments, commands);
     const bool demoAsked = arguments.contains(QStringLiteral("--") + demoOption);
     const QString name = nameIndex >= 0 ? arguments.at(nameIndex) : (demoAsked ? QStringLiteral("demo") : QStringLiteral("list"));
     const bool helpAsked = arguments.contains(QLatin1String("-h")) || arguments.contains(QLatin1String("--help"));
-    const CommandSpec *command = findCommand(commands, name);
+    const CommandDefinition *command = findCommand(commands, name);
     if (!command) {
         return helpAsked ? showHelp() : error(QStringLiteral("unknown command %1").arg(name));
     }
@@ -239,7 +239,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<Com
     return result;
 }
 
-QString helpText(const QList<CommandSpec> &commands)
+QString helpText(const QList<CommandDefinition> &commands)
 {
     QString text = QStringLiteral("Usage: sorevan-people [--data-dir DIR] [--verbose] COMMAND [OPTIONS] [ARGUMENTS]\n"
                                   "\n"
@@ -247,12 +247,12 @@ QString helpText(const QList<CommandSpec> &commands)
                                   "command it lists every person.\n"
                                   "\n"
                                   "Commands:\n");
-    for (const CommandSpec &command : commands) {
+    for (const CommandDefinition &command : commands) {
         QString head = QStringLiteral("  ") + command.name;
         if (!command.synopsis.isEmpty()) {
             head += QLatin1Char(' ') + command.synopsis;
         }
-        for (const OptionSpec &option : command.options) {
+        for (const OptionDefinition &option : command.options) {
             QString form = dashed(option.names.last());
             if (!option.valueName.isEmpty()) {
                 form += QLatin1Char(' ') + option.valueName;
@@ -263,7 +263,7 @@ QString helpText(const QList<CommandSpec> &commands)
         for (const QString &line : command.summary.split(QLatin1Char('\n'))) {
             text += QStringLiteral("      ") + line + QLatin1Char('\n');
         }
-        for (const OptionSpec &option : command.options) {
+        for (const OptionDefinition &option : command.options) {
             QStringList forms;
             for (const QString &n : option.names) {
                 forms << dashed(n) + (option.valueName.isEmpty() ? QString() : QLatin1Char(' ') + option.valueName);

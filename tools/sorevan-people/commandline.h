@@ -12,7 +12,7 @@
 class Invocation;
 
 /// One option a command accepts.
-struct OptionSpec
+struct OptionDefinition
 {
     QStringList names; ///< e.g. {"o", "output"}: one-letter names take one dash
     QString description;
@@ -24,12 +24,12 @@ struct OptionSpec
  * runs it. The table of every command (commandtable.cpp) drives parsing and
  * the help text, so a command exists in one place only.
  */
-struct CommandSpec
+struct CommandDefinition
 {
     QString name;
     QString synopsis; ///< arguments as the help shows them, e.g. "URI URI..."
     QString summary; ///< what it does, one or two lines for the help
-    QList<OptionSpec> options;
+    QList<OptionDefinition> options;
     int minArguments = 0;
     int maxArguments = 0; ///< -1 for any number
     QString argumentsHint; ///< the message when the count is wrong, e.g. "show takes one person or contact URI"
@@ -40,9 +40,9 @@ struct CommandSpec
 class Invocation
 {
 public:
-    Invocation(const CommandSpec &command, std::shared_ptr<QCommandLineParser> parser, QStringList arguments, bool verbose);
+    Invocation(const CommandDefinition &command, std::shared_ptr<QCommandLineParser> parser, QStringList arguments, bool verbose);
 
-    const CommandSpec &command() const { return *m_command; }
+    const CommandDefinition &command() const { return *m_command; }
     /// The positional arguments after the command name.
     const QStringList &arguments() const { return m_arguments; }
     bool verbose() const { return m_verbose; }
@@ -52,7 +52,7 @@ public:
     QString value(const QString &option) const;
 
 private:
-    const CommandSpec *m_command;
+    const CommandDefinition *m_command;
     std::shared_ptr<QCommandLineParser> m_parser;
     QStringList m_arguments;
     bool m_verbose;
@@ -77,9 +77,9 @@ enum ExitStatus {
 };
 
 /// Reads @p arguments (without the program name) against @p commands.
-ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<CommandSpec> &commands);
+ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<CommandDefinition> &commands);
 
 /// The full --help text: every command, option, URI form and exit status.
-QString helpText(const QList<CommandSpec> &commands);
+QString helpText(const QList<CommandDefinition> &commands);
 
 #endif

@@ -2,10 +2,10 @@
 
 #include "commands/commands.h"
 
-const QList<CommandSpec> &commandTable()
+const QList<CommandDefinition> &commandTable()
 {
-    static const QList<CommandSpec> table = [] {
-        QList<CommandSpec> commands;
+    static const QList<CommandDefinition> table = [] {
+        QList<CommandDefinition> commands;
         commands << listCommand();
         commands << showCommand();
         commands << searchCommand();

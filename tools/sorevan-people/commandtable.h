@@ -4,6 +4,6 @@
 #include "commandline.h"
 
 /// Every command of the program, in the order the help lists them.
-const QList<CommandSpec> &commandTable();
+const QList<CommandDefinition> &commandTable();
 
 #endif

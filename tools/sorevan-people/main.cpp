@@ -52,7 +52,7 @@ int main(int argc, char **argv)
             undecodable << arguments.last();
         }
     }
-    const QList<CommandSpec> &commands = commandTable();
+    const QList<CommandDefinition> &commands = commandTable();
     ParsedCommandLine parsed = parseCommandLine(arguments, commands);
     if (parsed.outcome == ParsedCommandLine::ShowHelp) {
         out() << helpText(commands);

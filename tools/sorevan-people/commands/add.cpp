@@ -63,17 +63,17 @@ int add(const Invocation &invocation)
 }
 }
 
-CommandSpec addCommand()
+CommandDefinition addCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("add");
-    spec.synopsis = QStringLiteral("FILE.vcf");
-    spec.summary = QStringLiteral("adds the one card in FILE as a new contact (written into the vCard\n"
-                                  "directory's own/) and prints its URI; a file of several cards is refused\n"
-                                  "(use import), as is anything but a regular file of at most 128 MiB");
-    spec.minArguments = 1;
-    spec.maxArguments = 1;
-    spec.argumentsHint = QStringLiteral("add takes one vCard file");
-    spec.run = add;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("add");
+    definition.synopsis = QStringLiteral("FILE.vcf");
+    definition.summary = QStringLiteral("adds the one card in FILE as a new contact (written into the vCard\n"
+                                        "directory's own/) and prints its URI; a file of several cards is refused\n"
+                                        "(use import), as is anything but a regular file of at most 128 MiB");
+    definition.minArguments = 1;
+    definition.maxArguments = 1;
+    definition.argumentsHint = QStringLiteral("add takes one vCard file");
+    definition.run = add;
+    return definition;
 }

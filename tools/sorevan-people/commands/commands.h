@@ -6,22 +6,22 @@
 // One function per command, each in its own file: the command's name,
 // arguments, options and the function that runs it. commandtable.cpp lists
 // them in the order the help shows them.
-CommandSpec listCommand();
-CommandSpec showCommand();
-CommandSpec searchCommand();
-CommandSpec duplicatesCommand();
-CommandSpec mergeCommand();
-CommandSpec unmergeCommand();
-CommandSpec addCommand();
-CommandSpec importCommand();
-CommandSpec exportCommand();
-CommandSpec deleteCommand();
-CommandSpec watchCommand();
-CommandSpec historyCommand();
-CommandSpec undoCommand();
-CommandSpec separateCommand();
-CommandSpec relocateCommand();
-CommandSpec demoCommand();
-CommandSpec helpCommand();
+CommandDefinition listCommand();
+CommandDefinition showCommand();
+CommandDefinition searchCommand();
+CommandDefinition duplicatesCommand();
+CommandDefinition mergeCommand();
+CommandDefinition unmergeCommand();
+CommandDefinition addCommand();
+CommandDefinition importCommand();
+CommandDefinition exportCommand();
+CommandDefinition deleteCommand();
+CommandDefinition watchCommand();
+CommandDefinition historyCommand();
+CommandDefinition undoCommand();
+CommandDefinition separateCommand();
+CommandDefinition relocateCommand();
+CommandDefinition demoCommand();
+CommandDefinition helpCommand();
 
 #endif

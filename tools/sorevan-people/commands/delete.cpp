@@ -42,15 +42,15 @@ int deleteContacts(const Invocation &invocation)
 }
 }
 
-CommandSpec deleteCommand()
+CommandDefinition deleteCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("delete");
-    spec.synopsis = QStringLiteral("URI");
-    spec.summary = QStringLiteral("deletes a contact (its file), or every contact of a person URI");
-    spec.minArguments = 1;
-    spec.maxArguments = 1;
-    spec.argumentsHint = QStringLiteral("delete takes one contact or person URI");
-    spec.run = deleteContacts;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("delete");
+    definition.synopsis = QStringLiteral("URI");
+    definition.summary = QStringLiteral("deletes a contact (its file), or every contact of a person URI");
+    definition.minArguments = 1;
+    definition.maxArguments = 1;
+    definition.argumentsHint = QStringLiteral("delete takes one contact or person URI");
+    definition.run = deleteContacts;
+    return definition;
 }

@@ -41,13 +41,13 @@ int demo(const Invocation &invocation)
 }
 }
 
-CommandSpec demoCommand()
+CommandDefinition demoCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("demo");
-    spec.summary = QStringLiteral("writes a few dozen example cards into a new temporary directory (or into\n"
-                                  "--data-dir) and shows their persons, duplicates and a merge");
-    spec.argumentsHint = QStringLiteral("demo takes no arguments");
-    spec.run = demo;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("demo");
+    definition.summary = QStringLiteral("writes a few dozen example cards into a new temporary directory (or into\n"
+                                        "--data-dir) and shows their persons, duplicates and a merge");
+    definition.argumentsHint = QStringLiteral("demo takes no arguments");
+    definition.run = demo;
+    return definition;
 }

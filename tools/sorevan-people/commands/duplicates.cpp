@@ -431,14 +431,14 @@ int findDuplicates(const DuplicatesRequest &request)
     return mergeGroups(model, std::move(matches), groups, request.json);
 }
 
-CommandSpec duplicatesCommand()
+CommandDefinition duplicatesCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("duplicates");
-    spec.summary = QStringLiteral("the groups of likely duplicates: names compared ignoring case, accents and\n"
-                                  "order, e-mail addresses, phone numbers compared as numbers; each pair with its\n"
-                                  "evidence, strong (safe to merge) or for review");
-    spec.options = {
+    CommandDefinition definition;
+    definition.name = QStringLiteral("duplicates");
+    definition.summary = QStringLiteral("the groups of likely duplicates: names compared ignoring case, accents and\n"
+                                        "order, e-mail addresses, phone numbers compared as numbers; each pair with its\n"
+                                        "evidence, strong (safe to merge) or for review");
+    definition.options = {
         {{QStringLiteral("merge")},
          QStringLiteral("merge the strong groups (every group with --all or --exact-names); prints the person each became"),
          QString()},
@@ -449,8 +449,8 @@ CommandSpec duplicatesCommand()
          QStringLiteral("CODE")},
         {{QStringLiteral("json")}, QStringLiteral("one JSON document"), QString()},
     };
-    spec.argumentsHint = QStringLiteral("duplicates takes no arguments");
-    spec.run = [](const Invocation &invocation) {
+    definition.argumentsHint = QStringLiteral("duplicates takes no arguments");
+    definition.run = [](const Invocation &invocation) {
         DuplicatesRequest request;
         request.json = invocation.isSet(QStringLiteral("json"));
         request.merge = invocation.isSet(QStringLiteral("merge"));
@@ -473,5 +473,5 @@ CommandSpec duplicatesCommand()
         }
         return findDuplicates(request);
     };
-    return spec;
+    return definition;
 }

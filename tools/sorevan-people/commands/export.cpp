@@ -121,18 +121,18 @@ int exportPersons(const Invocation &invocation)
 }
 }
 
-CommandSpec exportCommand()
+CommandDefinition exportCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("export");
-    spec.synopsis = QStringLiteral("[URI...]");
-    spec.summary = QStringLiteral("the persons named (all by default) as vCard 3.0, one card per person: a\n"
-                                  "person of one contact as its card, a merged person as the union of its\n"
-                                  "contacts' properties without repeats; to standard output or FILE");
-    spec.options = {{{QStringLiteral("o"), QStringLiteral("output")},
-                     QStringLiteral("write to FILE (replaced as a whole, or left as it was on failure)"),
-                     QStringLiteral("FILE")}};
-    spec.maxArguments = -1;
-    spec.run = exportPersons;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("export");
+    definition.synopsis = QStringLiteral("[URI...]");
+    definition.summary = QStringLiteral("the persons named (all by default) as vCard 3.0, one card per person: a\n"
+                                        "person of one contact as its card, a merged person as the union of its\n"
+                                        "contacts' properties without repeats; to standard output or FILE");
+    definition.options = {{{QStringLiteral("o"), QStringLiteral("output")},
+                           QStringLiteral("write to FILE (replaced as a whole, or left as it was on failure)"),
+                           QStringLiteral("FILE")}};
+    definition.maxArguments = -1;
+    definition.run = exportPersons;
+    return definition;
 }

@@ -3,15 +3,15 @@
 #include "../commandtable.h"
 #include "../output.h"
 
-CommandSpec helpCommand()
+CommandDefinition helpCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("help");
-    spec.summary = QStringLiteral("shows this help (as do -h and --help)");
-    spec.argumentsHint = QStringLiteral("help takes no arguments");
-    spec.run = [](const Invocation &) {
+    CommandDefinition definition;
+    definition.name = QStringLiteral("help");
+    definition.summary = QStringLiteral("shows this help (as do -h and --help)");
+    definition.argumentsHint = QStringLiteral("help takes no arguments");
+    definition.run = [](const Invocation &) {
         out() << helpText(commandTable());
         return int(ExitSuccess);
     };
-    return spec;
+    return definition;
 }

@@ -44,15 +44,15 @@ int history(const Invocation &invocation)
 }
 }
 
-CommandSpec historyCommand()
+CommandDefinition historyCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("history");
-    spec.summary = QStringLiteral("every merge, unmerge, undo, decision and rename, newest first\n"
-                                  "(lines: ID TIME KIND PERSON CONTACTS..., [undone by ID])");
-    spec.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON document (fields in the README)"), QString()},
-                    {{QStringLiteral("limit")}, QStringLiteral("only the newest N changes"), QStringLiteral("N")}};
-    spec.argumentsHint = QStringLiteral("history takes no arguments");
-    spec.run = history;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("history");
+    definition.summary = QStringLiteral("every merge, unmerge, undo, decision and rename, newest first\n"
+                                        "(lines: ID TIME KIND PERSON CONTACTS..., [undone by ID])");
+    definition.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON document (fields in the README)"), QString()},
+                          {{QStringLiteral("limit")}, QStringLiteral("only the newest N changes"), QStringLiteral("N")}};
+    definition.argumentsHint = QStringLiteral("history takes no arguments");
+    definition.run = history;
+    return definition;
 }

@@ -167,24 +167,24 @@ int importFiles(const Invocation &invocation)
 }
 }
 
-CommandSpec importCommand()
+CommandDefinition importCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("import");
-    spec.synopsis = QStringLiteral("FILE...");
-    spec.summary = QStringLiteral("splits vCard files of one or many cards (phone and webmail exports) into\n"
-                                  "one new contact per card in the vCard directory's own/, named from the\n"
-                                  "card's UID where it is a plain name; skips a card whose UID (or whole\n"
-                                  "content) is already present; prints how many were imported, updated,\n"
-                                  "skipped and refused (refusals with their reasons on stderr); FILE \"-\" is\n"
-                                  "standard input");
-    spec.options = {
+    CommandDefinition definition;
+    definition.name = QStringLiteral("import");
+    definition.synopsis = QStringLiteral("FILE...");
+    definition.summary = QStringLiteral("splits vCard files of one or many cards (phone and webmail exports) into\n"
+                                        "one new contact per card in the vCard directory's own/, named from the\n"
+                                        "card's UID where it is a plain name; skips a card whose UID (or whole\n"
+                                        "content) is already present; prints how many were imported, updated,\n"
+                                        "skipped and refused (refusals with their reasons on stderr); FILE \"-\" is\n"
+                                        "standard input");
+    definition.options = {
         {{QStringLiteral("update")}, QStringLiteral("replace the present card of the same UID instead of skipping it"), QString()},
         {{QStringLiteral("json")}, QStringLiteral("the outcome of every card as one JSON document"), QString()},
     };
-    spec.minArguments = 1;
-    spec.maxArguments = -1;
-    spec.argumentsHint = QStringLiteral("import takes one or more vCard files");
-    spec.run = importFiles;
-    return spec;
+    definition.minArguments = 1;
+    definition.maxArguments = -1;
+    definition.argumentsHint = QStringLiteral("import takes one or more vCard files");
+    definition.run = importFiles;
+    return definition;
 }

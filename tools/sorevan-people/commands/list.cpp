@@ -39,18 +39,18 @@ int listPersons(const ListRequest &request)
     return ExitSuccess;
 }
 
-CommandSpec listCommand()
+CommandDefinition listCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("list");
-    spec.summary = QStringLiteral("every person with its URI, name, e-mail addresses, phone numbers and contacts,\n"
-                                  "sorted by name as your locale sorts");
-    spec.options = {
+    CommandDefinition definition;
+    definition.name = QStringLiteral("list");
+    definition.summary = QStringLiteral("every person with its URI, name, e-mail addresses, phone numbers and contacts,\n"
+                                        "sorted by name as your locale sorts");
+    definition.options = {
         {{QStringLiteral("json")}, QStringLiteral("one JSON document (fields in the README)"), QString()},
         {{QStringLiteral("filter")}, QStringLiteral("only the persons that search TEXT finds"), QStringLiteral("TEXT")},
     };
-    spec.argumentsHint = QStringLiteral("list takes no arguments");
-    spec.run = [](const Invocation &invocation) {
+    definition.argumentsHint = QStringLiteral("list takes no arguments");
+    definition.run = [](const Invocation &invocation) {
         ListRequest request;
         request.json = invocation.isSet(QStringLiteral("json"));
         request.verbose = invocation.verbose();
@@ -60,22 +60,22 @@ CommandSpec listCommand()
         }
         return listPersons(request);
     };
-    return spec;
+    return definition;
 }
 
-CommandSpec searchCommand()
+CommandDefinition searchCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("search");
-    spec.synopsis = QStringLiteral("TEXT");
-    spec.summary = QStringLiteral("the persons whose name, e-mail address or phone number contains TEXT,\n"
-                                  "ignoring case and accents; phone numbers are compared by their digits\n"
-                                  "(finding nobody is no failure)");
-    spec.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON document, as list gives"), QString()}};
-    spec.minArguments = 1;
-    spec.maxArguments = 1;
-    spec.argumentsHint = QStringLiteral("search takes one text (quote it when it holds spaces)");
-    spec.run = [](const Invocation &invocation) {
+    CommandDefinition definition;
+    definition.name = QStringLiteral("search");
+    definition.synopsis = QStringLiteral("TEXT");
+    definition.summary = QStringLiteral("the persons whose name, e-mail address or phone number contains TEXT,\n"
+                                        "ignoring case and accents; phone numbers are compared by their digits\n"
+                                        "(finding nobody is no failure)");
+    definition.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON document, as list gives"), QString()}};
+    definition.minArguments = 1;
+    definition.maxArguments = 1;
+    definition.argumentsHint = QStringLiteral("search takes one text (quote it when it holds spaces)");
+    definition.run = [](const Invocation &invocation) {
         ListRequest request;
         request.json = invocation.isSet(QStringLiteral("json"));
         request.verbose = invocation.verbose();
@@ -85,5 +85,5 @@ CommandSpec searchCommand()
         }
         return listPersons(request);
     };
-    return spec;
+    return definition;
 }

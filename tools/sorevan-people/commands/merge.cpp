@@ -50,17 +50,17 @@ int merge(const Invocation &invocation)
 }
 }
 
-CommandSpec mergeCommand()
+CommandDefinition mergeCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("merge");
-    spec.synopsis = QStringLiteral("URI URI...");
-    spec.summary = QStringLiteral("merges persons or contacts into one person and prints its person URI");
-    spec.options = {
+    CommandDefinition definition;
+    definition.name = QStringLiteral("merge");
+    definition.synopsis = QStringLiteral("URI URI...");
+    definition.summary = QStringLiteral("merges persons or contacts into one person and prints its person URI");
+    definition.options = {
         {{QStringLiteral("despite-separation")}, QStringLiteral("merge also persons recorded as not the same person"), QString()}};
-    spec.minArguments = 2;
-    spec.maxArguments = -1;
-    spec.argumentsHint = QStringLiteral("merge takes two or more person or contact URIs");
-    spec.run = merge;
-    return spec;
+    definition.minArguments = 2;
+    definition.maxArguments = -1;
+    definition.argumentsHint = QStringLiteral("merge takes two or more person or contact URIs");
+    definition.run = merge;
+    return definition;
 }

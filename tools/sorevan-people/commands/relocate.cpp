@@ -72,16 +72,16 @@ int relocate(const Invocation &invocation)
 }
 }
 
-CommandSpec relocateCommand()
+CommandDefinition relocateCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("relocate");
-    spec.synopsis = QStringLiteral("OLD NEW");
-    spec.summary = QStringLiteral("after the cards moved from directory OLD to NEW (or URI prefix OLD to\n"
-                                  "NEW), re-keys the stored persons; refused when NEW lacks a card");
-    spec.minArguments = 2;
-    spec.maxArguments = 2;
-    spec.argumentsHint = QStringLiteral("relocate takes the old and the new directory (or URI prefix)");
-    spec.run = relocate;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("relocate");
+    definition.synopsis = QStringLiteral("OLD NEW");
+    definition.summary = QStringLiteral("after the cards moved from directory OLD to NEW (or URI prefix OLD to\n"
+                                        "NEW), re-keys the stored persons; refused when NEW lacks a card");
+    definition.minArguments = 2;
+    definition.maxArguments = 2;
+    definition.argumentsHint = QStringLiteral("relocate takes the old and the new directory (or URI prefix)");
+    definition.run = relocate;
+    return definition;
 }

@@ -24,16 +24,16 @@ int separate(const Invocation &invocation)
 }
 }
 
-CommandSpec separateCommand()
+CommandDefinition separateCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("separate");
-    spec.synopsis = QStringLiteral("URI URI");
-    spec.summary = QStringLiteral("records that two persons or contacts are not the same person: duplicates\n"
-                                  "never proposes them and merges refuse them (undo withdraws it)");
-    spec.minArguments = 2;
-    spec.maxArguments = 2;
-    spec.argumentsHint = QStringLiteral("separate takes two person or contact URIs");
-    spec.run = separate;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("separate");
+    definition.synopsis = QStringLiteral("URI URI");
+    definition.summary = QStringLiteral("records that two persons or contacts are not the same person: duplicates\n"
+                                        "never proposes them and merges refuse them (undo withdraws it)");
+    definition.minArguments = 2;
+    definition.maxArguments = 2;
+    definition.argumentsHint = QStringLiteral("separate takes two person or contact URIs");
+    definition.run = separate;
+    return definition;
 }

@@ -30,16 +30,16 @@ int show(const Invocation &invocation)
 }
 }
 
-CommandSpec showCommand()
+CommandDefinition showCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("show");
-    spec.synopsis = QStringLiteral("URI");
-    spec.summary = QStringLiteral("one person (person or contact URI) with every property its contacts answer");
-    spec.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON object"), QString()}};
-    spec.minArguments = 1;
-    spec.maxArguments = 1;
-    spec.argumentsHint = QStringLiteral("show takes one person or contact URI");
-    spec.run = show;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("show");
+    definition.synopsis = QStringLiteral("URI");
+    definition.summary = QStringLiteral("one person (person or contact URI) with every property its contacts answer");
+    definition.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON object"), QString()}};
+    definition.minArguments = 1;
+    definition.maxArguments = 1;
+    definition.argumentsHint = QStringLiteral("show takes one person or contact URI");
+    definition.run = show;
+    return definition;
 }

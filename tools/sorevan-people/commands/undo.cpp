@@ -36,15 +36,15 @@ int undo(const Invocation &invocation)
 }
 }
 
-CommandSpec undoCommand()
+CommandDefinition undoCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("undo");
-    spec.synopsis = QStringLiteral("[ID]");
-    spec.summary = QStringLiteral("takes back change ID of the history, or the newest one that is not\n"
-                                  "undone; refused when a later change touched the same people");
-    spec.maxArguments = 1;
-    spec.argumentsHint = QStringLiteral("undo takes at most one change number");
-    spec.run = undo;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("undo");
+    definition.synopsis = QStringLiteral("[ID]");
+    definition.summary = QStringLiteral("takes back change ID of the history, or the newest one that is not\n"
+                                        "undone; refused when a later change touched the same people");
+    definition.maxArguments = 1;
+    definition.argumentsHint = QStringLiteral("undo takes at most one change number");
+    definition.run = undo;
+    return definition;
 }

@@ -62,18 +62,18 @@ int unmerge(const Invocation &invocation)
 }
 }
 
-CommandSpec unmergeCommand()
+CommandDefinition unmergeCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("unmerge");
-    spec.synopsis = QStringLiteral("URI");
-    spec.summary = QStringLiteral("splits a person (person URI) or detaches one contact (contact URI);\n"
-                                  "prints the freed contacts; --keep-apart also records that they are not\n"
-                                  "the same person");
-    spec.options = {{{QStringLiteral("keep-apart")}, QStringLiteral("record the freed contacts as not the same person"), QString()}};
-    spec.minArguments = 1;
-    spec.maxArguments = 1;
-    spec.argumentsHint = QStringLiteral("unmerge takes one person or contact URI");
-    spec.run = unmerge;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("unmerge");
+    definition.synopsis = QStringLiteral("URI");
+    definition.summary = QStringLiteral("splits a person (person URI) or detaches one contact (contact URI);\n"
+                                        "prints the freed contacts; --keep-apart also records that they are not\n"
+                                        "the same person");
+    definition.options = {{{QStringLiteral("keep-apart")}, QStringLiteral("record the freed contacts as not the same person"), QString()}};
+    definition.minArguments = 1;
+    definition.maxArguments = 1;
+    definition.argumentsHint = QStringLiteral("unmerge takes one person or contact URI");
+    definition.run = unmerge;
+    return definition;
 }

@@ -94,14 +94,14 @@ int watch(const Invocation &)
 }
 }
 
-CommandSpec watchCommand()
+CommandDefinition watchCommand()
 {
-    CommandSpec spec;
-    spec.name = QStringLiteral("watch");
-    spec.summary = QStringLiteral("prints every person added, changed or removed, as it happens, until\n"
-                                  "interrupted (lines: added|changed|removed URI NAME), and every merge,\n"
-                                  "unmerge, undo or decision, also of other programs (lines: journal ENTRY)");
-    spec.argumentsHint = QStringLiteral("watch takes no arguments");
-    spec.run = watch;
-    return spec;
+    CommandDefinition definition;
+    definition.name = QStringLiteral("watch");
+    definition.summary = QStringLiteral("prints every person added, changed or removed, as it happens, until\n"
+                                        "interrupted (lines: added|changed|removed URI NAME), and every merge,\n"
+                                        "unmerge, undo or decision, also of other programs (lines: journal ENTRY)");
+    definition.argumentsHint = QStringLiteral("watch takes no arguments");
+    definition.run = watch;
+    return definition;
 }
