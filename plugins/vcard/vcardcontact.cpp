@@ -1,6 +1,7 @@
 #include "vcardcontact.h"
 
 #include "vcarddirectories.h"
+#include "vcardfilereader.h"
 
 #include <picture.h>
 #include <vcardconverter.h>
@@ -116,8 +117,15 @@ bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)
     // A short or failed write must never destroy the contact: the old file
     // stays until the new one is complete and replaces it in one rename.
     // The record itself is refreshed when the directory watch reports the file.
+    const QByteArray card = value.toByteArray();
+    // Past what the scan reads, the contact would vanish at the next start.
+    if (card.size() > VCardFileReader::MaxFileSize) {
+        qWarning() << "error: could not write" << path << "- the card is larger than" << VCardFileReader::MaxFileSize / (1024 * 1024)
+                   << "MiB";
+        return false;
+    }
     QString error;
-    if (!VyFileUtils::replaceFile(path, value.toByteArray(), &error)) {
+    if (!VyFileUtils::replaceFile(path, card, &error)) {
         qWarning() << "error: could not write" << path << "-" << error;
         return false;
     }

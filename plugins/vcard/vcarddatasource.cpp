@@ -3,6 +3,7 @@
 #include "sorevanvcard.h"
 #include "vcardcontact.h"
 #include "vcarddirectories.h"
+#include "vcardfilereader.h"
 
 #include <abstractcontact.h>
 #include <vyfileutils.h>
@@ -43,6 +44,13 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
     if (it == properties.constEnd()) {
         return false;
     }
+    const QByteArray card = it.value().toByteArray();
+    // A card the scan would not read must not be written: it would be added
+    // and yet never appear.
+    if (card.size() > VCardFileReader::MaxFileSize) {
+        qWarning() << "could not add a contact: the card is larger than" << VCardFileReader::MaxFileSize / (1024 * 1024) << "MiB";
+        return false;
+    }
     const QString ownDir = VCardDirectories::ownDirectory();
     if (!QDir().mkpath(ownDir)) {
         return false;
@@ -53,7 +61,7 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
     // still know the contact of a deleted file and must not mistake a new
     // card for it.
     QString error;
-    const QString path = VyFileUtils::writeNewFile(ownDir, newContactFileName(), it.value().toByteArray(), &error);
+    const QString path = VyFileUtils::writeNewFile(ownDir, newContactFileName(), card, &error);
     if (path.isEmpty()) {
         qWarning() << "could not open file to write" << ownDir << "-" << error;
         return false;

@@ -550,6 +550,25 @@ private Q_SLOTS:
         QCOMPARE(own.entryList(QDir::Files).size(), 3);
     }
 
+    // A card larger than the scan reads would be written and yet never
+    // appear: adding or rewriting one fails and writes nothing.
+    void cardsTheScanWouldNotReadAreRefused()
+    {
+        QByteArray huge = card("FN:Huge\r\n");
+        huge.insert(huge.indexOf("END:VCARD"), QByteArray(128 * 1024 * 1024, 'x').prepend("NOTE:").append("\r\n"));
+        QVERIFY(!m_source->addContact({{QStringLiteral("vcard"), huge}}));
+        const QDir own(m_contactsDir + QStringLiteral("/own"));
+        QVERIFY(!own.exists() || own.entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        const QString path = file(QStringLiteral("big.vcf"));
+        QVERIFY(writeFile(path, card("FN:Small\r\n")));
+        const auto handle = m_source->allContactsMonitor()->contacts().value(uriOf(path));
+        auto *editable = dynamic_cast<AbstractEditableContact *>(handle.data());
+        QVERIFY(editable);
+        QVERIFY(!editable->setCustomProperty(QStringLiteral("vcard"), huge));
+        QCOMPARE(readFile(path), card("FN:Small\r\n"));
+    }
+
     // The persons database may still hold a deleted card's contact URI (and
     // its merges); a new card must never get that name.
     void namesOfDeletedCardsAreNotReused()
