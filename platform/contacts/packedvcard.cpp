@@ -30,6 +30,9 @@ PackedVCard::PackedVCard(const QByteArray &text)
         // it already halves; higher levels cost far more time for little.
         QByteArray deflated = qCompress(text, 1);
         if (!deflated.isEmpty() && deflated.size() < text.size() - text.size() / 8) {
+            // qCompress leaves room for the worst case, the text's size and
+            // more: kept for the card's life, that would undo the packing.
+            deflated.squeeze();
             m_packed = deflated;
             m_deflated = true;
             return;

@@ -39,51 +39,63 @@ bool statPath(const QString &path, struct stat *st)
     return ::stat(VyFileUtils::encodeFileName(path).constData(), st) == 0;
 }
 
-bool lexicallyBefore(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-}
-
-// Sorts the paths of one directory as lexicallyBefore() does. Most names are
+// Sorts the entries of one directory, paths or URIs that all have the same
+// @p prefixSize characters in front of the name, by comparing them ignoring
+// case: behind a common front, that is the order of the names. Most names are
 // ASCII, and for two ASCII names ignoring case is comparing their lower-case
 // bytes: each is lowered once instead of in every comparison, which is most
 // of a large directory's listing.
-void sortLexically(QStringList &paths)
+void sortLexically(QStringList &entries, qsizetype prefixSize)
 {
-    if (paths.size() < 2) {
+    if (entries.size() < 2) {
         return;
     }
     struct Item
     {
-        QByteArray lowered; // null when the path is not ASCII
-        QString path;
+        QByteArray lowered; // null when the name is not ASCII
+        QString entry;
     };
     std::vector<Item> items;
-    items.reserve(size_t(paths.size()));
-    for (QString &path : paths) {
+    items.reserve(size_t(entries.size()));
+    for (QString &entry : entries) {
+        Q_ASSERT(entry.size() >= prefixSize);
         Item item;
         bool ascii = true;
-        QByteArray lowered(path.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < path.size() && ascii; ++i) {
-            const char16_t c = path.at(i).unicode();
+        const QStringView name = QStringView(entry).mid(prefixSize);
+        QByteArray lowered(name.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+            const char16_t c = name.at(i).unicode();
             ascii = c < 0x80;
             lowered[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
         }
         if (ascii) {
             item.lowered = std::move(lowered);
         }
-        item.path = std::move(path);
+        item.entry = std::move(entry);
         items.push_back(std::move(item));
     }
-    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+    std::sort(items.begin(), items.end(), [prefixSize](const Item &a, const Item &b) {
         if (!a.lowered.isNull() && !b.lowered.isNull()) {
             return a.lowered < b.lowered;
         }
-        return lexicallyBefore(a.path, b.path);
+        return QStringView(a.entry).mid(prefixSize).compare(QStringView(b.entry).mid(prefixSize), Qt::CaseInsensitive) < 0;
     });
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        paths[i] = std::move(items[size_t(i)].path);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i] = std::move(items[size_t(i)].entry);
     }
+}
+
+// The text of a name read from a directory; plain ASCII needs no decoding.
+QString nameOfEntry(const char *rawName)
+{
+    const char *p = rawName;
+    while (*p && quint8(*p) < 0x80) {
+        ++p;
+    }
+    if (!*p) {
+        return QString::fromLatin1(rawName, p - rawName);
+    }
+    return VyFileUtils::decodeFileName(QByteArray(rawName));
 }
 }
 
@@ -97,15 +109,20 @@ SorevanVCard::SorevanVCard()
     m_cacheTimer.setSingleShot(true);
     connect(&m_cacheTimer, &QTimer::timeout, this, &SorevanVCard::saveCache);
 
-    const QStringList files = listContactFiles(dir);
-    qsizetype fromCache = 0;
-    qsizetype cached = 0;
-    {
-        QHash<QString, VCardCache::Entry> cache = VCardCache::load(m_cachePath, dir);
-        cached = cache.size();
-        fromCache = readVCardFiles(files, std::move(cache));
+    // The cache is loaded while the tree is listed: neither needs the other,
+    // and each takes about as long.
+    VCardCache::Contents cache;
+    const auto loadCache = [&cache, path = m_cachePath, dir] {
+        cache = VCardCache::load(path, dir, VCardDirectories::uriPrefix());
+    };
+    if (!m_cacheWriter.tryStart(loadCache)) {
+        loadCache();
     }
-    qCDebug(LX_PEOPLE_VCARD) << "initial scan:" << files.size() << "files," << fromCache << "of them from the cache," << cached
+    const QStringList uris = listContactUris(dir);
+    m_cacheWriter.waitForDone();
+    const qsizetype cached = cache.size();
+    const qsizetype fromCache = readVCardFiles(uris, std::move(cache));
+    qCDebug(LX_PEOPLE_VCARD) << "initial scan:" << uris.size() << "files," << fromCache << "of them from the cache," << cached
                              << "in the cache";
     // Written again when it no longer says exactly what was found.
     if (fromCache != cached || fromCache != m_contactForUri.size()) {
@@ -137,24 +154,24 @@ QMap<QString, Sorevan::AbstractContact::Ptr> SorevanVCard::contacts()
 
 void SorevanVCard::scanDirectory(const QString &directory)
 {
-    readVCardFiles(listContactFiles(directory));
+    readVCardFiles(listContactUris(directory));
 }
 
-QStringList SorevanVCard::listContactFiles(const QString &directory)
+QStringList SorevanVCard::listContactUris(const QString &directory)
 {
-    QStringList files;
+    QStringList uris;
     // Linked directories come after the real tree, so that a directory
     // reached both ways is read under its real path.
     QStringList linked;
-    listDirectory(directory, &files, &linked);
+    listDirectory(directory, &uris, &linked);
     for (qsizetype i = 0; i < linked.size(); ++i) {
         const QString next = linked.at(i);
-        listDirectory(next, &files, &linked);
+        listDirectory(next, &uris, &linked);
     }
-    return files;
+    return uris;
 }
 
-void SorevanVCard::listDirectory(const QString &directory, QStringList *files, QStringList *linkedDirectories)
+void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories)
 {
     DIR *dir = ::opendir(VyFileUtils::encodeFileName(directory).constData());
     if (!dir) {
@@ -176,6 +193,8 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *files, Q
     QStringList subdirs;
     QStringList links;
     const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    // The contacts' URIs are made here, once: the contacts keep them.
+    const QString uriPrefix = VCardDirectories::uriPrefix() + prefix;
     while (const struct dirent *entry = ::readdir(dir)) {
         const char *rawName = entry->d_name;
         if (rawName[0] == '.') {
@@ -199,74 +218,75 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *files, Q
                 isDir = S_ISDIR(es.st_mode);
             }
         }
-        const QString name = VyFileUtils::decodeFileName(QByteArray(rawName));
+        const QString name = nameOfEntry(rawName);
         if (isDir) {
             (isLink ? links : subdirs) << prefix + name;
         }
         if (VCardDirectories::isContactFileName(name)) {
-            own << prefix + name;
+            own << uriPrefix + name;
         }
     }
     ::closedir(dir);
 
     // Depth first, subdirectories before the files, by name ignoring case.
-    sortLexically(subdirs);
-    sortLexically(own);
-    sortLexically(links);
+    sortLexically(subdirs, prefix.size());
+    sortLexically(own, uriPrefix.size());
+    sortLexically(links, prefix.size());
     linkedDirectories->append(links);
     for (const QString &subdir : std::as_const(subdirs)) {
-        listDirectory(subdir, files, linkedDirectories);
+        listDirectory(subdir, uris, linkedDirectories);
     }
-    files->append(own);
+    uris->append(own);
 }
 
-qsizetype SorevanVCard::readVCardFiles(const QStringList &paths, QHash<QString, VCardCache::Entry> cache)
+qsizetype SorevanVCard::readVCardFiles(const QStringList &uris, VCardCache::Contents cache)
 {
-    for (const QString &path : paths) {
-        m_fs->addFile(path);
-    }
+    // No watch per file: every path is in a directory the listing put under
+    // watch with its files, which reports them all.
     // Read and parsed on all cores; the contacts are made and reported here,
     // in the monitor's thread and in scan order.
-    QList<VCardFileRead> reads = VCardFileReader::readAll(paths, cache, [](qsizetype done, qsizetype total) {
-        Sorevan::reportLoadProgress(QStringLiteral("vcard"), done, total);
-    });
+    QList<VCardFileRead> reads =
+        VCardFileReader::readAll(uris, VCardDirectories::uriPrefix().size(), cache, [](qsizetype done, qsizetype total) {
+            Sorevan::reportLoadProgress(QStringLiteral("vcard"), done, total);
+        });
     // What was taken from the cache is shared with the reads now; the rest goes
     // before the contacts are made, which keeps the peak of a start lower.
     cache = {};
     qsizetype fromCache = 0;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
+    for (qsizetype i = 0; i < uris.size(); ++i) {
         fromCache += reads.at(i).fromCache ? 1 : 0;
-        takeRead(paths.at(i), reads[i]);
+        takeRead(uris.at(i), reads[i]);
     }
     return fromCache;
 }
 
 void SorevanVCard::readVCardFile(const QString &path)
 {
-    m_fs->addFile(path);
     VCardFileRead read = VCardFileReader::read(path);
-    takeRead(path, read);
+    takeRead(VCardDirectories::uriPrefix() + path, read);
 }
 
-void SorevanVCard::takeRead(const QString &path, VCardFileRead &read)
+void SorevanVCard::takeRead(const QString &uri, VCardFileRead &read)
 {
+    const auto path = [&uri] {
+        return uri.mid(VCardDirectories::uriPrefix().size());
+    };
     switch (read.failure) {
     case VCardFileRead::NoFailure:
         break;
     case VCardFileRead::OpenFailed:
-        qWarning() << "error: couldn't open:" << path << "-" << errnoText(read.error);
+        qWarning() << "error: couldn't open:" << path() << "-" << errnoText(read.error);
         return;
     case VCardFileRead::NotRegular:
-        qWarning() << "error: couldn't open:" << path << "- not a regular file";
+        qWarning() << "error: couldn't open:" << path() << "- not a regular file";
         return;
     case VCardFileRead::TooLarge:
-        qWarning() << "error: couldn't open:" << path << "- larger than" << VCardFileReader::MaxFileSize << "bytes";
+        qWarning() << "error: couldn't open:" << path() << "- larger than" << VCardFileReader::MaxFileSize << "bytes";
         return;
     case VCardFileRead::ReadFailed:
-        qWarning() << "error: couldn't read:" << path << "-" << errnoText(read.error);
+        qWarning() << "error: couldn't read:" << path() << "-" << errnoText(read.error);
         return;
     }
-    const QString uri = VCardDirectories::uriPrefix() + path;
     // A scan mostly comes in URI order: a URI after the last one is new and
     // goes at the end without a search.
     const bool afterLast = m_contactForUri.isEmpty() || m_contactForUri.lastKey() < uri;
@@ -434,7 +454,6 @@ void SorevanVCard::onPathMoved(const QString &from, const QString &to)
         Q_EMIT contactRemoved(toUri);
     }
     m_contactForUri.remove(fromUri);
-    m_fs->removeFile(from);
     Q_EMIT contactRemoved(fromUri);
     Q_EMIT contactMoved(fromUri, toUri);
     // Read again at its new place: a new handle under the new URI.

@@ -50,12 +50,13 @@ private:
     // A scan goes in two steps: list the contact files of a tree (which also
     // puts its directories under watch), then read them.
     void scanDirectory(const QString &directory);
-    QStringList listContactFiles(const QString &directory);
-    void listDirectory(const QString &directory, QStringList *files, QStringList *linkedDirectories);
-    /// Reads @p paths (on all cores) and reports each as added or changed, in order; how many came from @p cache.
-    qsizetype readVCardFiles(const QStringList &paths, QHash<QString, VCardCache::Entry> cache = {});
+    /// The URIs of the contact files of a tree, in scan order.
+    QStringList listContactUris(const QString &directory);
+    void listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories);
+    /// Reads the files of @p uris (on all cores) and reports each as added or changed, in order; how many came from @p cache.
+    qsizetype readVCardFiles(const QStringList &uris, VCardCache::Contents cache = {});
     void readVCardFile(const QString &path);
-    void takeRead(const QString &path, VCardFileRead &read);
+    void takeRead(const QString &uri, VCardFileRead &read);
 
     bool claimDirectory(const QString &path, const DirectoryId &id);
     void forgetDirectory(const QString &path);

@@ -147,14 +147,15 @@ public:
         return out;
     }
 
-    QString string()
+    // The bytes of a string, still in the record.
+    QByteArrayView stringBytes()
     {
         const quint64 n = number();
         if (!m_ok || quint64(m_end - m_p) < n) {
             m_ok = false;
-            return QString();
+            return QByteArrayView();
         }
-        const QString out = QString::fromUtf8(m_p, qsizetype(n));
+        const QByteArrayView out(m_p, qsizetype(n));
         m_p += n;
         return out;
     }
@@ -165,25 +166,25 @@ private:
     bool m_ok = true;
 };
 
-bool parseRecord(const char *p, qsizetype n, VCardCache::Entry *entry)
+bool parseRecord(const char *p, qsizetype n, QByteArrayView *path, VCardCache::Contents::Item *item)
 {
     RecordReader r(p, n);
-    entry->path = r.string();
-    entry->state.device = r.raw<quint64>();
-    entry->state.inode = r.raw<quint64>();
-    entry->state.size = r.raw<qint64>();
-    entry->state.modifiedNs = r.raw<qint64>();
-    entry->state.changedNs = r.raw<qint64>();
-    entry->state.settled = r.raw<quint8>() == 1;
+    *path = r.stringBytes();
+    item->state.device = r.raw<quint64>();
+    item->state.inode = r.raw<quint64>();
+    item->state.size = r.raw<qint64>();
+    item->state.modifiedNs = r.raw<qint64>();
+    item->state.changedNs = r.raw<qint64>();
+    item->state.settled = r.raw<quint8>() == 1;
     const QByteArray fields = r.bytes();
     const quint64 size = r.number();
     const bool deflated = r.raw<quint8>() == 1;
     const QByteArray packed = r.bytes();
-    if (!r.ok() || entry->path.isEmpty() || size > quint64(std::numeric_limits<qsizetype>::max())) {
+    if (!r.ok() || path->isEmpty() || size > quint64(std::numeric_limits<qsizetype>::max())) {
         return false;
     }
     const VyContacts::PackedVCard card = VyContacts::PackedVCard::fromPacked(packed, qsizetype(size), deflated);
-    return VCardContactData::fromParts(fields, card, &entry->data);
+    return VCardContactData::fromParts(fields, card, &item->data);
 }
 
 // Reads the file in large pieces and hands out what was asked for.
@@ -227,9 +228,46 @@ QString VCardCache::filePath(const QString &contactsDirectory)
         + QString::fromLatin1(id);
 }
 
-QHash<QString, VCardCache::Entry> VCardCache::load(const QString &cachePath, const QString &contactsDirectory)
+const VCardCache::Contents::Item *VCardCache::Contents::find(QStringView key) const
 {
-    QHash<QString, Entry> entries;
+    const auto it = std::lower_bound(m_slots.cbegin(), m_slots.cend(), key, [this](const Slot &slot, QStringView k) {
+        return keyOf(slot) < k;
+    });
+    return it != m_slots.cend() && keyOf(*it) == key ? &it->item : nullptr;
+}
+
+void VCardCache::Contents::append(QStringView keyPrefix, QByteArrayView utf8Path, Item item)
+{
+    const qsizetype offset = m_keys.size();
+    m_keys.append(keyPrefix);
+    if (std::all_of(utf8Path.begin(), utf8Path.end(), [](char c) {
+            return quint8(c) < 0x80;
+        })) {
+        // Paths are nearly always ASCII: widened in place.
+        m_keys.resize(offset + keyPrefix.size() + utf8Path.size());
+        std::transform(utf8Path.begin(), utf8Path.end(), m_keys.data() + offset + keyPrefix.size(), [](char c) {
+            return QChar(char16_t(quint8(c)));
+        });
+    } else {
+        m_keys.append(QString::fromUtf8(utf8Path));
+    }
+    m_slots.push_back(Slot {offset, m_keys.size() - offset, std::move(item)});
+}
+
+void VCardCache::Contents::sortByKey()
+{
+    // Written in key order; a file put together otherwise is still usable.
+    const auto before = [this](const Slot &a, const Slot &b) {
+        return keyOf(a) < keyOf(b);
+    };
+    if (!std::is_sorted(m_slots.cbegin(), m_slots.cend(), before)) {
+        std::stable_sort(m_slots.begin(), m_slots.end(), before);
+    }
+}
+
+VCardCache::Contents VCardCache::load(const QString &cachePath, const QString &contactsDirectory, const QString &keyPrefix)
+{
+    Contents entries;
     QFile file(cachePath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(LX_PEOPLE_VCARD) << "no contacts cache at" << cachePath << "-" << file.errorString();
@@ -254,6 +292,7 @@ QHash<QString, VCardCache::Entry> VCardCache::load(const QString &cachePath, con
             if (p && qFromLittleEndian<qint64>(p) == records) {
                 in.skip(8);
                 if (in.atEnd()) {
+                    entries.sortByKey();
                     return entries;
                 }
             }
@@ -266,14 +305,14 @@ QHash<QString, VCardCache::Entry> VCardCache::load(const QString &cachePath, con
         if (!p || qFromLittleEndian<quint64>(p + size) != checksum(p, size)) {
             break;
         }
-        Entry entry;
-        if (!parseRecord(p, size, &entry)) {
+        QByteArrayView path;
+        Contents::Item item;
+        if (!parseRecord(p, size, &path, &item)) {
             break;
         }
+        entries.append(keyPrefix, path, std::move(item));
         in.skip(qsizetype(size) + 8);
         ++records;
-        const QString path = entry.path;
-        entries.insert(path, std::move(entry));
     }
     qCDebug(LX_PEOPLE_VCARD) << "ignoring the damaged contacts cache" << cachePath;
     return {};

@@ -49,11 +49,12 @@ bool readFile(int fd, qint64 expectedSize, QByteArray *data)
     return true;
 }
 
-VCardFileRead readOne(const QString &path, const QHash<QString, VCardCache::Entry> &cache)
+VCardFileRead readOne(const QString &key, qsizetype pathOffset, const VCardCache::Contents &cache)
 {
+    const QString path = pathOffset > 0 ? key.mid(pathOffset) : key;
     if (!cache.isEmpty()) {
-        const auto it = cache.constFind(path);
-        if (it != cache.cend() && it->state.settled) {
+        const VCardCache::Contents::Item *it = cache.find(key);
+        if (it && it->state.settled) {
             const VCardFileState now = VCardFileState::ofPath(path);
             if (now.settled && now.sameFile(it->state)) {
                 VCardFileRead result;
@@ -104,15 +105,15 @@ VCardFileRead VCardFileReader::read(const QString &path)
     return result;
 }
 
-QList<VCardFileRead> VCardFileReader::readAll(const QStringList &paths, const QHash<QString, VCardCache::Entry> &cache,
+QList<VCardFileRead> VCardFileReader::readAll(const QStringList &keys, qsizetype pathOffset, const VCardCache::Contents &cache,
                                               const std::function<void(qsizetype, qsizetype)> &progress)
 {
-    QList<VCardFileRead> results(paths.size());
-    if (paths.size() < parallelFrom) {
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            results[i] = readOne(paths.at(i), cache);
+    QList<VCardFileRead> results(keys.size());
+    if (keys.size() < parallelFrom) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            results[i] = readOne(keys.at(i), pathOffset, cache);
             if (progress) {
-                progress(i + 1, paths.size());
+                progress(i + 1, keys.size());
             }
         }
         return results;
@@ -125,14 +126,14 @@ QList<VCardFileRead> VCardFileReader::readAll(const QStringList &paths, const QH
     const auto work = [&]() {
         for (;;) {
             const qsizetype begin = next.fetch_add(chunkSize);
-            if (begin >= paths.size()) {
+            if (begin >= keys.size()) {
                 return;
             }
-            const qsizetype end = qMin(begin + chunkSize, paths.size());
+            const qsizetype end = qMin(begin + chunkSize, keys.size());
             for (qsizetype i = begin; i < end; ++i) {
-                slots[i] = readOne(paths.at(i), cache);
+                slots[i] = readOne(keys.at(i), pathOffset, cache);
                 if (progress) {
-                    progress(++done, paths.size());
+                    progress(++done, keys.size());
                 }
             }
         }
@@ -140,7 +141,7 @@ QList<VCardFileRead> VCardFileReader::readAll(const QStringList &paths, const QH
     QThreadPool pool;
     const int threads = qMax(1, QThread::idealThreadCount());
     pool.setMaxThreadCount(threads);
-    for (int t = 1; t < threads && qsizetype(t) * chunkSize < paths.size(); ++t) {
+    for (int t = 1; t < threads && qsizetype(t) * chunkSize < keys.size(); ++t) {
         pool.start(work);
     }
     work();

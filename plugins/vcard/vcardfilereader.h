@@ -5,7 +5,6 @@
 #include "vcardcontactdata.h"
 #include "vcardfilestate.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -32,13 +31,15 @@ constexpr qint64 MaxFileSize = 128 * 1024 * 1024;
 VCardFileRead read(const QString &path);
 
 /**
- * Reads every file of @p paths, the many on all cores, and gives the results
- * in the same order. A file whose state is still that of its entry in
+ * Reads every file of @p keys, the many on all cores, and gives the results
+ * in the same order. A key is a path behind @p pathOffset characters of
+ * anything (a monitor hands over its contacts' URIs, which saves making the
+ * paths). A file whose state is still that of the entry of its key in
  * @p cache (and was settled then) is taken from there without being read.
  * @p progress, when given, is called (from any of the threads, possibly at
  * once) with the number of files done so far after each file.
  */
-QList<VCardFileRead> readAll(const QStringList &paths, const QHash<QString, VCardCache::Entry> &cache = {},
+QList<VCardFileRead> readAll(const QStringList &keys, qsizetype pathOffset = 0, const VCardCache::Contents &cache = {},
                              const std::function<void(qsizetype done, qsizetype total)> &progress = {});
 }
 
