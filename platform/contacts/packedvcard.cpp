@@ -1,23 +1,117 @@
 #include "packedvcard.h"
+
 #include "contacts_debug.h"
 #include "vcardconverter.h"
 
 #include <QDataStream>
-#include <QtEndian>
+
+#include <zstd.h>
 
 namespace VyContacts
 {
-
 namespace
 {
-
-// Short texts gain little from deflating and cost its header.
-constexpr qsizetype minDeflateSize = 128;
-
+// Short texts gain little from compressing and cost its frame header.
+constexpr qsizetype minCompressSize = 128;
 // Far beyond any card a reader accepts whole; protects the stream reader
 // from a length that would make it allocate without bound.
 constexpr qint64 maxTextSize = qint64(1) << 31;
+// Cards below this are mostly property names and parameters, which the
+// dictionary holds, so that even the first line of a card finds matches;
+// larger ones are mostly a photo's base64, which no dictionary helps.
+constexpr qsizetype dictionaryBelow = 4096;
+// Text cards: the fastest level, which the dictionary makes as good as the
+// default level without one. Photos: the first level that codes the
+// literals, which is what makes base64 smaller.
+constexpr int textLevel = -1;
+constexpr int photoLevel = 1;
 
+// The words of vCard cards as address books and phones write them. Part of
+// the packed form: cards packed with it unpack only with it, so a change
+// here must change the format of everything that stores packed cards.
+const char dictionaryText[] =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nVERSION:3.0\r\nVERSION:4.0\r\nPRODID:\r\nUID:\r\nREV:\r\nN:;;;;\r\nFN:\r\n"
+    "NICKNAME:\r\nORG:\r\nTITLE:\r\nNOTE:\r\nURL:\r\nBDAY:\r\n"
+    "TEL;TYPE=CELL:\r\nTEL;TYPE=HOME:\r\nTEL;TYPE=WORK:\r\nTEL;TYPE=VOICE:\r\nTEL;CELL;PREF:\r\n"
+    "TEL;HOME;VOICE:\r\nTEL;WORK;VOICE:\r\nTEL;TYPE=cell:\r\nTEL;VALUE=uri;TYPE=\"voice,cell\":tel:+\r\n"
+    "EMAIL;TYPE=INTERNET:\r\nEMAIL;TYPE=HOME:\r\nEMAIL;TYPE=WORK:\r\nEMAIL;PREF;INTERNET:\r\n"
+    "EMAIL;TYPE=INTERNET;TYPE=PREF:\r\nEMAIL:\r\n@example.org\r\n@gmail.com\r\n"
+    "ADR;TYPE=HOME:;;\r\nADR;TYPE=WORK:;;\r\nADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;\r\n"
+    "CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:\r\n"
+    "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;\r\nCATEGORIES:\r\n"
+    "PHOTO;ENCODING=BASE64;JPEG:\r\nPHOTO;ENCODING=b;TYPE=JPEG:\r\nPHOTO:data:image/jpeg;base64,/9j/4AAQSkZJRgABAQ\r\n"
+    "END:VCARD\r\n";
+constexpr size_t dictionarySize = sizeof dictionaryText - 1;
+
+// Read-only once made, so shared by every thread.
+const ZSTD_CDict *compressionDictionary()
+{
+    static ZSTD_CDict *const dictionary = ZSTD_createCDict(dictionaryText, dictionarySize, textLevel);
+    return dictionary;
+}
+
+const ZSTD_DDict *decompressionDictionary()
+{
+    static ZSTD_DDict *const dictionary = ZSTD_createDDict(dictionaryText, dictionarySize);
+    return dictionary;
+}
+
+// One compressor and one decompressor per thread, made once: setting one up
+// for every card would cost more than the card's compression. Contexts
+// cannot be shared between threads; each of these is used by its own only.
+struct ThreadContexts
+{
+    ZSTD_CCtx *compressor = ZSTD_createCCtx();
+    ZSTD_DCtx *decompressor = ZSTD_createDCtx();
+    QByteArray scratch;
+
+    ThreadContexts() = default;
+    ThreadContexts(const ThreadContexts &) = delete;
+    ThreadContexts &operator=(const ThreadContexts &) = delete;
+    ~ThreadContexts()
+    {
+        ZSTD_freeCCtx(compressor);
+        ZSTD_freeDCtx(decompressor);
+    }
+};
+
+ThreadContexts &threadContexts()
+{
+    thread_local ThreadContexts contexts;
+    return contexts;
+}
+
+// The text compressed, or a null array when compressing fails (out of memory).
+QByteArray compress(const QByteArray &text)
+{
+    ThreadContexts &contexts = threadContexts();
+    ZSTD_CCtx *const cctx = contexts.compressor;
+    const bool useDictionary = text.size() < dictionaryBelow;
+    const ZSTD_CDict *const dictionary = useDictionary ? compressionDictionary() : nullptr;
+    if (!cctx || (useDictionary && !dictionary)) {
+        return QByteArray();
+    }
+    ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, useDictionary ? textLevel : photoLevel);
+    // The unpacked size goes into the frame, where it is checked on the way back.
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 1);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 0);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_dictIDFlag, 0);
+    if (dictionary && ZSTD_isError(ZSTD_CCtx_refCDict(cctx, dictionary))) {
+        return QByteArray();
+    }
+    // Compressed into room for the worst case, then copied into an array of
+    // its own size: a card keeps its packed form for life.
+    const size_t bound = ZSTD_compressBound(size_t(text.size()));
+    if (contexts.scratch.size() < qsizetype(bound)) {
+        contexts.scratch.resize(qsizetype(bound));
+    }
+    const size_t n = ZSTD_compress2(cctx, contexts.scratch.data(), bound, text.constData(), size_t(text.size()));
+    if (ZSTD_isError(n)) {
+        return QByteArray();
+    }
+    return QByteArray(contexts.scratch.constData(), qsizetype(n));
+}
 } // namespace
 
 PackedVCard::PackedVCard() = default;
@@ -25,16 +119,11 @@ PackedVCard::PackedVCard() = default;
 PackedVCard::PackedVCard(const QByteArray &text)
     : m_size(text.size())
 {
-    if (text.size() >= minDeflateSize) {
-        // The fastest level: cards are text with a few base64 photos, which
-        // it already halves; higher levels cost far more time for little.
-        QByteArray deflated = qCompress(text, 1);
-        if (!deflated.isEmpty() && deflated.size() < text.size() - text.size() / 8) {
-            // qCompress leaves room for the worst case, the text's size and
-            // more: kept for the card's life, that would undo the packing.
-            deflated.squeeze();
-            m_packed = deflated;
-            m_deflated = true;
+    if (text.size() >= minCompressSize) {
+        const QByteArray compressed = compress(text);
+        if (!compressed.isEmpty() && compressed.size() < text.size() - text.size() / 8) {
+            m_packed = compressed;
+            m_compressed = true;
             return;
         }
     }
@@ -43,10 +132,17 @@ PackedVCard::PackedVCard(const QByteArray &text)
 
 QByteArray PackedVCard::text() const
 {
-    if (!m_deflated)
+    if (!m_compressed)
         return m_packed;
-    QByteArray text = qUncompress(m_packed);
-    if (text.size() != m_size) {
+    ZSTD_DCtx *const dctx = threadContexts().decompressor;
+    const ZSTD_DDict *const dictionary = decompressionDictionary();
+    QByteArray text(m_size, Qt::Uninitialized);
+    // Cards packed without the dictionary never refer to it, so every card
+    // unpacks with it.
+    const size_t n = dctx && dictionary
+        ? ZSTD_decompress_usingDDict(dctx, text.data(), size_t(text.size()), m_packed.constData(), size_t(m_packed.size()), dictionary)
+        : size_t(-1);
+    if (ZSTD_isError(n) || n != size_t(m_size)) {
         qCWarning(LX_CONTACTS) << "packed vCard text does not unpack to its size" << m_size;
         return QByteArray();
     }
@@ -58,35 +154,35 @@ Addressee PackedVCard::addressee() const
     return VCardConverter().parseVCard(text());
 }
 
-PackedVCard PackedVCard::fromPacked(const QByteArray &packed, qsizetype size, bool deflated)
+PackedVCard PackedVCard::fromPacked(const QByteArray &packed, qsizetype size, bool compressed)
 {
-    // qCompress puts the unpacked size in front: it must agree.
+    // A frame states its unpacked size: it must agree.
     const bool sizeAgrees =
-        deflated ? packed.size() >= 4 && qFromBigEndian<quint32>(packed.constData()) == quint64(size) : packed.size() == size;
+        compressed ? ZSTD_getFrameContentSize(packed.constData(), size_t(packed.size())) == quint64(size) : packed.size() == size;
     PackedVCard card;
     if (size < 0 || size > maxTextSize || !sizeAgrees || packed.isNull())
         return card;
     card.m_packed = packed;
     card.m_size = size;
-    card.m_deflated = deflated;
+    card.m_compressed = compressed;
     return card;
 }
 
 QDataStream &operator<<(QDataStream &stream, const PackedVCard &card)
 {
-    stream << qint64(card.m_size) << card.m_deflated << card.m_packed;
+    stream << qint64(card.m_size) << card.m_compressed << card.m_packed;
     return stream;
 }
 
 QDataStream &operator>>(QDataStream &stream, PackedVCard &card)
 {
     qint64 size = 0;
-    bool deflated = false;
+    bool compressed = false;
     QByteArray packed;
-    stream >> size >> deflated >> packed;
+    stream >> size >> compressed >> packed;
     if (stream.status() != QDataStream::Ok)
         return stream;
-    const PackedVCard read = PackedVCard::fromPacked(packed, qsizetype(size), deflated);
+    const PackedVCard read = PackedVCard::fromPacked(packed, qsizetype(size), compressed);
     if (read.isNull()) {
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
@@ -94,5 +190,4 @@ QDataStream &operator>>(QDataStream &stream, PackedVCard &card)
     card = read;
     return stream;
 }
-
 } // namespace VyContacts

@@ -13,7 +13,7 @@ namespace VyContacts
 
 /**
  * The bytes of a vCard text, kept small for as long as a program holds
- * them: deflated when that saves room, as they are otherwise. The text is
+ * them: compressed when that saves room, as they are otherwise. The text is
  * unpacked, and parsed, only when asked for, so a program can keep many
  * cards as they were read and derive whatever it needs again later.
  *
@@ -39,18 +39,18 @@ public:
     /// What the packed form takes.
     qsizetype packedSize() const { return m_packed.size(); }
 
-    /// The packed form, for storing it elsewhere: the bytes, and whether they are deflated.
+    /// The packed form, for storing it elsewhere: the bytes, and whether they are compressed.
     QByteArray packedBytes() const { return m_packed; }
-    bool isDeflated() const { return m_deflated; }
+    bool isCompressed() const { return m_compressed; }
     /**
-     * A card from a packed form that packedBytes() and isDeflated() gave for a
+     * A card from a packed form that packedBytes() and isCompressed() gave for a
      * text of @p size bytes; a null card when they do not fit together.
      */
-    static PackedVCard fromPacked(const QByteArray &packed, qsizetype size, bool deflated);
+    static PackedVCard fromPacked(const QByteArray &packed, qsizetype size, bool compressed);
 
     bool operator==(const PackedVCard &other) const
     {
-        return m_size == other.m_size && m_deflated == other.m_deflated && m_packed == other.m_packed;
+        return m_size == other.m_size && m_compressed == other.m_compressed && m_packed == other.m_packed;
     }
     bool operator!=(const PackedVCard &other) const { return !(*this == other); }
 
@@ -60,7 +60,7 @@ private:
 
     QByteArray m_packed;
     qsizetype m_size = 0;
-    bool m_deflated = false;
+    bool m_compressed = false;
 };
 
 /// Writes the packed form, so that reading it back needs no packing again.

@@ -142,7 +142,7 @@ void VyDirWatchPrivate::list(VyDirWatchEntry *e, QSet<QString> *files, QSet<QStr
             struct stat st;
             isDir = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
-        (isDir ? subdirs : files)->insert(VyFileUtils::decodeFileName(QByteArray(name)));
+        (isDir ? subdirs : files)->insert(VyFileUtils::decodeFileName(name));
     }
     ::closedir(dir);
 }

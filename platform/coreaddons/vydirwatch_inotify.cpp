@@ -179,7 +179,7 @@ private:
             return;
         }
         // NUL-padded; names that are not UTF-8 are kept as they are.
-        const QString name = VyFileUtils::decodeFileName(QByteArray(ev->name));
+        const QString name = VyFileUtils::decodeFileName(ev->name);
         for (VyDirWatchEntry *e : targets) {
             if (isCurrent(ev->wd, e)) {
                 d->nameEvent(e, name, what, isDir);

@@ -23,7 +23,7 @@ namespace VyFileUtils
  * back into exactly the bytes it came from, so a decoded name always names
  * its own file.
  */
-LX6COREADDONS_EXPORT QString decodeFileName(const QByteArray &name);
+LX6COREADDONS_EXPORT QString decodeFileName(QByteArrayView name);
 /// The bytes of a name or path decoded by decodeFileName(); UTF-8 for any other text.
 LX6COREADDONS_EXPORT QByteArray encodeFileName(const QString &name);
 

@@ -255,10 +255,16 @@ int utf8Sequence(const uchar *p, qsizetype left, char32_t *code)
 }
 } // namespace
 
-QString VyFileUtils::decodeFileName(const QByteArray &name)
+QString VyFileUtils::decodeFileName(QByteArrayView name)
 {
-    // Nearly every name is valid UTF-8 without escapes: one check, one conversion.
-    if (QByteArrayView(name).isValidUtf8() && !name.contains("\xEE\xBE") && !name.contains("\xEE\xBF")) {
+    // Most names are ASCII, and the rest nearly always valid UTF-8 without
+    // escapes: one check, one conversion.
+    if (std::all_of(name.begin(), name.end(), [](char c) {
+            return quint8(c) < 0x80;
+        })) {
+        return QString::fromLatin1(name);
+    }
+    if (name.isValidUtf8() && !name.contains("\xEE\xBE") && !name.contains("\xEE\xBF")) {
         return QString::fromUtf8(name);
     }
     QString out;

@@ -28,6 +28,15 @@ namespace
 // Changes reported by the watch come in bursts (a sync, an import): the
 // cache is written once the burst is over.
 constexpr int cacheSaveDelayMs = 2000;
+// After a start, the cache is written a moment later rather than at once,
+// so that taking its snapshot does not delay what the application shows
+// first. A monitor destroyed before then writes it on its way out.
+constexpr int startCacheSaveDelayMs = 1000;
+
+void reportProgress(qsizetype done, qsizetype total)
+{
+    Sorevan::reportLoadProgress(QStringLiteral("vcard"), done, total);
+}
 
 QString errnoText(int err)
 {
@@ -39,63 +48,58 @@ bool statPath(const QString &path, struct stat *st)
     return ::stat(VyFileUtils::encodeFileName(path).constData(), st) == 0;
 }
 
-// Sorts the entries of one directory, paths or URIs that all have the same
-// @p prefixSize characters in front of the name, by comparing them ignoring
-// case: behind a common front, that is the order of the names. Most names are
-// ASCII, and for two ASCII names ignoring case is comparing their lower-case
-// bytes: each is lowered once instead of in every comparison, which is most
-// of a large directory's listing.
-void sortLexically(QStringList &entries, qsizetype prefixSize)
+// Whether the name @p a comes before @p b, ignoring case. Two ASCII
+// characters compare as their lower-case forms, as they do in Qt's
+// comparison ignoring case; from the first character that is not ASCII on,
+// the rest is left to that comparison. No string is made, which matters in
+// a directory of many thousands of names.
+bool nameBefore(QStringView a, QStringView b)
 {
-    if (entries.size() < 2) {
-        return;
-    }
-    struct Item
-    {
-        QByteArray lowered; // null when the name is not ASCII
-        QString entry;
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
     };
-    std::vector<Item> items;
-    items.reserve(size_t(entries.size()));
-    for (QString &entry : entries) {
-        Q_ASSERT(entry.size() >= prefixSize);
-        Item item;
-        bool ascii = true;
-        const QStringView name = QStringView(entry).mid(prefixSize);
-        QByteArray lowered(name.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < name.size() && ascii; ++i) {
-            const char16_t c = name.at(i).unicode();
-            ascii = c < 0x80;
-            lowered[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    const qsizetype common = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) < 0;
         }
-        if (ascii) {
-            item.lowered = std::move(lowered);
+        if (lower(x) != lower(y)) {
+            return lower(x) < lower(y);
         }
-        item.entry = std::move(entry);
-        items.push_back(std::move(item));
     }
-    std::sort(items.begin(), items.end(), [prefixSize](const Item &a, const Item &b) {
-        if (!a.lowered.isNull() && !b.lowered.isNull()) {
-            return a.lowered < b.lowered;
-        }
-        return QStringView(a.entry).mid(prefixSize).compare(QStringView(b.entry).mid(prefixSize), Qt::CaseInsensitive) < 0;
-    });
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        entries[i] = std::move(items[size_t(i)].entry);
-    }
+    return a.size() < b.size();
 }
 
-// The text of a name read from a directory; plain ASCII needs no decoding.
-QString nameOfEntry(const char *rawName)
+// Sorts the entries of one directory, paths or URIs that all have the same
+// @p prefixSize characters in front of the name, by name ignoring case:
+// behind a common front, that is the order of the whole entries.
+void sortLexically(QStringList &entries, qsizetype prefixSize)
+{
+    std::sort(entries.begin(), entries.end(), [prefixSize](const QString &a, const QString &b) {
+        Q_ASSERT(a.size() >= prefixSize && b.size() >= prefixSize);
+        return nameBefore(QStringView(a).mid(prefixSize), QStringView(b).mid(prefixSize));
+    });
+}
+
+// @p front and the text of a name read from a directory, in one string:
+// plain ASCII needs no decoding.
+QString withName(const QString &front, const char *rawName)
 {
     const char *p = rawName;
     while (*p && quint8(*p) < 0x80) {
         ++p;
     }
-    if (!*p) {
-        return QString::fromLatin1(rawName, p - rawName);
+    if (*p) {
+        return front + VyFileUtils::decodeFileName(rawName);
     }
-    return VyFileUtils::decodeFileName(QByteArray(rawName));
+    QString out(front.size() + (p - rawName), Qt::Uninitialized);
+    QChar *d = std::copy(front.cbegin(), front.cend(), out.data());
+    for (const char *s = rawName; s != p; ++s) {
+        *d++ = QChar(char16_t(quint8(*s)));
+    }
+    return out;
 }
 }
 
@@ -109,24 +113,26 @@ SorevanVCard::SorevanVCard()
     m_cacheTimer.setSingleShot(true);
     connect(&m_cacheTimer, &QTimer::timeout, this, &SorevanVCard::saveCache);
 
-    // The cache is loaded while the tree is listed: neither needs the other,
-    // and each takes about as long.
-    VCardCache::Contents cache;
-    const auto loadCache = [&cache, path = m_cachePath, dir] {
-        cache = VCardCache::load(path, dir, VCardDirectories::uriPrefix());
+    // The cache is loaded while the tree is listed, and the files found are
+    // read on the other cores while the listing goes on.
+    VCardFileReader::Batch batch(VCardDirectories::uriPrefix().size(), reportProgress);
+    qsizetype cached = 0;
+    const auto loadCache = [&batch, &cached, path = m_cachePath, dir] {
+        VCardCache::Contents cache = VCardCache::load(path, dir, VCardDirectories::uriPrefix());
+        cached = cache.size();
+        batch.setCache(std::move(cache));
     };
     if (!m_cacheWriter.tryStart(loadCache)) {
         loadCache();
     }
-    const QStringList uris = listContactUris(dir);
+    const QStringList uris = listContactUris(dir, &batch);
+    const qsizetype fromCache = takeReads(uris, batch.results());
     m_cacheWriter.waitForDone();
-    const qsizetype cached = cache.size();
-    const qsizetype fromCache = readVCardFiles(uris, std::move(cache));
     qCDebug(LX_PEOPLE_VCARD) << "initial scan:" << uris.size() << "files," << fromCache << "of them from the cache," << cached
                              << "in the cache";
     // Written again when it no longer says exactly what was found.
     if (fromCache != cached || fromCache != m_contactForUri.size()) {
-        scheduleCacheSave(0);
+        scheduleCacheSave(startCacheSaveDelayMs);
     }
     emitInitialFetchComplete(true);
 
@@ -154,24 +160,27 @@ QMap<QString, Sorevan::AbstractContact::Ptr> SorevanVCard::contacts()
 
 void SorevanVCard::scanDirectory(const QString &directory)
 {
-    readVCardFiles(listContactUris(directory));
+    VCardFileReader::Batch batch(VCardDirectories::uriPrefix().size(), reportProgress);
+    batch.setCache({});
+    const QStringList uris = listContactUris(directory, &batch);
+    takeReads(uris, batch.results());
 }
 
-QStringList SorevanVCard::listContactUris(const QString &directory)
+QStringList SorevanVCard::listContactUris(const QString &directory, VCardFileReader::Batch *batch)
 {
     QStringList uris;
     // Linked directories come after the real tree, so that a directory
     // reached both ways is read under its real path.
     QStringList linked;
-    listDirectory(directory, &uris, &linked);
+    listDirectory(directory, &uris, &linked, batch);
     for (qsizetype i = 0; i < linked.size(); ++i) {
         const QString next = linked.at(i);
-        listDirectory(next, &uris, &linked);
+        listDirectory(next, &uris, &linked, batch);
     }
     return uris;
 }
 
-void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories)
+void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories, VCardFileReader::Batch *batch)
 {
     DIR *dir = ::opendir(VyFileUtils::encodeFileName(directory).constData());
     if (!dir) {
@@ -218,12 +227,12 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QS
                 isDir = S_ISDIR(es.st_mode);
             }
         }
-        const QString name = nameOfEntry(rawName);
         if (isDir) {
-            (isLink ? links : subdirs) << prefix + name;
+            (isLink ? links : subdirs) << withName(prefix, rawName);
         }
-        if (VCardDirectories::isContactFileName(name)) {
-            own << uriPrefix + name;
+        QString uri = withName(uriPrefix, rawName);
+        if (VCardDirectories::isContactFileName(QStringView(uri).mid(uriPrefix.size()))) {
+            own << std::move(uri);
         }
     }
     ::closedir(dir);
@@ -234,24 +243,19 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QS
     sortLexically(links, prefix.size());
     linkedDirectories->append(links);
     for (const QString &subdir : std::as_const(subdirs)) {
-        listDirectory(subdir, uris, linkedDirectories);
+        listDirectory(subdir, uris, linkedDirectories, batch);
     }
+    // No watch per file: every file is in a directory under watch with its
+    // files, which reports them all.
+    batch->add(own);
     uris->append(own);
 }
 
-qsizetype SorevanVCard::readVCardFiles(const QStringList &uris, VCardCache::Contents cache)
+qsizetype SorevanVCard::takeReads(const QStringList &uris, QList<VCardFileRead> reads)
 {
-    // No watch per file: every path is in a directory the listing put under
-    // watch with its files, which reports them all.
-    // Read and parsed on all cores; the contacts are made and reported here,
-    // in the monitor's thread and in scan order.
-    QList<VCardFileRead> reads =
-        VCardFileReader::readAll(uris, VCardDirectories::uriPrefix().size(), cache, [](qsizetype done, qsizetype total) {
-            Sorevan::reportLoadProgress(QStringLiteral("vcard"), done, total);
-        });
-    // What was taken from the cache is shared with the reads now; the rest goes
-    // before the contacts are made, which keeps the peak of a start lower.
-    cache = {};
+    Q_ASSERT(reads.size() == uris.size());
+    // The contacts are made and reported here, in the monitor's thread and
+    // in scan order.
     qsizetype fromCache = 0;
     for (qsizetype i = 0; i < uris.size(); ++i) {
         fromCache += reads.at(i).fromCache ? 1 : 0;

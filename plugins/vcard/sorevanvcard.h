@@ -2,6 +2,7 @@
 #define SOREVAN_SOREVANVCARD_H
 
 #include "vcardcache.h"
+#include "vcardfilereader.h"
 
 #include <allcontactsmonitor.h>
 
@@ -12,7 +13,6 @@
 #include <QTimer>
 
 class VyDirWatch;
-struct VCardFileRead;
 
 /**
  * The all-contacts monitor of the vCard source: reads every vCard file below
@@ -50,11 +50,11 @@ private:
     // A scan goes in two steps: list the contact files of a tree (which also
     // puts its directories under watch), then read them.
     void scanDirectory(const QString &directory);
-    /// The URIs of the contact files of a tree, in scan order.
-    QStringList listContactUris(const QString &directory);
-    void listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories);
-    /// Reads the files of @p uris (on all cores) and reports each as added or changed, in order; how many came from @p cache.
-    qsizetype readVCardFiles(const QStringList &uris, VCardCache::Contents cache = {});
+    /// The URIs of the contact files of a tree, in scan order, each handed to @p batch as it is found.
+    QStringList listContactUris(const QString &directory, VCardFileReader::Batch *batch);
+    void listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories, VCardFileReader::Batch *batch);
+    /// Reports the file of each of @p uris as added or changed, in order, from its read; how many came from the cache.
+    qsizetype takeReads(const QStringList &uris, QList<VCardFileRead> reads);
     void readVCardFile(const QString &path);
     void takeRead(const QString &uri, VCardFileRead &read);
 

@@ -22,7 +22,7 @@
 namespace
 {
 // Bumped whenever the layout of a record or of what it holds changes.
-constexpr quint32 formatVersion = 3;
+constexpr quint32 formatVersion = 4;
 constexpr char magic[8] = {'S', 'R', 'V', 'C', 'A', 'C', 'H', 'E'};
 constexpr quint32 endMark = 0xFFFFFFFFu;
 // No record of a card the reader accepts comes near this.
@@ -93,7 +93,7 @@ void appendRecord(QByteArray &out, const VCardCache::Entry &entry, qsizetype pat
     appendBytes(out, entry.data.fields());
     const VyContacts::PackedVCard &card = entry.data.card();
     appendNumber(out, quint64(card.size()));
-    out.append(char(card.isDeflated() ? 1 : 0));
+    out.append(char(card.isCompressed() ? 1 : 0));
     appendBytes(out, card.packedBytes());
 }
 
@@ -178,12 +178,12 @@ bool parseRecord(const char *p, qsizetype n, QByteArrayView *path, VCardCache::C
     item->state.settled = r.raw<quint8>() == 1;
     const QByteArray fields = r.bytes();
     const quint64 size = r.number();
-    const bool deflated = r.raw<quint8>() == 1;
+    const bool compressed = r.raw<quint8>() == 1;
     const QByteArray packed = r.bytes();
     if (!r.ok() || path->isEmpty() || size > quint64(std::numeric_limits<qsizetype>::max())) {
         return false;
     }
-    const VyContacts::PackedVCard card = VyContacts::PackedVCard::fromPacked(packed, qsizetype(size), deflated);
+    const VyContacts::PackedVCard card = VyContacts::PackedVCard::fromPacked(packed, qsizetype(size), compressed);
     return VCardContactData::fromParts(fields, card, &item->data);
 }
 

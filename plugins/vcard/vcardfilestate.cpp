@@ -49,6 +49,15 @@ VCardFileState VCardFileState::ofPath(const QString &path)
     return fromStat(st);
 }
 
+VCardFileState VCardFileState::ofEntry(int dirFd, const char *name)
+{
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, 0) != 0) {
+        return VCardFileState();
+    }
+    return fromStat(st);
+}
+
 VCardFileState VCardFileState::ofDescriptor(int fd)
 {
     struct stat st;

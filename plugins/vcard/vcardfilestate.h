@@ -33,6 +33,8 @@ struct VCardFileState
 
     /// The state of @p path (following symbolic links); invalid when it cannot be had.
     static VCardFileState ofPath(const QString &path);
+    /// The state of @p name in the directory @p dirFd (following symbolic links); invalid when it cannot be had.
+    static VCardFileState ofEntry(int dirFd, const char *name);
     /// The state of the open file @p fd, taken before reading it.
     static VCardFileState ofDescriptor(int fd);
 };

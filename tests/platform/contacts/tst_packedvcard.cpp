@@ -9,6 +9,11 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 using namespace VyContacts;
 
@@ -50,6 +55,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray("");
         QTest::newRow("short") << QByteArray("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n");
         QTest::newRow("long text") << QByteArray("BEGIN:VCARD\r\n") + QByteArray("NOTE:la la la la\r\n").repeated(200) + "END:VCARD\r\n";
+        QTest::newRow("large card") << QByteArray("BEGIN:VCARD\r\n") + QByteArray("NOTE:la la la la\r\n").repeated(2000) + "END:VCARD\r\n";
         QTest::newRow("with a photo") << photoCard(3);
         QByteArray noise(5000, Qt::Uninitialized);
         for (int i = 0; i < noise.size(); ++i) {
@@ -79,10 +85,65 @@ private Q_SLOTS:
         QCOMPARE(back.text(), text);
     }
 
+    void textIsPackedSmall_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("small card") << QByteArray(
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lovelace;Ada;;;\r\nFN:Ada Lovelace\r\nTEL;TYPE=CELL:+44 20 7946 0000\r\n"
+            "EMAIL;TYPE=INTERNET:ada@example.org\r\nEND:VCARD\r\n");
+        QTest::newRow("long text") << QByteArray("BEGIN:VCARD\r\n") + QByteArray("NOTE:la la la la\r\n").repeated(200) + "END:VCARD\r\n";
+        QTest::newRow("large card") << QByteArray("BEGIN:VCARD\r\n") + QByteArray("NOTE:la la la la\r\n").repeated(2000) + "END:VCARD\r\n";
+    }
     void textIsPackedSmall()
     {
-        const QByteArray text = QByteArray("BEGIN:VCARD\r\n") + QByteArray("NOTE:la la la la\r\n").repeated(200) + "END:VCARD\r\n";
-        QVERIFY(PackedVCard(text).packedSize() < text.size() / 4);
+        QFETCH(QByteArray, text);
+        const PackedVCard packed(text);
+        QVERIFY(packed.isCompressed());
+        // Even a card of a few lines gains, its property names being known words.
+        QVERIFY2(packed.packedSize() < text.size() * 3 / 4, qPrintable(QString::number(packed.packedSize())));
+        // What a card keeps for life is its packed size, not the room compressing needed.
+        QVERIFY(packed.packedBytes().capacity() <= packed.packedSize() + 16);
+    }
+
+    // Each thread packs with its own compressor; many at once must not mix.
+    void packsInManyThreadsAtOnce()
+    {
+        const int threads = 8;
+        const int cardsPerThread = 300;
+        std::atomic<int> wrong {0};
+        std::vector<std::unique_ptr<QThread>> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back(QThread::create([t, &wrong] {
+                for (int i = 0; i < cardsPerThread; ++i) {
+                    const int n = t * cardsPerThread + i;
+                    const QByteArray text = i % 10 == 0 ? photoCard(n % 40)
+                                                        : "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Card " + QByteArray::number(n)
+                            + "\r\nNOTE:" + QByteArray("note ").repeated(n % 900) + "\r\nEND:VCARD\r\n";
+                    const PackedVCard packed(text);
+                    if (packed.text() != text
+                        || PackedVCard::fromPacked(packed.packedBytes(), packed.size(), packed.isCompressed()).text() != text) {
+                        ++wrong;
+                    }
+                }
+            }));
+            workers.back()->start();
+        }
+        for (const auto &worker : workers) {
+            QVERIFY(worker->wait(60000));
+        }
+        QCOMPARE(wrong.load(), 0);
+    }
+
+    // A packed form that does not unpack to the size given is refused.
+    void mismatchedPackedFormIsRefused()
+    {
+        const QByteArray text = QByteArray("BEGIN:VCARD\r\n") + QByteArray("NOTE:x\r\n").repeated(100) + "END:VCARD\r\n";
+        const PackedVCard packed(text);
+        QVERIFY(packed.isCompressed());
+        QVERIFY(PackedVCard::fromPacked(packed.packedBytes(), packed.size() + 1, true).isNull());
+        QVERIFY(PackedVCard::fromPacked(packed.packedBytes().left(3), packed.size(), true).isNull());
+        QVERIFY(PackedVCard::fromPacked(text, text.size(), true).isNull());
+        QCOMPARE(PackedVCard::fromPacked(text, text.size(), false).text(), text);
     }
 
     void damagedStreamIsRefused_data()

@@ -453,6 +453,47 @@ private Q_SLOTS:
                                  watchTimeout);
     }
 
+    // A directory moved in is read as a scan reads: depth first, each
+    // directory's subdirectories before its files, names ordered ignoring
+    // case (with names that are not ASCII among them).
+    void directoryMovedInIsReadInScanOrder()
+    {
+        const QString staging = m_dataDir + QStringLiteral("/staging");
+        QDir(staging).removeRecursively();
+        const QStringList names = {QStringLiteral("b.vcf"),      QStringLiteral("A.vcf"),          QStringLiteral("a2.vcf"),
+                                   QStringLiteral("Zeta.VCF"),   QStringLiteral("\u00c4rger.vcf"), QStringLiteral("\u00e4rmel.vcf"),
+                                   QStringLiteral("_x.vcf"),     QStringLiteral("10.vcf"),         QStringLiteral("9.vcf"),
+                                   QStringLiteral("aB.vcard"),   QStringLiteral("ab1.vcf"),        QStringLiteral("\u0130stanbul.vcf"),
+                                   QStringLiteral("\u00df.vcf"), QStringLiteral("zz\u00e9.vcf"),   QStringLiteral("zzE.vcf")};
+        const QStringList subdirs = {QStringLiteral("sub"), QStringLiteral("Inner")};
+        const auto ordered = [](QStringList list) {
+            std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
+                return a.compare(b, Qt::CaseInsensitive) < 0;
+            });
+            return list;
+        };
+        const QString moved = file(QStringLiteral("moved"));
+        QStringList expected;
+        for (const QString &dir : ordered(subdirs)) {
+            QVERIFY(writeFile(staging + QLatin1Char('/') + dir + QStringLiteral("/c.vcf"), card("FN:C\r\n")));
+            expected << uriOf(moved + QLatin1Char('/') + dir + QStringLiteral("/c.vcf"));
+        }
+        for (const QString &name : ordered(names)) {
+            QVERIFY(writeFile(staging + QLatin1Char('/') + name, card("FN:" + name.toUtf8() + "\r\n")));
+            expected << uriOf(moved + QLatin1Char('/') + name);
+        }
+
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+        QVERIFY(QDir().rename(staging, moved));
+        QTRY_COMPARE_WITH_TIMEOUT(added.size(), expected.size(), watchTimeout);
+        QStringList order;
+        for (const QList<QVariant> &signal : std::as_const(added)) {
+            order << signal.at(0).toString();
+        }
+        QCOMPARE(order, expected);
+    }
+
     // The whole contacts directory removed and made again while watched:
     // what is written into the new one is followed as before.
     void contactsDirectoryMadeAgain()
