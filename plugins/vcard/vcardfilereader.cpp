@@ -204,18 +204,28 @@ void VCardFileReader::Batch::add(const QStringList &keys)
 {
     m_pending.append(keys);
     if (m_pending.size() >= chunkSize) {
-        submit();
+        submit(false);
     }
 }
 
-void VCardFileReader::Batch::submit()
+void VCardFileReader::Batch::submit(bool all)
 {
-    if (m_pending.isEmpty()) {
-        return;
+    // In chunks small enough to share the work evenly; a rest smaller than
+    // one waits for more, unless @p all is asked for.
+    qsizetype taken = 0;
+    while (m_pending.size() - taken >= chunkSize || (all && taken < m_pending.size())) {
+        const qsizetype n = qMin(chunkSize, m_pending.size() - taken);
+        submitChunk(m_pending.mid(taken, n));
+        taken += n;
     }
+    m_pending.remove(0, taken);
+}
+
+void VCardFileReader::Batch::submitChunk(const QStringList &keys)
+{
     auto chunk = std::make_unique<Chunk>();
-    m_total += m_pending.size();
-    chunk->keys = std::exchange(m_pending, {});
+    m_total += keys.size();
+    chunk->keys = keys;
     {
         const QMutexLocker lock(&m_mutex);
         m_queue.push_back(chunk.get());
@@ -280,7 +290,7 @@ QList<VCardFileRead> VCardFileReader::Batch::results()
         m_totalKnown.store(true, std::memory_order_release);
         readChunk(m_chunks.back().get());
     } else {
-        submit();
+        submit(true);
         m_totalKnown.store(true, std::memory_order_release);
         if (m_progress) {
             m_progress(m_done.load(), m_total.load());

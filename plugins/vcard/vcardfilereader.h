@@ -73,7 +73,8 @@ private:
         QStringList keys;
         std::vector<VCardFileRead> reads;
     };
-    void submit();
+    void submit(bool all);
+    void submitChunk(const QStringList &keys);
     // A reader: takes chunks until none is left and none will come.
     void work();
     void readChunk(Chunk *chunk);
