@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -26,7 +27,16 @@ const quintptr personRowId = quintptr(-1);
 
 QVariant placeholderPhoto()
 {
-    return QPixmap(QStringLiteral(":/org.xol.sorevan/pixmaps/dummy_avatar.png"));
+    // Kept in the pixmap cache under a key of its own: loading it by its
+    // name looks up the file's time for every row without a photo, which was
+    // half the time of showing a large address book's rows.
+    const QString key = QStringLiteral("org.xol.sorevan/placeholder-avatar");
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap.load(QStringLiteral(":/org.xol.sorevan/pixmaps/dummy_avatar.png"));
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 QVariant photoFromPicture(const QVariant &picture)

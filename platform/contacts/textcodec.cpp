@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <array>
+
 #include <cstring>
 
 namespace VyContacts
@@ -302,6 +304,57 @@ QString toLowerAscii(const QString &text)
         if (c.unicode() >= 'A' && c.unicode() <= 'Z')
             c = QChar(c.unicode() + 32);
     }
+    return out;
+}
+
+QByteArray decodeBase64(const char *data, qsizetype size)
+{
+    // The value of each character of the alphabet; 0xFF for any other byte.
+    static const auto values = [] {
+        std::array<quint8, 256> table {};
+        table.fill(0xFF);
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (quint8 i = 0; i < 64; ++i) {
+            table[quint8(alphabet[i])] = i;
+        }
+        return table;
+    }();
+    QByteArray out(size / 4 * 3 + 3, Qt::Uninitialized);
+    auto *o = reinterpret_cast<uchar *>(out.data());
+    const auto *s = reinterpret_cast<const uchar *>(data);
+    const uchar *const end = s + size;
+    quint32 bits = 0;
+    int pending = 0; // bits in hand that make no byte yet
+    while (s < end) {
+        // Four characters of the alphabet with no bits in hand: three bytes.
+        if (pending == 0 && end - s >= 4) {
+            const quint32 a = values[s[0]];
+            const quint32 b = values[s[1]];
+            const quint32 c = values[s[2]];
+            const quint32 d = values[s[3]];
+            if (((a | b | c | d) & 0xC0) == 0) {
+                const quint32 group = a << 18 | b << 12 | c << 6 | d;
+                o[0] = uchar(group >> 16);
+                o[1] = uchar(group >> 8);
+                o[2] = uchar(group);
+                o += 3;
+                s += 4;
+                continue;
+            }
+        }
+        const quint32 value = values[*s++];
+        if (value & 0xC0) {
+            continue;
+        }
+        bits = bits << 6 | value;
+        pending += 6;
+        if (pending >= 8) {
+            pending -= 8;
+            *o++ = uchar(bits >> pending);
+            bits &= (1u << pending) - 1;
+        }
+    }
+    out.truncate(o - reinterpret_cast<uchar *>(out.data()));
     return out;
 }
 

@@ -1,6 +1,8 @@
 #ifndef SOREVAN_TEXTCODEC_P_H
 #define SOREVAN_TEXTCODEC_P_H
 
+#include "lx6contacts_export.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -34,6 +36,13 @@ QString decode(const char *data, qsizetype size, Charset charset, const QByteArr
 
 /// Decodes "=XX" escapes; a '=' not followed by two hex digits stays as it is.
 QByteArray decodeQuotedPrintable(const char *data, qsizetype size);
+/**
+ * Decodes base64 exactly as QByteArray::fromBase64() does with its default
+ * options (every character outside the alphabet, '=' included, is skipped;
+ * the bits of what is left give the bytes), several times faster: photos
+ * are most of what a large address book's cards hold.
+ */
+LX6CONTACTS_TEST_EXPORT QByteArray decodeBase64(const char *data, qsizetype size);
 /// Encodes for a vCard 2.1 value: lines of at most 76 octets joined by soft breaks.
 QByteArray encodeQuotedPrintable(const QByteArray &data, qsizetype firstLineUsed);
 

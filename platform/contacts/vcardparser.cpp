@@ -406,7 +406,7 @@ bool decodeDataUri(const QString &uri, QByteArray &bytes, QString &mediaType)
     }
     mediaType = header.value(0).trimmed();
     const QByteArray payload = uri.mid(comma + 1).toUtf8();
-    bytes = base64 ? QByteArray::fromBase64(payload) : QByteArray::fromPercentEncoding(payload);
+    bytes = base64 ? TextCodec::decodeBase64(payload.constData(), payload.size()) : QByteArray::fromPercentEncoding(payload);
     return !bytes.isEmpty();
 }
 
@@ -798,7 +798,7 @@ void VCardParser::decodeValue(PropertyData &p, const Head &head, const ValueCodi
 {
     if (coding.encoding == Base64) {
         p.isBinary = true;
-        p.binary = QByteArray::fromBase64(QByteArray::fromRawData(head.value, head.valueSize));
+        p.binary = TextCodec::decodeBase64(head.value, head.valueSize);
     } else if (coding.encoding == QuotedPrintable) {
         const QByteArray bytes = decodeQuotedPrintable(head.value, head.valueSize);
         QString text = decode(bytes.constData(), bytes.size(), coding.charset, coding.charsetName);
