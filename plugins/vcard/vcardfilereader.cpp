@@ -19,6 +19,10 @@ namespace
 constexpr qsizetype parallelFrom = 64;
 // Files handed to a thread at a time: few enough to share the work evenly.
 constexpr qsizetype chunkSize = 128;
+// Readers at most, the listing thread among them: with more, a start of
+// 100,000 cards only waits for the listing, and each thread keeps memory
+// of its own.
+constexpr int maxReaders = 16;
 
 // Reads the whole file, which may have grown or shrunk since it was sized.
 bool readFile(int fd, qint64 expectedSize, QByteArray *data)
@@ -173,7 +177,7 @@ VCardFileReader::Batch::Batch(qsizetype pathOffset, Progress progress)
     , m_progress(std::move(progress))
 {
     // The thread that lists, and later waits for the results, is one of the readers.
-    m_pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+    m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, maxReaders - 1));
 }
 
 VCardFileReader::Batch::~Batch()
