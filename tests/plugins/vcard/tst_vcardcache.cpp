@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Sorevan;
 
@@ -131,6 +132,7 @@ class TestVCardCache : public QObject
     QString m_contactsDir;
 
     QString file(const QString &relative) const { return m_contactsDir + QLatin1Char('/') + relative; }
+    QByteArray latin1Name() const { return QFile::encodeName(m_contactsDir) + "/J\xfcrgen.vcf"; }
 
     QString cacheFile() const
     {
@@ -217,6 +219,23 @@ class TestVCardCache : public QObject
         for (const QByteArray &body : bodies) {
             QVERIFY(writeFile(file(QStringLiteral("cards/c%1.vcf").arg(i++)), card(body)));
         }
+        // Names that are not ASCII, and one that is not UTF-8 either.
+        QVERIFY(writeFile(file(QStringLiteral("J\u00f6rg.vcf")), card("FN:J\xc3\xb6rg\r\n")));
+        QVERIFY(writeFile(file(QStringLiteral("\u00c4\u00d6/\u00fc\u4e2d.vcf")), card("FN:Umlaut\r\n")));
+        const int fd = ::open(latin1Name().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray latin1Card = card("FN:J\xfcrgen\r\n");
+        QCOMPARE(::write(fd, latin1Card.constData(), size_t(latin1Card.size())), ssize_t(latin1Card.size()));
+        ::close(fd);
+        // Cards large enough to be packed without the dictionary: text, and a photo.
+        QVERIFY(writeFile(file(QStringLiteral("large/notes.vcf")), card("FN:Notes\r\n" + QByteArray("NOTE:la la la\r\n").repeated(700))));
+        QByteArray noise(6000, Qt::Uninitialized);
+        for (int k = 0; k < noise.size(); ++k) {
+            noise[k] = char((k * 7919 + k / 3) % 251);
+        }
+        QVERIFY(writeFile(file(QStringLiteral("large/photo.vcf")),
+                          card("FN:Big photo\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png(40, 30, Qt::green).toBase64()
+                               + "\r\nNOTE:" + noise.toBase64() + "\r\n")));
         QVERIFY(writeFile(file(QStringLiteral("not-a-vcard.vcf")), "not a vcard at all"));
         QVERIFY(writeFile(file(QStringLiteral("empty.vcard")), QByteArray()));
         QVERIFY(writeFile(file(QStringLiteral("two.vcf")), card("FN:First\r\n") + card("FN:Second\r\n")));
@@ -234,10 +253,16 @@ private Q_SLOTS:
         g_previousHandler = qInstallMessageHandler(captureScanLine);
     }
 
-    void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
+    void cleanupTestCase()
+    {
+        ::unlink(latin1Name().constData());
+        qInstallMessageHandler(g_previousHandler);
+    }
 
     void init()
     {
+        // A name that is not UTF-8 has no QString that QDir could remove it by.
+        ::unlink(latin1Name().constData());
         QDir(m_contactsDir).removeRecursively();
         removeCache();
         QDir().mkpath(m_contactsDir);
