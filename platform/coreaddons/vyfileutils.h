@@ -25,7 +25,7 @@ namespace VyFileUtils
  */
 LX6COREADDONS_EXPORT QString decodeFileName(QByteArrayView name);
 /// The bytes of a name or path decoded by decodeFileName(); UTF-8 for any other text.
-LX6COREADDONS_EXPORT QByteArray encodeFileName(const QString &name);
+LX6COREADDONS_EXPORT QByteArray encodeFileName(QStringView name);
 
 /// How writeNewFile() and replaceFile() finish a write.
 enum WriteOption {

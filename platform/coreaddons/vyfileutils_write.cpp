@@ -290,7 +290,7 @@ QString VyFileUtils::decodeFileName(QByteArrayView name)
     return out;
 }
 
-QByteArray VyFileUtils::encodeFileName(const QString &name)
+QByteArray VyFileUtils::encodeFileName(QStringView name)
 {
     const auto isEscapeChar = [](QChar c) {
         return isEscape(c.unicode());
@@ -304,12 +304,12 @@ QByteArray VyFileUtils::encodeFileName(const QString &name)
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name.at(i).unicode();
         if (isEscape(c)) {
-            out.append(QStringView(name).mid(runStart, i - runStart).toUtf8());
+            out.append(name.mid(runStart, i - runStart).toUtf8());
             out.append(char(c - EscapeBase));
             runStart = i + 1;
         }
     }
-    out.append(QStringView(name).mid(runStart).toUtf8());
+    out.append(name.mid(runStart).toUtf8());
     return out;
 }
 

@@ -75,12 +75,62 @@ bool nameBefore(QStringView a, QStringView b)
 // Sorts the entries of one directory, paths or URIs that all have the same
 // @p prefixSize characters in front of the name, by name ignoring case:
 // behind a common front, that is the order of the whole entries.
+//
+// The names of a directory often begin alike ("contact-", "IMG_"): the
+// eight characters after what all of them share, lowered and packed into a
+// number, order nearly every pair with one comparison; pairs they leave
+// equal, or whose eight are not all ASCII, are compared in full.
 void sortLexically(QStringList &entries, qsizetype prefixSize)
 {
-    std::sort(entries.begin(), entries.end(), [prefixSize](const QString &a, const QString &b) {
-        Q_ASSERT(a.size() >= prefixSize && b.size() >= prefixSize);
-        return nameBefore(QStringView(a).mid(prefixSize), QStringView(b).mid(prefixSize));
+    if (entries.size() < 2) {
+        return;
+    }
+    const auto nameOf = [prefixSize](const QString &entry) {
+        Q_ASSERT(entry.size() >= prefixSize);
+        return QStringView(entry).mid(prefixSize);
+    };
+    const QStringView first = nameOf(entries.first());
+    qsizetype shared = first.size();
+    for (const QString &entry : std::as_const(entries)) {
+        const QStringView name = nameOf(entry);
+        qsizetype i = 0;
+        while (i < shared && i < name.size() && name[i] == first[i]) {
+            ++i;
+        }
+        shared = i;
+    }
+    struct Item
+    {
+        quint64 key = 0;
+        bool keyed = true; // the key holds the eight as they compare
+        QString entry;
+    };
+    std::vector<Item> items;
+    items.reserve(size_t(entries.size()));
+    for (QString &entry : entries) {
+        Item item;
+        const QStringView name = nameOf(entry).mid(shared);
+        for (qsizetype k = 0; k < 8; ++k) {
+            // A name that ends packs zeros, which come before any character.
+            const char16_t c = k < name.size() ? name[k].unicode() : 0;
+            if (c >= 0x80) {
+                item.keyed = false;
+                break;
+            }
+            item.key = item.key << 8 | (c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+        }
+        item.entry = std::move(entry);
+        items.push_back(std::move(item));
+    }
+    std::sort(items.begin(), items.end(), [&nameOf](const Item &a, const Item &b) {
+        if (a.keyed && b.keyed && a.key != b.key) {
+            return a.key < b.key;
+        }
+        return nameBefore(nameOf(a.entry), nameOf(b.entry));
     });
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i] = std::move(items[size_t(i)].entry);
+    }
 }
 
 // @p front and the text of a name read from a directory, in one string:

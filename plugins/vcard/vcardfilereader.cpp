@@ -145,8 +145,7 @@ VCardFileRead readEntry(int dirFd, const char *name, const QString &path)
 
 VCardFileRead readOne(const QString &key, qsizetype pathOffset, const VCardCache::Contents &cache, DirectoryHandle *directory)
 {
-    const QString path = pathOffset > 0 ? key.mid(pathOffset) : key;
-    const QByteArray encoded = VyFileUtils::encodeFileName(path);
+    const QByteArray encoded = VyFileUtils::encodeFileName(QStringView(key).mid(pathOffset));
     qsizetype nameStart = 0;
     const int dirFd = directory->directoryOf(encoded, &nameStart);
     const char *const name = encoded.constData() + nameStart;
@@ -163,7 +162,7 @@ VCardFileRead readOne(const QString &key, qsizetype pathOffset, const VCardCache
             }
         }
     }
-    return readEntry(dirFd, name, path);
+    return readEntry(dirFd, name, pathOffset > 0 ? key.mid(pathOffset) : key);
 }
 }
 
