@@ -456,15 +456,35 @@ private Q_SLOTS:
     // A directory moved in is read as a scan reads: depth first, each
     // directory's subdirectories before its files, names ordered ignoring
     // case (with names that are not ASCII among them).
+    void directoryMovedInIsReadInScanOrder_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("mixed names") << QStringList {
+            QStringLiteral("b.vcf"),      QStringLiteral("A.vcf"),          QStringLiteral("a2.vcf"),
+            QStringLiteral("Zeta.VCF"),   QStringLiteral("\u00c4rger.vcf"), QStringLiteral("\u00e4rmel.vcf"),
+            QStringLiteral("_x.vcf"),     QStringLiteral("10.vcf"),         QStringLiteral("9.vcf"),
+            QStringLiteral("aB.vcard"),   QStringLiteral("ab1.vcf"),        QStringLiteral("\u0130stanbul.vcf"),
+            QStringLiteral("\u00df.vcf"), QStringLiteral("zz\u00e9.vcf"),   QStringLiteral("zzE.vcf")};
+        // All with one front, differing in case, in length and beyond eight characters after it.
+        QTest::newRow("names sharing a front") << QStringList {QStringLiteral("card-B.vcf"),
+                                                               QStringLiteral("card-a.vcf"),
+                                                               QStringLiteral("card-a1.vcf"),
+                                                               QStringLiteral("card-\u00e4.vcf"),
+                                                               QStringLiteral("card-Z.vcf"),
+                                                               QStringLiteral("card-.vcf"),
+                                                               QStringLiteral("card-aaaaaaaaaaaa.vcf"),
+                                                               QStringLiteral("card-aaaaaaaaaaab.vcf"),
+                                                               QStringLiteral("card-AAAAAAAAAAAA1.vcf"),
+                                                               QStringLiteral("card-aaaaaaa\u00e9.vcf"),
+                                                               QStringLiteral("card-aaaaaaaZ.vcf"),
+                                                               QStringLiteral("card-0001.vcf"),
+                                                               QStringLiteral("card-001.vcf")};
+    }
     void directoryMovedInIsReadInScanOrder()
     {
+        QFETCH(QStringList, names);
         const QString staging = m_dataDir + QStringLiteral("/staging");
         QDir(staging).removeRecursively();
-        const QStringList names = {QStringLiteral("b.vcf"),      QStringLiteral("A.vcf"),          QStringLiteral("a2.vcf"),
-                                   QStringLiteral("Zeta.VCF"),   QStringLiteral("\u00c4rger.vcf"), QStringLiteral("\u00e4rmel.vcf"),
-                                   QStringLiteral("_x.vcf"),     QStringLiteral("10.vcf"),         QStringLiteral("9.vcf"),
-                                   QStringLiteral("aB.vcard"),   QStringLiteral("ab1.vcf"),        QStringLiteral("\u0130stanbul.vcf"),
-                                   QStringLiteral("\u00df.vcf"), QStringLiteral("zz\u00e9.vcf"),   QStringLiteral("zzE.vcf")};
         const QStringList subdirs = {QStringLiteral("sub"), QStringLiteral("Inner")};
         const auto ordered = [](QStringList list) {
             std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
