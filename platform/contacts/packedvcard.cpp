@@ -25,6 +25,8 @@ constexpr qsizetype dictionaryBelow = 4096;
 // literals, which is what makes base64 smaller.
 constexpr int textLevel = -1;
 constexpr int photoLevel = 1;
+// Room for compressing kept by each thread between cards.
+constexpr size_t maxKeptRoom = 256 * 1024;
 
 // The words of vCard cards as address books and phones write them. Part of
 // the packed form: cards packed with it unpack only with it, so a change
@@ -102,15 +104,19 @@ QByteArray compress(const QByteArray &text)
     }
     // Compressed into room for the worst case, then copied into an array of
     // its own size: a card keeps its packed form for life.
+    // A thread keeps its room for the cards of a usual size only, not for
+    // the largest card it ever packed.
     const size_t bound = ZSTD_compressBound(size_t(text.size()));
-    if (contexts.scratch.size() < qsizetype(bound)) {
-        contexts.scratch.resize(qsizetype(bound));
+    QByteArray ownRoom;
+    QByteArray &room = bound <= maxKeptRoom ? contexts.scratch : ownRoom;
+    if (room.size() < qsizetype(bound)) {
+        room.resize(qsizetype(bound));
     }
-    const size_t n = ZSTD_compress2(cctx, contexts.scratch.data(), bound, text.constData(), size_t(text.size()));
+    const size_t n = ZSTD_compress2(cctx, room.data(), bound, text.constData(), size_t(text.size()));
     if (ZSTD_isError(n)) {
         return QByteArray();
     }
-    return QByteArray(contexts.scratch.constData(), qsizetype(n));
+    return QByteArray(room.constData(), qsizetype(n));
 }
 } // namespace
 
