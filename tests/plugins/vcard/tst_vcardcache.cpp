@@ -4,6 +4,7 @@
 
 #include <basepersonsdatasourcev2.h>
 #include <testsupport.h>
+#include <vyfileutils.h>
 #include <vypluginfactory.h>
 #include <vypluginmetadata.h>
 
@@ -188,8 +189,13 @@ class TestVCardCache : public QObject
     // Every kind of card the other tests read: the fuzzing seeds (charsets,
     // UTF-16, folding, quoted-printable, photos in every form), the property
     // cases, photos, no vCard at all, an empty file.
-    void writeEveryKindOfCard()
+    // @p under: a directory below the contacts directory to write them into
+    // (then without the name that is not UTF-8, which QDir could not remove).
+    void writeEveryKindOfCard(const QString &under = QString())
     {
+        const auto file = [this, &under](const QString &relative) {
+            return this->file(under + relative);
+        };
         QDirIterator seeds(QStringLiteral(SOREVAN_VCARD_SEEDS), {QStringLiteral("*.vcf")}, QDir::Files);
         int n = 0;
         while (seeds.hasNext()) {
@@ -222,11 +228,13 @@ class TestVCardCache : public QObject
         // Names that are not ASCII, and one that is not UTF-8 either.
         QVERIFY(writeFile(file(QStringLiteral("J\u00f6rg.vcf")), card("FN:J\xc3\xb6rg\r\n")));
         QVERIFY(writeFile(file(QStringLiteral("\u00c4\u00d6/\u00fc\u4e2d.vcf")), card("FN:Umlaut\r\n")));
-        const int fd = ::open(latin1Name().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        QVERIFY(fd >= 0);
-        const QByteArray latin1Card = card("FN:J\xfcrgen\r\n");
-        QCOMPARE(::write(fd, latin1Card.constData(), size_t(latin1Card.size())), ssize_t(latin1Card.size()));
-        ::close(fd);
+        if (under.isEmpty()) {
+            const int fd = ::open(latin1Name().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            const QByteArray latin1Card = card("FN:J\xfcrgen\r\n");
+            QCOMPARE(::write(fd, latin1Card.constData(), size_t(latin1Card.size())), ssize_t(latin1Card.size()));
+            ::close(fd);
+        }
         // Cards large enough to be packed without the dictionary: text, and a photo.
         QVERIFY(writeFile(file(QStringLiteral("large/notes.vcf")), card("FN:Notes\r\n" + QByteArray("NOTE:la la la\r\n").repeated(700))));
         QByteArray noise(6000, Qt::Uninitialized);
@@ -280,6 +288,58 @@ private Q_SLOTS:
         const Snapshot cached = start();
         QCOMPARE(fromCache(), int(reference.size()));
         QCOMPARE(cached, reference);
+    }
+
+    // Many files, more than one reader's share, in directories of every size,
+    // are read on several threads: each copy of the cards answers what a
+    // start of those few files answers, without the cache and with it.
+    void manyFilesAnswerAsFewDo()
+    {
+        writeEveryKindOfCard();
+        QThread::msleep(settleMs);
+        const Snapshot few = uncachedStart();
+
+        const int copies = 40;
+        const auto copyDir = [](int k) {
+            return QStringLiteral("copies/%1/").arg(k, 2, 10, QLatin1Char('0'));
+        };
+        for (int k = 0; k < copies; ++k) {
+            writeEveryKindOfCard(copyDir(k));
+        }
+        const int bulk = 300;
+        for (int i = 0; i < bulk; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            QVERIFY(writeFile(file(QStringLiteral("bulk/c%1.vcf").arg(i)), card("FN:Bulk " + n + "\r\nEMAIL:b" + n + "@example.org\r\n")));
+        }
+        QThread::msleep(settleMs);
+        const Snapshot many = uncachedStart();
+
+        const QString front = QStringLiteral("vcard:/") + m_contactsDir + QLatin1Char('/');
+        const QString latin1Uri = QStringLiteral("vcard:/") + VyFileUtils::decodeFileName(latin1Name());
+        int expected = few.size() + bulk;
+        for (auto it = few.cbegin(); it != few.cend(); ++it) {
+            QVERIFY(it.key().startsWith(front));
+            QCOMPARE(many.value(it.key()), it.value());
+            if (it.key() == latin1Uri) {
+                continue; // written once only
+            }
+            for (int k = 0; k < copies; ++k) {
+                const QString copy = front + copyDir(k) + it.key().mid(front.size());
+                QVERIFY2(many.contains(copy), qPrintable(copy));
+                QCOMPARE(many.value(copy), it.value());
+                ++expected;
+            }
+        }
+        for (int i = 0; i < bulk; ++i) {
+            const QVariantMap bulkAnswers = many.value(front + QStringLiteral("bulk/c%1.vcf").arg(i));
+            QCOMPARE(bulkAnswers.value(AbstractContact::NameProperty).toStringList().value(1), QStringLiteral("Bulk %1").arg(i));
+        }
+        QCOMPARE(many.size(), expected);
+
+        QCOMPARE(start(), many); // writes the cache
+        const Snapshot cached = start();
+        QCOMPARE(fromCache(), int(many.size()));
+        QCOMPARE(cached, many);
     }
 
     // Files changed between two runs in ways that leave size, and even the
