@@ -165,7 +165,7 @@ SorevanVCard::SorevanVCard()
 
     // The cache is loaded while the tree is listed, and the files found are
     // read on the other cores while the listing goes on.
-    VCardFileReader::Batch batch(VCardDirectories::uriPrefix().size(), reportProgress);
+    VCardFileBatch batch(VCardDirectories::uriPrefix().size(), reportProgress);
     qsizetype cached = 0;
     const auto loadCache = [&batch, &cached, path = m_cachePath, dir] {
         VCardCache::Contents cache = VCardCache::load(path, dir, VCardDirectories::uriPrefix());
@@ -210,13 +210,13 @@ QMap<QString, Sorevan::AbstractContact::Ptr> SorevanVCard::contacts()
 
 void SorevanVCard::scanDirectory(const QString &directory)
 {
-    VCardFileReader::Batch batch(VCardDirectories::uriPrefix().size(), reportProgress);
+    VCardFileBatch batch(VCardDirectories::uriPrefix().size(), reportProgress);
     batch.setCache({});
     const QStringList uris = listContactUris(directory, &batch);
     takeReads(uris, batch.results());
 }
 
-QStringList SorevanVCard::listContactUris(const QString &directory, VCardFileReader::Batch *batch)
+QStringList SorevanVCard::listContactUris(const QString &directory, VCardFileBatch *batch)
 {
     QStringList uris;
     // Linked directories come after the real tree, so that a directory
@@ -230,7 +230,7 @@ QStringList SorevanVCard::listContactUris(const QString &directory, VCardFileRea
     return uris;
 }
 
-void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories, VCardFileReader::Batch *batch)
+void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories, VCardFileBatch *batch)
 {
     DIR *dir = ::opendir(VyFileUtils::encodeFileName(directory).constData());
     if (!dir) {

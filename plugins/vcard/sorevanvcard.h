@@ -2,7 +2,7 @@
 #define SOREVAN_SOREVANVCARD_H
 
 #include "vcardcache.h"
-#include "vcardfilereader.h"
+#include "vcardfilebatch.h"
 
 #include <allcontactsmonitor.h>
 
@@ -51,8 +51,8 @@ private:
     // puts its directories under watch), then read them.
     void scanDirectory(const QString &directory);
     /// The URIs of the contact files of a tree, in scan order, each handed to @p batch as it is found.
-    QStringList listContactUris(const QString &directory, VCardFileReader::Batch *batch);
-    void listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories, VCardFileReader::Batch *batch);
+    QStringList listContactUris(const QString &directory, VCardFileBatch *batch);
+    void listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories, VCardFileBatch *batch);
     /// Reports the file of each of @p uris as added or changed, in order, from its read; how many came from the cache.
     qsizetype takeReads(const QStringList &uris, QList<VCardFileRead> reads);
     void readVCardFile(const QString &path);

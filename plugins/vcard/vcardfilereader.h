@@ -5,17 +5,8 @@
 #include "vcardcontactdata.h"
 #include "vcardfilestate.h"
 
-#include <QList>
-#include <QMutex>
+#include <QByteArray>
 #include <QString>
-#include <QThreadPool>
-#include <QWaitCondition>
-
-#include <atomic>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <vector>
 
 /// What reading one vCard file gave.
 struct VCardFileRead
@@ -38,65 +29,38 @@ constexpr qint64 MaxFileSize = 128 * 1024 * 1024;
 VCardFileRead read(const QString &path);
 
 /**
- * Reads many files on all cores, starting while a listing is still finding
- * them: add() hands files over as they are found, results() waits for every
- * read and gives them in the order the files were added.
- *
- * A key is a path behind @p pathOffset characters of anything (a monitor
- * hands over its contacts' URIs, which saves making the paths). A file
- * whose state is still that of the entry of its key in the cache (and was
- * settled then) is taken from there without being read. Reading starts once
- * setCache() has been called, from any thread, also when no cache was found.
- *
- * @p progress, when given, is called (from any of the threads, possibly at
- * once) with the number of files done so far after each file, once all of
- * them have been added, so that the total it is given is the total.
+ * The directory a reader is in, kept open while its files come one after
+ * another, so that each file is found by its name rather than by walking
+ * its whole path again.
  */
-class Batch
+class DirectoryHandle
 {
 public:
-    using Progress = std::function<void(qsizetype done, qsizetype total)>;
+    DirectoryHandle() = default;
+    DirectoryHandle(const DirectoryHandle &) = delete;
+    DirectoryHandle &operator=(const DirectoryHandle &) = delete;
+    ~DirectoryHandle();
 
-    explicit Batch(qsizetype pathOffset, Progress progress = {});
-    ~Batch();
-    Batch(const Batch &) = delete;
-    Batch &operator=(const Batch &) = delete;
-
-    void setCache(VCardCache::Contents cache);
-    void add(const QStringList &keys);
-    /// Waits for every read; the results in the order the keys were added. Call once, after the last add().
-    QList<VCardFileRead> results();
+    /**
+     * The directory in which to look up what @p encodedPath names from
+     * *nameStart on: its own directory, or the working directory and the
+     * whole path when that cannot be opened (the file's open then fails as
+     * it would by its path).
+     */
+    int directoryOf(const QByteArray &encodedPath, qsizetype *nameStart);
 
 private:
-    struct Chunk
-    {
-        QStringList keys;
-        std::vector<VCardFileRead> reads;
-    };
-    void submit(bool all);
-    void submitChunk(const QStringList &keys);
-    // A reader: takes chunks until none is left and none will come.
-    void work();
-    void readChunk(Chunk *chunk);
-
-    const qsizetype m_pathOffset;
-    const Progress m_progress;
-    // Owned by the thread that adds.
-    QStringList m_pending;
-    std::vector<std::unique_ptr<Chunk>> m_chunks;
-    int m_readers = 0;
-    QThreadPool m_pool;
-    // Shared with the readers.
-    QMutex m_mutex;
-    QWaitCondition m_changed;
-    std::deque<Chunk *> m_queue;
-    bool m_cacheSet = false;
-    bool m_complete = false;
-    VCardCache::Contents m_cache; // set once, before m_cacheSet
-    std::atomic<qsizetype> m_done {0};
-    std::atomic<qsizetype> m_total {0};
-    std::atomic<bool> m_totalKnown {false};
+    QByteArray m_dir;
+    int m_fd = -1;
 };
+
+/**
+ * Reads the file of @p key, a path behind @p pathOffset characters of
+ * anything, or takes it from @p cache when the file's state is still that
+ * of the entry of its key there (and was settled then). Safe in any thread
+ * with a @p directory of its own.
+ */
+VCardFileRead readOrTake(const QString &key, qsizetype pathOffset, const VCardCache::Contents &cache, DirectoryHandle *directory);
 }
 
 #endif
