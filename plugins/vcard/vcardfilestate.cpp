@@ -1,10 +1,6 @@
 #include "vcardfilestate.h"
 
 #include <QDataStream>
-#include <vyfileutils.h>
-
-#include <QFile>
-#include <QString>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -38,15 +34,6 @@ VCardFileState fromStat(const struct stat &st)
     state.settled = state.modifiedNs + settleNs < now && state.changedNs + settleNs < now;
     return state;
 }
-}
-
-VCardFileState VCardFileState::ofPath(const QString &path)
-{
-    struct stat st;
-    if (::stat(VyFileUtils::encodeFileName(path).constData(), &st) != 0) {
-        return VCardFileState();
-    }
-    return fromStat(st);
 }
 
 VCardFileState VCardFileState::ofEntry(int dirFd, const char *name)

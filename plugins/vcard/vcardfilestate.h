@@ -4,7 +4,6 @@
 #include <QtGlobal>
 
 class QDataStream;
-class QString;
 
 /**
  * Which file, in which version: device, inode, size, and the modification
@@ -31,8 +30,6 @@ struct VCardFileState
             && changedNs == other.changedNs;
     }
 
-    /// The state of @p path (following symbolic links); invalid when it cannot be had.
-    static VCardFileState ofPath(const QString &path);
     /// The state of @p name in the directory @p dirFd (following symbolic links); invalid when it cannot be had.
     static VCardFileState ofEntry(int dirFd, const char *name);
     /// The state of the open file @p fd, taken before reading it.

@@ -2,6 +2,8 @@
 // start that takes contacts from it shows exactly what a start without it
 // shows, whatever happened to the files or to the cache in between.
 
+#include "vcardtestfiles.h"
+
 #include <basepersonsdatasourcev2.h>
 #include <testsupport.h>
 #include <vyfileutils.h>
@@ -36,20 +38,8 @@ const int watchTimeout = 10000;
 // A file changed less than this long ago is never taken from the cache.
 const int settleMs = 3500;
 
-QByteArray card(const QByteArray &body)
-{
-    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n";
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    return f.write(data) == data.size();
-}
+using VCardTestFiles::card;
+using VCardTestFiles::writeFile;
 
 bool setModified(const QString &path, const timespec &when)
 {

@@ -1,3 +1,5 @@
+#include "vcardtestfiles.h"
+
 #include <abstracteditablecontact.h>
 #include <basepersonsdatasourcev2.h>
 #include <testsupport.h>
@@ -33,20 +35,8 @@ namespace
 {
 const int watchTimeout = 10000;
 
-QByteArray card(const QByteArray &body)
-{
-    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n";
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    return f.write(data) == data.size();
-}
+using VCardTestFiles::card;
+using VCardTestFiles::writeFile;
 
 QByteArray readFile(const QString &path)
 {
