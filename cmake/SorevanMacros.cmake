@@ -54,7 +54,10 @@ function(sorevan_add_library target)
     add_library(${target}Internals INTERFACE)
     target_link_libraries(${target}Internals INTERFACE ${target})
 
-    install(TARGETS ${target} EXPORT SorevanTargets
+    # One export set per library, so the package configuration can load each
+    # as a component of its own (a core-only consumer needs no Qt Widgets).
+    set_property(GLOBAL APPEND PROPERTY SOREVAN_LIBRARIES ${target})
+    install(TARGETS ${target} EXPORT ${target}Targets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -23,4 +23,43 @@ run(${CMAKE_COMMAND} -E env XDG_DATA_HOME=${data} QT_PLUGIN_PATH= ${WORK_DIR}/ex
 if(NOT run_output MATCHES "Ada Installed\tvcard:/")
     message(FATAL_ERROR "the installed application did not list the contact:\n${run_output}")
 endif()
-message(STATUS "installed layout works:\n${run_output}")
+set(listed "${run_output}")
+
+# The CMake package: components, version, the paths it gives.
+foreach(wanted "" "Core" "Widgets" "Backend;Contacts")
+    set(widgets OFF)
+    if(wanted MATCHES "Widgets")
+        set(widgets ON)
+    endif()
+    string(MAKE_C_IDENTIFIER "consumer_${wanted}" dir)
+    run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/${dir} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
+        -DINSTALL_PREFIX=${prefix} "-DWANTED=${wanted}" -DEXPECTED_VERSION=${VERSION} -DEXPECT_WIDGETS=${widgets})
+endforeach()
+# An unknown component is an error, not an empty success.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer_bogus -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DINSTALL_PREFIX=${prefix} -DWANTED=Bogus -DEXPECTED_VERSION=${VERSION}
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "Bogus")
+    message(FATAL_ERROR "find_package(Lx6People COMPONENTS Bogus) did not fail naming it (${rc}):\n${err}")
+endif()
+
+# pkg-config: the same program compiled from the .pc files alone.
+file(GLOB pcdirs LIST_DIRECTORIES true ${prefix}/lib/pkgconfig ${prefix}/lib/*/pkgconfig)
+string(REPLACE ";" ":" pcpath "${pcdirs}")
+set(ENV{PKG_CONFIG_PATH} "${pcpath}")
+foreach(pc lx6coreaddons lx6i18n lx6contacts lx6itemviews lx6widgetsaddons lx6peoplebackend lx6people lx6peoplewidgets)
+    run(pkg-config --exact-version=${VERSION} ${pc})
+endforeach()
+run(pkg-config --variable=libdir lx6people)
+string(STRIP "${run_output}" pclibdir)
+run(pkg-config --cflags --libs lx6people)
+string(STRIP "${run_output}" pcflags)
+separate_arguments(pcflags UNIX_COMMAND "${pcflags}")
+separate_arguments(exampleflags UNIX_COMMAND "${EXAMPLE_FLAGS}")
+run(${CXX} -std=c++17 -fPIC ${exampleflags} ${EXAMPLE_DIR}/main.cpp ${pcflags} -Wl,-rpath,${pclibdir}
+    -o ${WORK_DIR}/listpersons-pc)
+run(${CMAKE_COMMAND} -E env XDG_DATA_HOME=${data} QT_PLUGIN_PATH= ${WORK_DIR}/listpersons-pc)
+if(NOT run_output STREQUAL listed)
+    message(FATAL_ERROR "built through pkg-config, the program listed:\n${run_output}\ninstead of\n${listed}")
+endif()
+message(STATUS "installed layout works:\n${listed}")

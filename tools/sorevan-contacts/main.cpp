@@ -27,13 +27,19 @@ int main(int argc, char **argv)
                                      QStringLiteral("Uses DIR instead of the user's data location (vCards in "
                                                     "DIR/sorevanvcard, the persons database in DIR/sorevan/persondb)."),
                                      QStringLiteral("DIR"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the version."));
     parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(dataDir);
     // Qt's own options (-platform, -style, ...) are for QApplication.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     parser.parse(arguments);
     if (parser.isSet(help)) {
         QTextStream(stdout) << parser.helpText().replace(QLatin1String("<executable_name>"), QStringLiteral("sorevan-contacts"));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        QTextStream(stdout) << "sorevan-contacts " SOREVAN_VERSION "\n";
         return 0;
     }
     if (parser.isSet(dataDir)) {
@@ -46,6 +52,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorevan-contacts"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SOREVAN_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorevan-contacts"));
 
     ensureIconTheme();

@@ -50,10 +50,12 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorevan-people-quick"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SOREVAN_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Address book on the org.xol.people QML module."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Read contacts and persons below DIR instead of the user's data location."),
                                      QStringLiteral("DIR"));

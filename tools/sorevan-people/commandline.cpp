@@ -201,6 +201,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<Com
     const bool demoAsked = arguments.contains(QStringLiteral("--") + demoOption);
     const QString name = nameIndex >= 0 ? arguments.at(nameIndex) : (demoAsked ? QStringLiteral("demo") : QStringLiteral("list"));
     const bool helpAsked = arguments.contains(QLatin1String("-h")) || arguments.contains(QLatin1String("--help"));
+    if (arguments == QStringList {QStringLiteral("--version")}) {
+        ParsedCommandLine version;
+        version.outcome = ParsedCommandLine::ShowVersion;
+        return version;
+    }
     const CommandDefinition *command = findCommand(commands, name);
     if (!command) {
         return helpAsked ? showHelp() : error(QStringLiteral("unknown command %1").arg(name));
@@ -278,6 +283,7 @@ QString helpText(const QList<CommandDefinition> &commands)
                            "                   (an empty DIR is an error, never your own data)\n"
                            "  -v, --verbose    report loading on stderr\n"
                            "  -h, --help       show this help\n"
+                           "  --version        show the program's version (alone, without a command)\n"
                            "\n"
                            "URIs:\n"
                            "  sorevan://N      a merged person (N is its number in the persons database)\n"

@@ -61,7 +61,7 @@ private:
 /// The outcome of reading the command line.
 struct ParsedCommandLine
 {
-    enum Outcome { RunCommand, ShowHelp, Error };
+    enum Outcome { RunCommand, ShowHelp, ShowVersion, Error };
     Outcome outcome = Error;
     QString error; ///< for Error: what was wrong, without the program name
     QString dataDir; ///< absolute path given by --data-dir, or empty for the user's own data

@@ -58,6 +58,10 @@ int main(int argc, char **argv)
         out() << helpText(commands);
         return checkedOutput(ExitSuccess);
     }
+    if (parsed.outcome == ParsedCommandLine::ShowVersion) {
+        out() << "sorevan-people " SOREVAN_VERSION "\n";
+        return checkedOutput(ExitSuccess);
+    }
     if (parsed.outcome == ParsedCommandLine::Error) {
         return misuse(parsed.error);
     }

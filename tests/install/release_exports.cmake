@@ -1,0 +1,25 @@
+# cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -P release_exports.cmake
+# Configures a release build without tests (the build a distribution makes)
+# and checks that no library marks its internals for export there.
+file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -G ${GENERATOR}
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "configuring failed (${rc}):\n${out}\n${err}")
+endif()
+file(GLOB headers ${WORK_DIR}/include/*/*_export.h)
+if(NOT headers)
+    message(FATAL_ERROR "no export headers generated in ${WORK_DIR}/include")
+endif()
+foreach(header ${headers})
+    file(STRINGS ${header} lines REGEX "_TEST_EXPORT")
+    if(NOT lines MATCHES "#define [A-Z0-9]+_TEST_EXPORT$")
+        message(FATAL_ERROR "${header} exports internals in a release build without tests: ${lines}")
+    endif()
+endforeach()
+file(STRINGS ${WORK_DIR}/CMakeCache.txt benchmarks REGEX "^SOREVAN_BENCHMARKS:")
+if(NOT benchmarks MATCHES "=OFF$")
+    message(FATAL_ERROR "benchmarks are on by default without tests: ${benchmarks}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
