@@ -36,6 +36,10 @@ enum WriteOption {
     /// Skip the flushing to the device: faster for many small files whose
     /// loss in a crash is acceptable. Every other step is still checked.
     NoSync = 0x01,
+    /// Create a new file readable and writable by its owner only (mode
+    /// 0600), for files that hold personal data. Without it new files get
+    /// 0666 less the umask. A replaced file always keeps its own mode.
+    PrivateFile = 0x02,
 };
 Q_DECLARE_FLAGS(WriteOptions, WriteOption)
 
@@ -96,14 +100,31 @@ LX6COREADDONS_EXPORT QString writeNewFile(const QString &directory, const QStrin
  * A file that does not exist yet is created.
  *
  * When @p path is a symbolic link, the file it points to is replaced and
- * the link kept. The new file keeps the permissions of the old one.
+ * the link kept. The new file keeps the permissions of the old one. A file
+ * that is read-only (no write permission for the caller, or no write bit at
+ * all, which also holds for the superuser) is not replaced: false.
  *
  * Returns true on success. On failure returns false, leaves the old file
  * with its old content and no temporary file behind, and puts a message
- * naming the file and the cause into @p errorString (when given).
+ * naming the file and the cause into @p errorString (when given). This
+ * holds for every step, the flush of the directory after the rename
+ * included: when that fails, the old file is renamed back into place (it
+ * is kept under a hidden name until the new one is safely in place). Only
+ * on a file system without hard links, where the old file cannot be kept
+ * so, does a failed flush of the directory leave the new content in place;
+ * the message then says so ("the new content is in place").
  */
 LX6COREADDONS_EXPORT bool replaceFile(const QString &path, const QByteArray &data, QString *errorString = nullptr,
                                       WriteOptions options = SyncToDisk);
+
+/**
+ * Creates the directory @p path with every missing parent, each one made
+ * private to its owner (mode 0700), for directories that hold personal
+ * data. Directories that exist already are left as they are. False, with a
+ * message naming the directory and the cause in @p errorString (when
+ * given), when one cannot be made or the path names something else.
+ */
+LX6COREADDONS_EXPORT bool makePrivatePath(const QString &path, QString *errorString = nullptr);
 }
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(VyFileUtils::WriteOptions)

@@ -185,6 +185,11 @@ PlaceResult placeExclusively(const QByteArray &temp, const QByteArray &final)
     return errno == EEXIST ? PlaceResult::Exists : PlaceResult::Failed;
 }
 
+mode_t newFileMode(VyFileUtils::WriteOptions options)
+{
+    return (options & VyFileUtils::PrivateFile) ? 0600 : 0666;
+}
+
 bool linksUnsupported(int err)
 {
     return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS;
@@ -198,7 +203,7 @@ PlaceResult writeInPlace(const QByteArray &final, const QByteArray &data, VyFile
     TempFile file;
     file.path = final;
     file.fd = retryOnEintr([&] {
-        return ::open(final.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return ::open(final.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode(options));
     });
     if (file.fd < 0) {
         *step = "create";
@@ -329,7 +334,7 @@ QString VyFileUtils::writeNewFile(const QString &directory, const QString &name,
     }
 
     TempFile temp;
-    if (!createTempFile(dir, VyFileUtils::encodeFileName(name), 0666, &temp)) {
+    if (!createTempFile(dir, VyFileUtils::encodeFileName(name), newFileMode(options), &temp)) {
         setError(errorString, QStringLiteral("cannot create a file in %1: %2").arg(dirPath, errnoText(errno)));
         return QString();
     }
@@ -417,6 +422,14 @@ bool VyFileUtils::replaceFile(const QString &path, const QByteArray &data, QStri
             setError(errorString, QStringLiteral("cannot write %1: not a regular file").arg(path));
             return false;
         }
+        // The rename below would replace a file that its owner made
+        // read-only, since only the directory's permissions are asked; the
+        // file's own are asked here. No write bit at all counts as read-only
+        // also for the superuser, whom access() lets write anything.
+        if ((st.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0) {
+            setError(errorString, QStringLiteral("cannot write %1: the file is read-only").arg(path));
+            return false;
+        }
         exists = true;
         mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
@@ -430,7 +443,7 @@ bool VyFileUtils::replaceFile(const QString &path, const QByteArray &data, QStri
 
     TempFile temp;
     // Private until complete; the old file's permissions are put on below.
-    if (!createTempFile(dir, name, exists ? 0600 : 0666, &temp)) {
+    if (!createTempFile(dir, name, exists ? 0600 : newFileMode(options), &temp)) {
         setError(errorString, QStringLiteral("cannot write %1 (create a temporary file): %2").arg(path, errnoText(errno)));
         return false;
     }
@@ -446,17 +459,86 @@ bool VyFileUtils::replaceFile(const QString &path, const QByteArray &data, QStri
         setError(errorString, QStringLiteral("cannot write %1 (%2): %3").arg(path, QLatin1String(step), errnoText(errno)));
         return false;
     }
+    // Until the new file's name is flushed to the device, the old file is
+    // kept under a second, hidden name, so that a failure of that flush can
+    // put it back: a failure then leaves the old content, as every other
+    // failure does. Where there are no hard links it cannot be kept.
+    const bool syncing = !(options & NoSync);
+    QByteArray kept;
+    if (syncing && exists) {
+        for (int attempt = 0; attempt < 100 && kept.isEmpty(); ++attempt) {
+            const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            const QByteArray candidate = joinPath(dir, '.' + name.left(NAME_MAX - 32) + '.' + random + ".old");
+            if (::link(target.constData(), candidate.constData()) == 0) {
+                kept = candidate;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
     if (::rename(temp.path.constData(), target.constData()) < 0) {
         const int err = errno;
         ::unlink(temp.path.constData());
+        if (!kept.isEmpty()) {
+            ::unlink(kept.constData());
+        }
         setError(errorString, QStringLiteral("cannot write %1 (rename): %2").arg(path, errnoText(err)));
         return false;
     }
-    if (!(options & NoSync)) {
+    if (syncing) {
         if (const int syncErr = syncDirectory(dir)) {
-            // The new content is in place but may not survive a crash.
-            setError(errorString, QStringLiteral("cannot write %1 (flush directory): %2").arg(path, errnoText(syncErr)));
+            if (!exists) {
+                ::unlink(target.constData());
+                setError(errorString, QStringLiteral("cannot write %1 (flush directory): %2").arg(path, errnoText(syncErr)));
+                return false;
+            }
+            if (!kept.isEmpty() && ::rename(kept.constData(), target.constData()) == 0) {
+                setError(errorString, QStringLiteral("cannot write %1 (flush directory): %2").arg(path, errnoText(syncErr)));
+                return false;
+            }
+            if (!kept.isEmpty()) {
+                ::unlink(kept.constData());
+            }
+            setError(errorString,
+                     QStringLiteral("cannot write %1 (flush directory): %2; the new content is in place but may not survive a crash")
+                         .arg(path, errnoText(syncErr)));
             return false;
+        }
+        if (!kept.isEmpty()) {
+            ::unlink(kept.constData());
+        }
+    }
+    return true;
+}
+
+bool VyFileUtils::makePrivatePath(const QString &path, QString *errorString)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray encoded = VyFileUtils::encodeFileName(clean);
+    // From the root down: the parents that are missing are made too, each private.
+    for (qsizetype i = 1; i <= encoded.size(); ++i) {
+        if (i < encoded.size() && encoded.at(i) != '/') {
+            continue;
+        }
+        const QByteArray part = encoded.left(i);
+        struct stat st;
+        if (::stat(part.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                setError(
+                    errorString,
+                    QStringLiteral("cannot create the directory %1: %2 is not a directory").arg(clean, VyFileUtils::decodeFileName(part)));
+                return false;
+            }
+            continue;
+        }
+        if (::mkdir(part.constData(), 0700) != 0) {
+            // Made meanwhile by another process is fine; a link to nothing is not.
+            const int err = errno;
+            if (err != EEXIST || ::stat(part.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                setError(errorString,
+                         QStringLiteral("cannot create the directory %1: %2").arg(VyFileUtils::decodeFileName(part), errnoText(err)));
+                return false;
+            }
         }
     }
     return true;

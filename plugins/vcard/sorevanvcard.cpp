@@ -162,7 +162,7 @@ SorevanVCard::SorevanVCard()
     : m_fs(new VyDirWatch(this))
 {
     const QString dir = VCardDirectories::contactsDirectory();
-    QDir().mkpath(dir);
+    VyFileUtils::makePrivatePath(dir);
     m_cachePath = VCardCache::filePath(dir);
     m_cacheWriter.setMaxThreadCount(1);
     m_cacheTimer.setSingleShot(true);
@@ -240,7 +240,7 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QS
     DIR *dir = ::opendir(VyFileUtils::encodeFileName(directory).constData());
     if (!dir) {
         if (errno != ENOENT) {
-            qWarning() << "error: couldn't open:" << directory << "-" << errnoText(errno);
+            qCWarning(LX_PEOPLE_VCARD) << "error: couldn't open:" << directory << "-" << errnoText(errno);
         }
         return;
     }
@@ -334,16 +334,23 @@ void SorevanVCard::takeRead(const QString &uri, VCardFileRead &read)
     case VCardFileRead::NoFailure:
         break;
     case VCardFileRead::OpenFailed:
-        qWarning() << "error: couldn't open:" << path() << "-" << errnoText(read.error);
+        qCWarning(LX_PEOPLE_VCARD) << "error: couldn't open:" << path() << "-" << errnoText(read.error);
         return;
     case VCardFileRead::NotRegular:
-        qWarning() << "error: couldn't open:" << path() << "- not a regular file";
+        qCWarning(LX_PEOPLE_VCARD) << "error: couldn't open:" << path() << "- not a regular file";
         return;
     case VCardFileRead::TooLarge:
-        qWarning() << "error: couldn't open:" << path() << "- larger than" << VCardFileReader::MaxFileSize << "bytes";
+        qCWarning(LX_PEOPLE_VCARD) << "error: couldn't open:" << path() << "- larger than" << VCardFileReader::MaxFileSize << "bytes";
         return;
     case VCardFileRead::ReadFailed:
-        qWarning() << "error: couldn't read:" << path() << "-" << errnoText(read.error);
+        qCWarning(LX_PEOPLE_VCARD) << "error: couldn't read:" << path() << "-" << errnoText(read.error);
+        return;
+    case VCardFileRead::NoCard:
+        // No contact: a file that was one before (edited into something else) is one no more.
+        qCDebug(LX_PEOPLE_VCARD) << "no vCard in" << path();
+        if (m_contactForUri.remove(uri) > 0) {
+            Q_EMIT contactRemoved(uri);
+        }
         return;
     }
     // A scan mostly comes in URI order: a URI after the last one is new and

@@ -3,8 +3,8 @@
 
 #include <QLoggingCategory>
 
-// The plugin's own diagnostics (its cache of parsed contacts); its warnings
-// about unreadable files go to the default category.
+// The plugin's diagnostics: its cache of parsed contacts, and its warnings
+// about files it cannot read or write.
 Q_DECLARE_LOGGING_CATEGORY(LX_PEOPLE_VCARD)
 
 #endif

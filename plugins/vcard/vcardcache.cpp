@@ -6,12 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <vyfileutils.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The file: a header (magic, format version, the contacts directory), then
 // one frame per file (the record's length, the record, a checksum of it),
@@ -218,6 +226,113 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;
 };
+
+// Writes the cache as the persons database guards its file: into our own
+// private directory, never through a link, as a new file created
+// exclusively beside the old one, every write checked through to the
+// device, and renamed over the old one only when complete. A failure (a
+// full disk, a size limit) leaves the old cache and no temporary file.
+class CacheWriter
+{
+public:
+    explicit CacheWriter(const QString &cachePath)
+        : m_path(cachePath)
+    {
+    }
+    ~CacheWriter()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        if (!m_temp.isEmpty()) {
+            ::unlinkat(m_dirFd, m_temp.constData(), 0);
+        }
+        if (m_dirFd >= 0) {
+            ::close(m_dirFd);
+        }
+    }
+
+    bool open()
+    {
+        const QFileInfo info(m_path);
+        const QString dir = info.absolutePath();
+        QString error;
+        if (!VyFileUtils::makePrivatePath(dir, &error)) {
+            return fail(error);
+        }
+        m_dirFd = ::open(VyFileUtils::encodeFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (m_dirFd < 0 || ::fstat(m_dirFd, &st) != 0) {
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        }
+        if (st.st_uid != ::geteuid()) {
+            return fail(QStringLiteral("the directory belongs to another user"));
+        }
+        m_name = VyFileUtils::encodeFileName(info.fileName());
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            const QByteArray temp = '.' + m_name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
+            m_fd = ::openat(m_dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (m_fd >= 0) {
+                m_temp = temp;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (m_fd < 0) {
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        }
+        return true;
+    }
+
+    bool write(const QByteArray &bytes)
+    {
+        const char *p = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, size_t(left));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return fail(QString::fromLocal8Bit(strerror(n < 0 ? errno : EIO)));
+            }
+            p += n;
+            left -= n;
+        }
+        return true;
+    }
+
+    bool commit()
+    {
+        if (::fsync(m_fd) != 0) {
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        }
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && errno != EINTR) {
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        }
+        // A rename replaces whatever entry is at the path (a link, a FIFO)
+        // itself, never what a link points to.
+        if (::renameat(m_dirFd, m_temp.constData(), m_dirFd, m_name.constData()) != 0) {
+            return fail(QString::fromLocal8Bit(strerror(errno)));
+        }
+        m_temp.clear();
+        return true;
+    }
+
+private:
+    bool fail(const QString &why)
+    {
+        qCWarning(LX_PEOPLE_VCARD) << "could not write the contacts cache" << m_path << "-" << why;
+        return false;
+    }
+
+    QString m_path;
+    QByteArray m_name;
+    QByteArray m_temp;
+    int m_dirFd = -1;
+    int m_fd = -1;
+};
 }
 
 QString VCardCache::filePath(const QString &contactsDirectory)
@@ -268,9 +383,22 @@ void VCardCache::Contents::sortByKey()
 VCardCache::Contents VCardCache::load(const QString &cachePath, const QString &contactsDirectory, const QString &keyPrefix)
 {
     Contents entries;
-    QFile file(cachePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(LX_PEOPLE_VCARD) << "no contacts cache at" << cachePath << "-" << file.errorString();
+    // Only a regular file of ours, never through a link, and never by a
+    // blocking open: a FIFO put at the path must not hang every start.
+    const int fd = ::open(VyFileUtils::encodeFileName(cachePath).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        qCDebug(LX_PEOPLE_VCARD) << "no contacts cache at" << cachePath << "-" << QString::fromLocal8Bit(strerror(errno));
+        return entries;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        qCDebug(LX_PEOPLE_VCARD) << "ignoring the contacts cache" << cachePath << "- not a regular file of this user";
+        ::close(fd);
+        return entries;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return entries;
     }
     const QByteArray expected = header(contactsDirectory);
@@ -326,12 +454,10 @@ bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory
     if (!anySettled) {
         // Nothing worth keeping (every file changed a moment ago): no file
         // rather than an empty one.
-        return !QFile::exists(cachePath) || QFile::remove(cachePath);
+        return !QFileInfo(cachePath).isFile() || QFile::remove(cachePath);
     }
-    QDir().mkpath(QFileInfo(cachePath).absolutePath());
-    QSaveFile file(cachePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(LX_PEOPLE_VCARD) << "could not write the contacts cache" << cachePath << "-" << file.errorString();
+    CacheWriter writer(cachePath);
+    if (!writer.open()) {
         return false;
     }
     QByteArray out = header(contactsDirectory);
@@ -348,16 +474,13 @@ bool VCardCache::save(const QString &cachePath, const QString &contactsDirectory
         appendRaw(out, checksum(record.constData(), record.size()));
         ++records;
         if (out.size() >= chunkSize) {
-            file.write(out);
+            if (!writer.write(out)) {
+                return false;
+            }
             out.clear();
         }
     }
     appendRaw(out, endMark);
     appendRaw(out, records);
-    file.write(out);
-    if (!file.commit()) {
-        qCWarning(LX_PEOPLE_VCARD) << "could not write the contacts cache" << cachePath << "-" << file.errorString();
-        return false;
-    }
-    return true;
+    return writer.write(out) && writer.commit();
 }

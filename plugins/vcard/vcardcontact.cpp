@@ -1,5 +1,6 @@
 #include "vcardcontact.h"
 
+#include "vcard_debug.h"
 #include "vcarddirectories.h"
 #include "vcardfilereader.h"
 
@@ -120,13 +121,13 @@ bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)
     const QByteArray card = value.toByteArray();
     // Past what the scan reads, the contact would vanish at the next start.
     if (card.size() > VCardFileReader::MaxFileSize) {
-        qWarning() << "error: could not write" << path << "- the card is larger than" << VCardFileReader::MaxFileSize / (1024 * 1024)
-                   << "MiB";
+        qCWarning(LX_PEOPLE_VCARD) << "error: could not write" << path << "- the card is larger than"
+                                   << VCardFileReader::MaxFileSize / (1024 * 1024) << "MiB";
         return false;
     }
     QString error;
     if (!VyFileUtils::replaceFile(path, card, &error)) {
-        qWarning() << "error: could not write" << path << "-" << error;
+        qCWarning(LX_PEOPLE_VCARD) << "error: could not write" << path << "-" << error;
         return false;
     }
     return true;

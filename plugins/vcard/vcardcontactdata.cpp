@@ -140,13 +140,16 @@ private:
 
 VCardContactData::VCardContactData() = default;
 
-VCardContactData VCardContactData::fromText(const QByteArray &text, const QString &sourceName)
+VCardContactData VCardContactData::fromText(const QByteArray &text, const QString &sourceName, bool *holdsCard)
 {
     VCardContactData data;
     data.m_card = VyContacts::PackedVCard(text);
     VyContacts::VCardConverter converter;
     converter.setSourceName(sourceName);
     const VyContacts::Addressee addressee = converter.parseVCard(text);
+    if (holdsCard) {
+        *holdsCard = !addressee.isEmpty();
+    }
 
     const VyContacts::Picture photo = addressee.photo();
     const QString fullName = addressee.realName();

@@ -26,7 +26,8 @@ public:
     VCardContactData();
 
     /// Parses the first card of @p text; the reader's warnings name @p sourceName (a path).
-    static VCardContactData fromText(const QByteArray &text, const QString &sourceName = QString());
+    /// @p holdsCard (when given) says whether the text held a card with anything in it.
+    static VCardContactData fromText(const QByteArray &text, const QString &sourceName = QString(), bool *holdsCard = nullptr);
 
     QString fullName() const;
     // The name parts are kept only when there is no full name, the one case

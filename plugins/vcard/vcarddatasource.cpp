@@ -1,6 +1,7 @@
 #include "vcarddatasource.h"
 
 #include "sorevanvcard.h"
+#include "vcard_debug.h"
 #include "vcardcontact.h"
 #include "vcarddirectories.h"
 #include "vcardfilereader.h"
@@ -48,11 +49,13 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
     // A card the scan would not read must not be written: it would be added
     // and yet never appear.
     if (card.size() > VCardFileReader::MaxFileSize) {
-        qWarning() << "could not add a contact: the card is larger than" << VCardFileReader::MaxFileSize / (1024 * 1024) << "MiB";
+        qCWarning(LX_PEOPLE_VCARD) << "could not add a contact: the card is larger than" << VCardFileReader::MaxFileSize / (1024 * 1024)
+                                   << "MiB";
         return false;
     }
     const QString ownDir = VCardDirectories::ownDirectory();
-    if (!QDir().mkpath(ownDir)) {
+    // The cards are personal data: private to the user, as is their directory.
+    if (!VyFileUtils::makePrivatePath(ownDir)) {
         return false;
     }
     // The new file is created exclusively, so a file another process adds
@@ -61,9 +64,9 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
     // still know the contact of a deleted file and must not mistake a new
     // card for it.
     QString error;
-    const QString path = VyFileUtils::writeNewFile(ownDir, newContactFileName(), card, &error);
+    const QString path = VyFileUtils::writeNewFile(ownDir, newContactFileName(), card, &error, VyFileUtils::PrivateFile);
     if (path.isEmpty()) {
-        qWarning() << "could not open file to write" << ownDir << "-" << error;
+        qCWarning(LX_PEOPLE_VCARD) << "could not open file to write" << ownDir << "-" << error;
         return false;
     }
     // The new contact reaches consumers when the directory watch reports the file.

@@ -76,8 +76,16 @@ VCardFileRead readEntry(int dirFd, const char *name, const QString &path)
         return result;
     }
     ::close(fd);
-    // The reader's warnings name the file.
-    result.data = VCardContactData::fromText(bytes, path);
+    // The reader's warnings name the file. What holds no card is no
+    // contact, and none of its bytes are kept: a link to any readable file
+    // must not carry that file into memory or into the cache.
+    bool holdsCard = false;
+    VCardContactData data = VCardContactData::fromText(bytes, path, &holdsCard);
+    if (!holdsCard) {
+        result.failure = VCardFileRead::NoCard;
+        return result;
+    }
+    result.data = std::move(data);
     return result;
 }
 

@@ -11,7 +11,8 @@
 /// What reading one vCard file gave.
 struct VCardFileRead
 {
-    enum Failure { NoFailure, OpenFailed, NotRegular, TooLarge, ReadFailed };
+    // NoCard: read, but it holds no card (not a vCard, an empty card): no contact.
+    enum Failure { NoFailure, OpenFailed, NotRegular, TooLarge, ReadFailed, NoCard };
     Failure failure = NoFailure;
     int error = 0; // errno of OpenFailed and ReadFailed
     bool fromCache = false;

@@ -744,6 +744,8 @@ private Q_SLOTS:
         QTest::newRow("into the contacts directory") << "data/sorevanvcard/all.vcf" << QByteArray("inside the contacts directory");
         QTest::newRow("a directory") << "data" << QByteArray("is not a regular file");
         QTest::newRow("missing directory") << "nowhere/all.vcf" << QByteArray("does not exist");
+        // A link elsewhere that leads to a contact's file would overwrite that contact.
+        QTest::newRow("a link to a contact") << "link.vcf" << QByteArray("inside the contacts directory");
     }
     void exportRefusesBadTargets()
     {
@@ -751,6 +753,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, message);
         QTemporaryDir root;
         QVERIFY(writeFile(root.path() + QStringLiteral("/data/sorevanvcard/a.vcf"), card("Ann", "ann@example.org")));
+        QVERIFY(QFile::link(root.path() + QStringLiteral("/data/sorevanvcard/a.vcf"), root.path() + QStringLiteral("/link.vcf")));
         const QByteArray before = treeChecksum(root.path());
         const Run r = runRaw({QStringLiteral("--data-dir"), root.path() + QStringLiteral("/data"), QStringLiteral("export"),
                               QStringLiteral("-o"), root.path() + QLatin1Char('/') + target});

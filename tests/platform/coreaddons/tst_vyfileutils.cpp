@@ -339,6 +339,13 @@ private Q_SLOTS:
         QTest::newRow("replacing through a dangling link") << "replace"
                                                            << "dangling"
                                                            << "leads nowhere";
+        // Its owner made it read-only: the rename would replace it all the same.
+        QTest::newRow("replacing a read-only file") << "replace"
+                                                    << "readonly"
+                                                    << "read-only";
+        QTest::newRow("replacing a read-only file through a link") << "replace"
+                                                                   << "readonly-link"
+                                                                   << "read-only";
     }
 
     void writeErrors()
@@ -351,6 +358,9 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         QVERIFY(writeFile(dir.filePath(QStringLiteral("plain")), "plain"));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("dangling"))));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("readonly")), "kept"));
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("readonly"))).constData(), 0444), 0);
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("readonly")), dir.filePath(QStringLiteral("readonly-link"))));
         const QStringList before = allEntries(dir.path());
         QString error;
         if (operation.startsWith(QLatin1String("new"))) {
@@ -363,6 +373,32 @@ private Q_SLOTS:
         QVERIFY2(error.contains(message), qPrintable(error));
         QCOMPARE(allEntries(dir.path()), before);
         QCOMPARE(readFile(dir.filePath(QStringLiteral("plain"))), QByteArray("plain"));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("readonly"))), QByteArray("kept"));
+    }
+
+    // Files and directories for personal data are private to their owner.
+    void privateFilesAndDirectories()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString deep = dir.filePath(QStringLiteral("a/b/c"));
+        QString error;
+        QVERIFY2(VyFileUtils::makePrivatePath(deep, &error), qPrintable(error));
+        for (const QString &made : {dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("a/b")), deep}) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        }
+        QVERIFY(VyFileUtils::makePrivatePath(deep)); // there already
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("plain")), "plain"));
+        QVERIFY(!VyFileUtils::makePrivatePath(dir.filePath(QStringLiteral("plain/sub")), &error));
+        QVERIFY2(error.contains(QLatin1String("not a directory")), qPrintable(error));
+
+        const QString path = VyFileUtils::writeNewFile(deep, QStringLiteral("card.vcf"), "data", &error, VyFileUtils::PrivateFile);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
     }
 
     void fileNameCodec_data()

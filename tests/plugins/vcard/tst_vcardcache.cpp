@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -443,6 +444,84 @@ private Q_SLOTS:
             start();
             QCOMPARE(fromCache(), 20);
         }
+    }
+
+    // What is at the cache's path is never written through, whatever it is:
+    // the cache replaces the entry itself, and a FIFO there hangs nothing.
+    void cachePathIsNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to a file") << "link";
+        QTest::newRow("a link to nothing") << "dangling";
+        QTest::newRow("a FIFO") << "fifo";
+    }
+    void cachePathIsNeverFollowed()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(writeFile(file(QStringLiteral("a.vcf")), card("FN:Ada\r\n")));
+        QThread::msleep(settleMs);
+        start(); // makes the cache, so its path is known
+        const QString path = cacheFile();
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFile::remove(path));
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("precious"));
+        const QByteArray precious = "not to be overwritten";
+        if (kind == QLatin1String("link")) {
+            QVERIFY(writeFile(target, precious));
+        }
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(QFile::link(target, path));
+        }
+
+        // In a child, so that a start that hangs fails the test rather than stopping it.
+        QProcess child;
+        child.start(QStringLiteral(VCARDSOURCEHELPER_BIN), {QStringLiteral("count")});
+        const bool finished = child.waitForFinished(20000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished();
+        }
+        QVERIFY2(finished, "a start hung on what is at the cache's path");
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("1"));
+
+        if (kind == QLatin1String("link")) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), precious);
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(!QFileInfo::exists(target));
+        }
+        // The cache is a regular file of its own now, private to the user.
+        const QFileInfo cache(path);
+        QVERIFY(!cache.isSymLink());
+        QVERIFY(cache.isFile());
+        QCOMPARE(int(cache.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)), 0);
+        QCOMPARE(QDir(path).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
+        start();
+        QCOMPARE(fromCache(), 1);
+    }
+
+    // A card name that leads to a file that is no card (a link to a private
+    // file): no contact, and none of its bytes in the cache.
+    void fileWithoutCardIsNoContactAndNotCached()
+    {
+        QTemporaryDir elsewhere;
+        const QByteArray secret = "root:$6$secret-hash-of-a-password:19000:0:99999:7:::\n";
+        const QString secretPath = elsewhere.filePath(QStringLiteral("shadow"));
+        QVERIFY(writeFile(secretPath, secret));
+        QVERIFY(QFile::link(secretPath, file(QStringLiteral("x.vcf"))));
+        QVERIFY(writeFile(file(QStringLiteral("a.vcf")), card("FN:Ada\r\n")));
+        QThread::msleep(settleMs);
+        const Snapshot first = start();
+        QCOMPARE(first.keys(), QStringList {QStringLiteral("vcard:/") + file(QStringLiteral("a.vcf"))});
+        QFile cache(cacheFile());
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        QVERIFY(!cache.readAll().contains("secret-hash"));
+        QCOMPARE(int(cache.permissions() & (QFile::ReadGroup | QFile::ReadOther)), 0);
+        QCOMPARE(start(), first);
     }
 
     // With the watch running the cache follows every change, so a later

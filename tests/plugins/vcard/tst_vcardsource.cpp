@@ -162,7 +162,7 @@ private Q_SLOTS:
         QTest::newRow("email for name") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "name"
                                         << QVariant(QStringLiteral("ada@example.org"));
         QTest::newRow("phone for name") << QByteArray("TEL:+44 1\r\nTEL:+44 2\r\n") << "name" << QVariant(QStringLiteral("+44 1"));
-        QTest::newRow("no name at all") << QByteArray() << "name" << invalid;
+        QTest::newRow("no name at all") << QByteArray("NOTE:nothing to name it by\r\n") << "name" << invalid;
         QTest::newRow("preferred email") << QByteArray("EMAIL:x@example.org\r\nEMAIL;TYPE=pref:ada@example.org\r\n") << "email"
                                          << QVariant(QStringLiteral("ada@example.org"));
         QTest::newRow("no email is empty string") << QByteArray("FN:A\r\n") << "email" << QVariant(QString());
@@ -212,12 +212,27 @@ private Q_SLOTS:
         QCOMPARE(picture.metaType(), QMetaType::fromType<QImage>());
         QCOMPARE(picture.value<QImage>().size(), QSize(4, 3));
 
-        const auto empty = monitor->contacts().value(uriOf(file(QStringLiteral("empty.vcf"))));
-        QVERIFY(empty); // not a vCard: still a contact, with an empty record
-        QVERIFY(empty->customProperty(QStringLiteral("picture")).value<QImage>().isNull());
-        const QByteArray text = empty->customProperty(QStringLiteral("vcard")).toByteArray();
+        // Not a vCard: no contact (no "(no name)" person for any file of a card's name).
+        QVERIFY(!monitor->contacts().contains(uriOf(file(QStringLiteral("empty.vcf")))));
+        const QByteArray text = withPhoto->customProperty(QStringLiteral("vcard")).toByteArray();
         QVERIFY(text.startsWith("BEGIN:VCARD"));
         QVERIFY(text.contains("VERSION:3.0"));
+    }
+
+    // A card edited into something that is no card any more is no contact any more.
+    void cardThatBecomesNoCardIsRemoved()
+    {
+        const QString path = file(QStringLiteral("a.vcf"));
+        QVERIFY(writeFile(path, card("FN:Ada\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        QVERIFY(monitor->contacts().contains(uriOf(path)));
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+        QVERIFY(writeFile(path, "just some notes"));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, 10000);
+        QCOMPARE(removed.first().first().toString(), uriOf(path));
+        QVERIFY(writeFile(path, card("FN:Ada again\r\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(added.size(), 1, 10000);
     }
 
     void unreadableFileIsSkippedWithWarning_data()
@@ -568,6 +583,25 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(m_contactsDir + QStringLiteral("/keep.blocker"), file(QStringLiteral("keep"))));
         QVERIFY(!editable->setCustomProperty(QStringLiteral("vcard"), card("FN:Lost\r\n")));
         QCOMPARE(readFile(file(QStringLiteral("keep"))), QByteArray("x"));
+    }
+
+    // Its owner made the card read-only: it is not replaced (the rename would
+    // replace it, since only the directory is asked).
+    void readOnlyCardIsNotRewritten()
+    {
+        const QString path = file(QStringLiteral("ro.vcf"));
+        const QByteArray old = card("FN:Read only\r\n");
+        QVERIFY(writeFile(path, old));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        auto monitor = m_source->allContactsMonitor();
+        auto *editable = dynamic_cast<AbstractEditableContact *>(monitor->contacts().value(uriOf(path)).data());
+        QVERIFY(editable);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write .*ro.vcf.*read-only")));
+        QVERIFY(!editable->setCustomProperty(QStringLiteral("vcard"), card("FN:Changed\r\n")));
+        QCOMPARE(readFile(path), old);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0444));
     }
 
     void addContactWritesNewFiles()

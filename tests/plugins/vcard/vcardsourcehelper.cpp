@@ -4,6 +4,7 @@
 //
 //   vcardsourcehelper add FILE...     adds each file's text as a new contact
 //   vcardsourcehelper set PATH FILE   replaces the vCard of the contact of PATH
+//   vcardsourcehelper count           prints how many contacts a start finds
 //
 // Exits with the number of operations that failed.
 
@@ -55,8 +56,10 @@ int main(int argc, char **argv)
         const auto contact = monitor->contacts().value(QStringLiteral("vcard:/") + args.at(1));
         auto *editable = dynamic_cast<Sorevan::AbstractEditableContact *>(contact.data());
         failed += !editable || !editable->setCustomProperty(Sorevan::AbstractContact::VCardProperty, readFile(args.at(2)));
+    } else if (args.at(0) == QLatin1String("count")) {
+        printf("%d\n", int(source->allContactsMonitor()->contacts().size()));
     } else {
-        fprintf(stderr, "usage: vcardsourcehelper add FILE... | set PATH FILE\n");
+        fprintf(stderr, "usage: vcardsourcehelper add FILE... | set PATH FILE | count\n");
         return 100;
     }
     return failed;

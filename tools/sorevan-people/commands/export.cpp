@@ -71,8 +71,14 @@ QString outputProblem(const QString &path)
     if (dir.isEmpty()) {
         return QStringLiteral("the directory of %1 does not exist").arg(terminalText(path));
     }
+    // Where the export would really go: a link is replaced in what it
+    // points to, which may be a contact's file.
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : dir + QLatin1Char('/') + info.fileName();
+    if (info.isSymLink() && target.isEmpty()) {
+        return QStringLiteral("%1 is a link to nothing").arg(terminalText(path));
+    }
     const QString contacts = QFileInfo(DataLocation::contactsDirectory()).canonicalFilePath();
-    if (!contacts.isEmpty() && (dir == contacts || dir.startsWith(contacts + QLatin1Char('/')))) {
+    if (!contacts.isEmpty() && target.startsWith(contacts + QLatin1Char('/'))) {
         return QStringLiteral("%1 is inside the contacts directory, where it would itself become a contact; write it elsewhere")
             .arg(terminalText(path));
     }
