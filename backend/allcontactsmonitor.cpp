@@ -1,6 +1,13 @@
 #include "allcontactsmonitor.h"
 
+#include <atomic>
+
 using namespace Sorevan;
+
+namespace
+{
+std::atomic<bool> s_backgroundLoading {false};
+}
 
 class Sorevan::AllContactsMonitorPrivate
 {
@@ -38,4 +45,14 @@ void AllContactsMonitor::emitInitialFetchComplete(bool success)
     d->initialFetchComplete = true;
     d->initialFetchSuccess = success;
     Q_EMIT initialFetchComplete(success);
+}
+
+void AllContactsMonitor::setBackgroundLoading(bool enabled)
+{
+    s_backgroundLoading.store(enabled, std::memory_order_relaxed);
+}
+
+bool AllContactsMonitor::backgroundLoading()
+{
+    return s_backgroundLoading.load(std::memory_order_relaxed);
 }

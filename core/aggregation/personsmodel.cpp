@@ -149,6 +149,55 @@ void PersonsModelPrivate::populate()
     }
 }
 
+void PersonsModelPrivate::addLoadedContacts(const QMap<QString, AbstractContact::Ptr> &contacts)
+{
+    QMap<QString, QMap<QString, AbstractContact::Ptr>> stored;
+    QList<MetaContact> single;
+    for (auto it = contacts.constBegin(); it != contacts.constEnd(); ++it) {
+        if (!it.value()) {
+            continue;
+        }
+        const QString personUri = personUriOf(it.key());
+        const int row = rowOf(personUri);
+        if (row >= 0) {
+            addContactToPerson(personUri, it.key(), it.value());
+        } else if (personUri != it.key()) {
+            stored[personUri].insert(it.key(), it.value());
+        } else {
+            single.append(MetaContact(it.key(), it.value()));
+        }
+    }
+    QList<MetaContact> fresh;
+    fresh.reserve(stored.size() + single.size());
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        fresh.append(MetaContact(it.key(), it.value()));
+    }
+    fresh.append(single);
+    if (fresh.isEmpty()) {
+        return;
+    }
+    const int first = persons.size();
+    model->beginInsertRows(QModelIndex(), first, first + int(fresh.size()) - 1);
+    for (const MetaContact &person : std::as_const(fresh)) {
+        persons.append(person);
+    }
+    model->endInsertRows();
+}
+
+void PersonsModelPrivate::onMonitorLoadProgress(const AllContactsMonitor *monitor, qint64 done, qint64 total)
+{
+    loadProgress.insert(monitor, {done, total});
+    qint64 allDone = 0;
+    qint64 allTotal = 0;
+    bool totalKnown = true;
+    for (const auto &progress : std::as_const(loadProgress)) {
+        allDone += progress.first;
+        allTotal += progress.second;
+        totalKnown = totalKnown && progress.second > 0;
+    }
+    Q_EMIT model->loadProgress(allDone, totalKnown ? allTotal : 0);
+}
+
 const MetaContact *PersonsModelPrivate::personOfIndex(const QModelIndex &index) const
 {
     if (!index.isValid() || index.row() < 0) {
@@ -373,7 +422,17 @@ PersonsModel::PersonsModel(QObject *parent)
                 },
                 Qt::QueuedConnection);
         } else {
+            // A source loading in the background fills contacts() at once and
+            // completes; what it holds then joins here, before the count.
+            AllContactsMonitor *const late = monitor.data();
+            PersonsModelPrivate *const priv = d;
+            connect(late, &AllContactsMonitor::initialFetchComplete, d, [priv, late] {
+                priv->addLoadedContacts(late->contacts());
+            });
             connect(monitor.data(), &AllContactsMonitor::initialFetchComplete, d, &PersonsModelPrivate::onMonitorInitialFetchComplete);
+            connect(late, &AllContactsMonitor::loadProgress, d, [priv, late](qint64 done, qint64 total) {
+                priv->onMonitorLoadProgress(late, done, total);
+            });
         }
         d->monitors.append(monitor);
     }

@@ -20,7 +20,9 @@ class PersonsModelPrivate;
  *
  * modelInitialized() is emitted once every source has completed its initial
  * fetch, always from the event loop, so it can be connected right after the
- * model has been constructed.
+ * model has been constructed. A source that completes after the model was
+ * built (one loading in the background) has the contacts it holds then
+ * added in one insertion.
  */
 class LX6PEOPLE_EXPORT PersonsModel : public QAbstractItemModel
 {
@@ -71,6 +73,13 @@ public:
 Q_SIGNALS:
     /// Every data source has completed its initial fetch; @p success is false when any failed.
     void modelInitialized(bool success);
+    /**
+     * The sources that load in the background (see
+     * AllContactsMonitor::setBackgroundLoading()) have read @p done of
+     * @p total items so far, summed over them; @p total is 0 while none
+     * knows its total yet.
+     */
+    void loadProgress(qint64 done, qint64 total);
 
 private:
     Q_DISABLE_COPY(PersonsModel)

@@ -42,8 +42,17 @@ public:
     int completedFetches = 0;
     bool isInitialized = false;
     bool fetchFailed = false;
+    /// The latest progress of each monitor loading in the background: done and total.
+    QHash<const AllContactsMonitor *, QPair<qint64, qint64>> loadProgress;
 
     void populate();
+    /**
+     * Adds the contacts of @p contacts that no row holds yet: those of
+     * persons with a row to them one by one, the other persons in one
+     * insertion at the end (stored persons first, then the others by URI).
+     */
+    void addLoadedContacts(const QMap<QString, AbstractContact::Ptr> &contacts);
+    void onMonitorLoadProgress(const AllContactsMonitor *monitor, qint64 done, qint64 total);
     /**
      * The person of a person row, or the person whose contact a contact row
      * shows; null for an index that names no row of this model now.

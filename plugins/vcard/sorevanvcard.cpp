@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -168,44 +169,148 @@ SorevanVCard::SorevanVCard()
     m_cacheTimer.setSingleShot(true);
     connect(&m_cacheTimer, &QTimer::timeout, this, &SorevanVCard::saveCache);
 
-    // The cache is loaded while the tree is listed, and the files found are
-    // read on the other cores while the listing goes on.
-    VCardFileBatch batch(VCardDirectories::uriPrefix().size(), reportProgress);
-    qsizetype cached = 0;
-    const auto loadCache = [&batch, &cached, path = m_cachePath, dir] {
-        VCardCache::Contents cache = VCardCache::load(path, dir, VCardDirectories::uriPrefix());
-        cached = cache.size();
-        batch.setCache(std::move(cache));
-    };
-    if (!m_cacheWriter.tryStart(loadCache)) {
-        loadCache();
-    }
-    const QStringList uris = listContactUris(dir, &batch);
-    const qsizetype fromCache = takeReads(uris, batch.results());
-    m_cacheWriter.waitForDone();
-    qCDebug(LX_PEOPLE_VCARD) << "initial scan:" << uris.size() << "files," << fromCache << "of them from the cache," << cached
-                             << "in the cache";
-    // Written again when it no longer says exactly what was found.
-    if (fromCache != cached || fromCache != m_contactForUri.size()) {
-        scheduleCacheSave(startCacheSaveDelayMs);
-    }
-    emitInitialFetchComplete(true);
-
+    // The watch reports from the event loop only, never inside this
+    // constructor.
     connect(m_fs, &VyDirWatch::dirty, this, &SorevanVCard::onPathChanged);
     connect(m_fs, &VyDirWatch::created, this, &SorevanVCard::onPathChanged);
     connect(m_fs, &VyDirWatch::deleted, this, &SorevanVCard::onPathDeleted);
     // A card renamed or moved within the tree stays the same contact.
     m_fs->setReportMoves(true);
     connect(m_fs, &VyDirWatch::moved, this, &SorevanVCard::onPathMoved);
+
+    if (Sorevan::AllContactsMonitor::backgroundLoading()) {
+        startBackgroundLoad(dir);
+        return;
+    }
+    takeInitialRead(readTree(dir, reportProgress), true);
+    emitInitialFetchComplete(true);
 }
 
 SorevanVCard::~SorevanVCard()
 {
+    if (m_loader) {
+        // Stops listing; what was listed already is still read.
+        m_cancelLoad.store(true, std::memory_order_relaxed);
+        m_loader->wait();
+    }
     if (m_cacheDirty) {
         m_cacheTimer.stop();
         saveCache();
     }
     m_cacheWriter.waitForDone();
+}
+
+SorevanVCard::InitialRead SorevanVCard::readTree(const QString &dir, VCardFileBatch::Progress progress)
+{
+    // The cache is loaded while the tree is listed, and the files found are
+    // read on the other cores while the listing goes on.
+    InitialRead read;
+    VCardFileBatch batch(VCardDirectories::uriPrefix().size(), std::move(progress));
+    const auto loadCache = [&batch, &read, path = m_cachePath, dir] {
+        VCardCache::Contents cache = VCardCache::load(path, dir, VCardDirectories::uriPrefix());
+        read.cached = cache.size();
+        batch.setCache(std::move(cache));
+    };
+    if (!m_cacheWriter.tryStart(loadCache)) {
+        loadCache();
+    }
+    read.uris = listContactUris(dir, &batch);
+    read.reads = batch.results();
+    m_cacheWriter.waitForDone();
+    return read;
+}
+
+void SorevanVCard::takeInitialRead(InitialRead read, bool announce)
+{
+    const qsizetype fromCache = takeReads(read.uris, std::move(read.reads), announce);
+    qCDebug(LX_PEOPLE_VCARD) << "initial scan:" << read.uris.size() << "files," << fromCache << "of them from the cache," << read.cached
+                             << "in the cache";
+    // Written again when it no longer says exactly what was found.
+    if (fromCache != read.cached || fromCache != m_contactForUri.size()) {
+        scheduleCacheSave(startCacheSaveDelayMs);
+    }
+}
+
+void SorevanVCard::startBackgroundLoad(const QString &dir)
+{
+    m_loading = true;
+    m_listingOffThread = true;
+    // The watch goes first, so that nothing made while the worker lists is
+    // missed: what it reports meanwhile is held until the handover. The
+    // watch follows the real subdirectories by itself.
+    m_fs->addDir(dir, VyDirWatch::WatchModes(VyDirWatch::WatchFiles | VyDirWatch::WatchSubDirs));
+
+    // Progress is counted on the readers' threads and shown from here, a
+    // few times a second.
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &SorevanVCard::emitLoadProgress);
+    m_progressTimer.start();
+    const auto progress = [this](qsizetype done, qsizetype total) {
+        reportProgress(done, total);
+        m_progressTotal.store(total, std::memory_order_relaxed);
+        m_progressDone.store(done, std::memory_order_relaxed);
+    };
+    m_loader.reset(QThread::create([this, dir, progress] {
+        m_loadRead = readTree(dir, progress);
+        QMetaObject::invokeMethod(this, &SorevanVCard::finishBackgroundLoad, Qt::QueuedConnection);
+    }));
+    m_loader->setObjectName(QStringLiteral("vCard load"));
+    m_loader->start();
+}
+
+void SorevanVCard::emitLoadProgress()
+{
+    // Several readers count at once; the highest count seen is the one shown.
+    const qint64 total = m_progressTotal.load(std::memory_order_relaxed);
+    const qint64 done = qMax(m_progressShownDone, qMin(m_progressDone.load(std::memory_order_relaxed), total));
+    if (done == m_progressShownDone && total == m_progressShownTotal) {
+        return;
+    }
+    m_progressShownDone = done;
+    m_progressShownTotal = total;
+    Q_EMIT loadProgress(qMax<qint64>(0, done), total);
+}
+
+void SorevanVCard::finishBackgroundLoad()
+{
+    m_loader->wait();
+    m_loader.reset();
+    m_progressTimer.stop();
+    m_listingOffThread = false;
+
+    // Directories reached through links are not followed by the tree's
+    // watch: read again once the contacts are in, which puts them under
+    // watch and finds what was made in them since the worker listed them.
+    const QStringList unwatched = std::exchange(m_linkedDirectories, {});
+
+    // One pass: every contact in place, then the completion, which is when
+    // consumers read contacts().
+    InitialRead read = std::exchange(m_loadRead, {});
+    const qint64 total = read.uris.size();
+    takeInitialRead(std::move(read), false);
+    m_loading = false;
+    Q_EMIT loadProgress(total, total);
+    emitInitialFetchComplete(true);
+
+    // What the watch saw meanwhile, in the order it came. Each change reads
+    // the file as it is now, whatever the worker saw of it.
+    const QList<HeldChange> held = std::exchange(m_held, {});
+    for (const HeldChange &change : held) {
+        switch (change.kind) {
+        case HeldChange::Changed:
+            onPathChanged(change.path);
+            break;
+        case HeldChange::Deleted:
+            onPathDeleted(change.path);
+            break;
+        case HeldChange::Moved:
+            onPathMoved(change.path, change.to);
+            break;
+        }
+    }
+    for (const QString &directory : std::as_const(unwatched)) {
+        onPathChanged(directory);
+    }
 }
 
 QMap<QString, Sorevan::AbstractContact::Ptr> SorevanVCard::contacts()
@@ -232,6 +337,10 @@ QStringList SorevanVCard::listContactUris(const QString &directory, VCardFileBat
         const QString next = linked.at(i);
         listDirectory(next, &uris, &linked, batch);
     }
+    if (m_listingOffThread) {
+        // The watch does not follow links: these are watched at the handover.
+        m_linkedDirectories = linked;
+    }
     return uris;
 }
 
@@ -251,7 +360,11 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QS
         return;
     }
     // The watch goes first, so that nothing made while we list is missed.
-    m_fs->addDir(directory, VyDirWatch::WatchModes(VyDirWatch::WatchFiles | VyDirWatch::WatchSubDirs));
+    // It belongs to the monitor's thread: a worker's listing leaves it to
+    // the watch on the whole tree, set up before it started.
+    if (!m_listingOffThread) {
+        m_fs->addDir(directory, VyDirWatch::WatchModes(VyDirWatch::WatchFiles | VyDirWatch::WatchSubDirs));
+    }
 
     QStringList own;
     QStringList subdirs;
@@ -260,6 +373,9 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QS
     // The contacts' URIs are made here, once: the contacts keep them.
     const QString uriPrefix = VCardDirectories::uriPrefix() + prefix;
     while (const struct dirent *entry = ::readdir(dir)) {
+        if (m_cancelLoad.load(std::memory_order_relaxed)) {
+            break; // the monitor is going away
+        }
         const char *rawName = entry->d_name;
         if (rawName[0] == '.') {
             continue; // ".", ".." and hidden entries, as in a default directory listing
@@ -306,7 +422,7 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QS
     uris->append(own);
 }
 
-qsizetype SorevanVCard::takeReads(const QStringList &uris, QList<VCardFileRead> reads)
+qsizetype SorevanVCard::takeReads(const QStringList &uris, QList<VCardFileRead> reads, bool announce)
 {
     Q_ASSERT(reads.size() == uris.size());
     // The contacts are made and reported here, in the monitor's thread and
@@ -314,7 +430,7 @@ qsizetype SorevanVCard::takeReads(const QStringList &uris, QList<VCardFileRead> 
     qsizetype fromCache = 0;
     for (qsizetype i = 0; i < uris.size(); ++i) {
         fromCache += reads.at(i).fromCache ? 1 : 0;
-        takeRead(uris.at(i), reads[i]);
+        takeRead(uris.at(i), reads[i], announce);
     }
     return fromCache;
 }
@@ -325,7 +441,7 @@ void SorevanVCard::readVCardFile(const QString &path)
     takeRead(VCardDirectories::uriPrefix() + path, read);
 }
 
-void SorevanVCard::takeRead(const QString &uri, VCardFileRead &read)
+void SorevanVCard::takeRead(const QString &uri, VCardFileRead &read, bool announce)
 {
     const auto path = [&uri] {
         return uri.mid(VCardDirectories::uriPrefix().size());
@@ -366,14 +482,18 @@ void SorevanVCard::takeRead(const QString &uri, VCardFileRead &read)
         } else {
             m_contactForUri.insert(uri, contact);
         }
-        Q_EMIT contactAdded(uri, contact);
+        if (announce) {
+            Q_EMIT contactAdded(uri, contact);
+        }
     } else {
         const Sorevan::AbstractContact::Ptr contact = it.value();
         auto *vcard = static_cast<VCardContact *>(contact.data());
         vcard->setData(std::move(read.data));
         vcard->setUri(uri);
         vcard->setFileState(read.state, read.fromCache);
-        Q_EMIT contactChanged(uri, contact);
+        if (announce) {
+            Q_EMIT contactChanged(uri, contact);
+        }
     }
 }
 
@@ -437,13 +557,18 @@ void SorevanVCard::forgetDirectory(const QString &path)
             // A directory that went is waited for by the watch, to be
             // followed again when it is back; one seen through a removed link
             // is still watched and must not be.
-            if (m_fs->contains(it.key())) {
+            if (!m_listingOffThread && m_fs->contains(it.key())) {
                 m_fs->removeDir(it.key());
             }
             it = m_directoryOfPath.erase(it);
         } else {
             ++it;
         }
+    }
+    if (m_listingOffThread) {
+        // A worker's first listing: no contact is made yet, and the
+        // contacts belong to the monitor's thread.
+        return;
     }
     // The watch reports the files of a directory that goes, but not those
     // seen through a link that is removed: their contacts go here.
@@ -463,6 +588,10 @@ void SorevanVCard::forgetDirectory(const QString &path)
 
 void SorevanVCard::onPathChanged(const QString &path)
 {
+    if (m_loading) {
+        m_held.append({HeldChange::Changed, path, QString()});
+        return;
+    }
     struct stat st;
     if (!statPath(path, &st)) {
         // Names nothing any more (a temporary file already renamed away, a
@@ -486,6 +615,10 @@ void SorevanVCard::onPathChanged(const QString &path)
 
 void SorevanVCard::onPathDeleted(const QString &path)
 {
+    if (m_loading) {
+        m_held.append({HeldChange::Deleted, path, QString()});
+        return;
+    }
     struct stat st;
     if (::lstat(VyFileUtils::encodeFileName(path).constData(), &st) == 0) {
         // Replaced rather than deleted; its change arrives separately.
@@ -503,6 +636,10 @@ void SorevanVCard::onPathDeleted(const QString &path)
 
 void SorevanVCard::onPathMoved(const QString &from, const QString &to)
 {
+    if (m_loading) {
+        m_held.append({HeldChange::Moved, from, to});
+        return;
+    }
     const QString fromUri = VCardDirectories::uriPrefix() + from;
     const QString toUri = VCardDirectories::uriPrefix() + to;
     const qsizetype slash = to.lastIndexOf(QLatin1Char('/'));

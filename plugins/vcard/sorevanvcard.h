@@ -12,6 +12,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
+class QThread;
 class VyDirWatch;
 
 /**
@@ -27,6 +31,12 @@ class VyDirWatch;
  * (VCardDirectories::isContactFileName) decides for the scan and for what
  * the watch reports, so a running program and a restarted one show the same
  * contacts.
+ *
+ * When the application asked for it (AllContactsMonitor::setBackgroundLoading()),
+ * the first read runs on worker threads instead: the constructor only puts
+ * the tree under watch, and the contacts are handed over in one pass of the
+ * monitor's thread, after which the changes the watch saw meanwhile are
+ * handled as they came.
  */
 class SorevanVCard : public Sorevan::AllContactsMonitor
 {
@@ -47,6 +57,22 @@ private:
         friend size_t qHash(const DirectoryId &id, size_t seed = 0) { return qHashMulti(seed, id.device, id.inode); }
     };
 
+    /// What a first read of the tree found.
+    struct InitialRead
+    {
+        QStringList uris;
+        QList<VCardFileRead> reads;
+        qsizetype cached = 0; // entries in the cache
+    };
+    /// Lists and reads the tree @p dir, taking what it can from the cache; in any thread.
+    InitialRead readTree(const QString &dir, VCardFileBatch::Progress progress);
+    /// Makes the contacts of @p read, announcing each when @p announce.
+    void takeInitialRead(InitialRead read, bool announce);
+    void startBackgroundLoad(const QString &dir);
+    /// In the monitor's thread, once the worker is done: the handover.
+    void finishBackgroundLoad();
+    void emitLoadProgress();
+
     // A scan goes in two steps: list the contact files of a tree (which also
     // puts its directories under watch), then read them.
     void scanDirectory(const QString &directory);
@@ -54,9 +80,9 @@ private:
     QStringList listContactUris(const QString &directory, VCardFileBatch *batch);
     void listDirectory(const QString &directory, QStringList *uris, QStringList *linkedDirectories, VCardFileBatch *batch);
     /// Reports the file of each of @p uris as added or changed, in order, from its read; how many came from the cache.
-    qsizetype takeReads(const QStringList &uris, QList<VCardFileRead> reads);
+    qsizetype takeReads(const QStringList &uris, QList<VCardFileRead> reads, bool announce = true);
     void readVCardFile(const QString &path);
-    void takeRead(const QString &uri, VCardFileRead &read);
+    void takeRead(const QString &uri, VCardFileRead &read, bool announce = true);
 
     bool claimDirectory(const QString &path, const DirectoryId &id);
     void forgetDirectory(const QString &path);
@@ -79,6 +105,30 @@ private:
     bool m_cacheDirty = false;
     // Writes the cache away from the monitor's thread, one write at a time.
     QThreadPool m_cacheWriter;
+
+    // A load in the background. While the worker runs it alone uses the
+    // directory maps and m_loadRead; the monitor's thread only holds the
+    // watch's reports back.
+    struct HeldChange
+    {
+        enum Kind { Changed, Deleted, Moved } kind;
+        QString path;
+        QString to;
+    };
+    std::unique_ptr<QThread> m_loader;
+    bool m_loading = false;
+    bool m_listingOffThread = false;
+    std::atomic<bool> m_cancelLoad {false};
+    InitialRead m_loadRead;
+    // The directories the worker reached through links, which the watch
+    // does not follow by itself: watched at the handover.
+    QStringList m_linkedDirectories;
+    QList<HeldChange> m_held;
+    std::atomic<qint64> m_progressDone {0};
+    std::atomic<qint64> m_progressTotal {0};
+    qint64 m_progressShownDone = -1;
+    qint64 m_progressShownTotal = -1;
+    QTimer m_progressTimer;
 };
 
 #endif

@@ -1,7 +1,9 @@
-// sorevan-contacts while its contacts load: the window handles events as the
-// vCard source reports its progress, shows that progress, and keeps what
-// could reach the half-made source out of the user's hands until the model
-// is initialized. Over the real vCard source in a temporary data location.
+// sorevan-contacts while its contacts load: the vCard source reads on its
+// own threads, the window handles events meanwhile, shows the progress, and
+// keeps what could reach the contacts out of the user's hands until the
+// model is initialized. Over the real vCard source in a temporary data
+// location; the reading is held after its last file (through the load
+// progress hook, called on the reading threads) to look at the window then.
 
 #include <contactswindow.h>
 
@@ -9,28 +11,59 @@
 #include <personmanager.h>
 #include <personsmodel.h>
 
+#include <loadprogress.h>
+
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Sorevan;
 
 namespace
 {
-// Fewer than the source reads in parallel: every file is read, and reported,
-// in the window's thread, so each report can turn the event loop.
 constexpr int CardCount = 40;
+
+// Holds the reading once every file of a load is read, until released.
+std::atomic<bool> s_hold {false};
+QSemaphore s_reached;
+QSemaphore s_release;
+
+void holdingHandler(const QString &, qint64 done, qint64 total)
+{
+    if (done == total && s_hold.exchange(false)) {
+        s_reached.release();
+        s_release.acquire();
+    }
+}
+
+/// Waits, handling events, until the reading is held.
+bool waitUntilHeld()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!s_reached.tryAcquire()) {
+        if (timer.elapsed() > 10000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
 
 bool write(const QString &path, const QByteArray &data)
 {
@@ -87,8 +120,6 @@ private:
     std::unique_ptr<ContactsWindow> newWindow()
     {
         auto window = std::make_unique<ContactsWindow>();
-        // Every report turns the loop, so that a few cards are enough.
-        window->setLoadEventInterval(0);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) {
             return nullptr;
@@ -111,16 +142,18 @@ private Q_SLOTS:
             QVERIFY(write(m_cards + QStringLiteral("/card-%1.vcf").arg(i, 2, 10, QLatin1Char('0')), card(name)));
         }
         QVERIFY(write(m_outside.filePath(QStringLiteral("import.vcf")), card(QStringLiteral("Imported Person"))));
+        Sorevan::setLoadProgressHandler(&holdingHandler);
     }
 
     void cleanup()
     {
+        s_hold = false;
         // A window left over would keep the source, and the next load
         // would find it read already.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void progressMovesWhileEverythingWaits()
+    void windowWorksWhileTheSourceReads()
     {
         std::unique_ptr<ContactsWindow> window = newWindow();
         QVERIFY(window);
@@ -130,30 +163,47 @@ private Q_SLOTS:
         QVERIFY(!before.search);
         QVERIFY(!before.list);
 
-        QList<Offered> during;
+        QList<Offered> reports;
         connect(window.get(), &ContactsWindow::loadProgress, this, [&](qint64 done, qint64 total) {
             Offered o = offered(window.get());
             o.done = done;
             o.total = total;
-            during << o;
+            reports << o;
         });
+        s_hold = true;
+        QElapsedTimer returned;
+        returned.start();
         window->startLoading();
+        // The load runs on; the window's thread is free.
+        QVERIFY(window->isLoading());
+        QVERIFY(waitUntilHeld());
+        bool timerRan = false;
+        QTimer::singleShot(0, this, [&] {
+            timerRan = true;
+        });
+        QTRY_VERIFY(timerRan);
+        const Offered during = offered(window.get());
+        QVERIFY(during.loading);
+        QVERIFY(during.progressShown);
+        QVERIFY(!during.anyAction);
+        QVERIFY(!during.search);
+        QVERIFY(!during.list);
+        QCOMPARE(window->personsModel()->rowCount(), 0);
+        s_release.release();
         QTRY_VERIFY(window->isLoaded());
 
-        // Reported file by file, in order, each time shown in the bar.
-        QCOMPARE(during.size(), CardCount);
-        for (int i = 0; i < during.size(); ++i) {
-            const Offered &o = during.at(i);
-            QCOMPARE(o.done, qint64(i + 1));
-            QCOMPARE(o.total, qint64(CardCount));
+        // Progress counted up to every file, shown in the bar while loading.
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.last().done, qint64(CardCount));
+        QCOMPARE(reports.last().total, qint64(CardCount));
+        for (const Offered &o : std::as_const(reports)) {
             QVERIFY(o.loading);
-            QVERIFY(!o.modelSet);
-            QVERIFY2(!o.anyAction, qPrintable(QStringLiteral("an action was enabled at file %1").arg(o.done)));
-            QVERIFY(!o.search);
-            QVERIFY(!o.list);
+            QVERIFY(!o.anyAction);
             QVERIFY(o.progressShown);
-            QCOMPARE(o.progressMaximum, CardCount);
-            QCOMPARE(o.progressValue, i + 1);
+            if (o.total > 0) {
+                QCOMPARE(o.progressMaximum, int(o.total));
+                QCOMPARE(o.progressValue, int(o.done));
+            }
         }
 
         const Offered after = offered(window.get());
@@ -171,34 +221,24 @@ private Q_SLOTS:
         std::unique_ptr<ContactsWindow> window = newWindow();
         QVERIFY(window);
         const QString imported = m_outside.filePath(QStringLiteral("import.vcf"));
-        qint64 ranAt = 0;
-        int progressReports = 0;
-        connect(window.get(), &ContactsWindow::loadProgress, this, [&](qint64 done) {
-            if (++progressReports > 1) {
-                return;
-            }
-            // Runs in the next turn of the event loop inside the reading, as a
-            // click or a key press would.
-            QTimer::singleShot(0, window.get(), [&, done] {
-                ranAt = done;
-                QVERIFY(window->isLoading());
-                QVERIFY(!window->personsModel());
-                window->mergeAction()->trigger();
-                window->splitAction()->trigger();
-                window->deleteAction()->trigger();
-                window->importFiles({imported});
-                QTest::keyClicks(window->searchField(), QStringLiteral("Person 07"));
-                QTest::keyClick(window.get(), Qt::Key_Delete);
-                // A second load inside the first would make a second source.
-                window->startLoading();
-            });
-        });
+        s_hold = true;
         window->startLoading();
-        QVERIFY2(ranAt > 0 && ranAt < CardCount, qPrintable(QString::number(ranAt)));
+        QVERIFY(waitUntilHeld());
+        // What a user could try meanwhile.
+        window->mergeAction()->trigger();
+        window->splitAction()->trigger();
+        window->deleteAction()->trigger();
+        window->importFiles({imported});
+        QTest::keyClicks(window->searchField(), QStringLiteral("Person 07"));
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        // A second load inside the first would make a second model.
+        PersonsModel *const model = window->personsModel();
+        window->startLoading();
+        QCOMPARE(window->personsModel(), model);
+        s_release.release();
         QTRY_VERIFY(window->isLoaded());
 
         // One load, every card once; no dialog, no import, no merge.
-        QCOMPARE(progressReports, CardCount);
         QCOMPARE(window->personsModel()->rowCount(), CardCount);
         QCOMPARE(window->personsView()->model()->rowCount(), CardCount);
         QVERIFY(!window->findChild<MergeDialog *>());
@@ -217,25 +257,45 @@ private Q_SLOTS:
         QTRY_COMPARE(window->personsModel()->rowCount(), CardCount);
     }
 
-    void deletedDuringTheLoad()
+    void cardsChangedDuringTheLoadShow()
+    {
+        std::unique_ptr<ContactsWindow> window = newWindow();
+        QVERIFY(window);
+        s_hold = true;
+        window->startLoading();
+        QVERIFY(waitUntilHeld());
+        const QString later = m_cards + QStringLiteral("/later.vcf");
+        QVERIFY(write(later, card(QStringLiteral("Arrived Meanwhile"))));
+        QTest::qWait(300);
+        s_release.release();
+        QTRY_VERIFY(window->isLoaded());
+        QTRY_COMPARE(window->personsView()->model()->rowCount(), CardCount + 1);
+        QVERIFY(QFile::remove(later));
+        QTRY_COMPARE(window->personsView()->model()->rowCount(), CardCount);
+    }
+
+    void closedDuringTheLoad()
     {
         std::unique_ptr<ContactsWindow> owned = newWindow();
         QVERIFY(owned);
         QPointer<ContactsWindow> window = owned.release();
-        qint64 askedAt = 0;
-        connect(window, &ContactsWindow::loadProgress, this, [&](qint64 done) {
-            if (done == 1) {
-                QTimer::singleShot(0, window, [&, done] {
-                    askedAt = done;
-                    window->deleteLater();
-                });
-            }
-        });
+        s_hold = true;
         window->startLoading();
-        QCOMPARE(askedAt, qint64(1));
-        // Still there after its load, and gone at the next turn of the loop.
-        QVERIFY(!window.isNull());
+        QVERIFY(waitUntilHeld());
+        // The reading goes on a moment after the window is asked to go.
+        std::thread releaser([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            s_release.release();
+        });
+        window->deleteLater();
         QTRY_VERIFY(window.isNull());
+        releaser.join();
+        // And the next window loads everything again.
+        std::unique_ptr<ContactsWindow> next = newWindow();
+        QVERIFY(next);
+        next->startLoading();
+        QTRY_VERIFY(next->isLoaded());
+        QCOMPARE(next->personsView()->model()->rowCount(), CardCount);
     }
 };
 

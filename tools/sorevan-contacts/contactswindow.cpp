@@ -1,7 +1,6 @@
 #include "contactswindow.h"
 
 #include "cardimport.h"
-#include "loadprogresspump.h"
 #include "personssearchmodel.h"
 
 #include <allcontactsmonitor.h>
@@ -160,8 +159,6 @@ void ContactsWindow::buildActions()
 
 void ContactsWindow::startLoading()
 {
-    // Also what keeps a second load from starting while events are handled
-    // inside this one.
     if (m_loadState != LoadState::NotStarted) {
         return;
     }
@@ -170,49 +167,27 @@ void ContactsWindow::startLoading()
     m_status->setText(tr("Loading contacts…"));
     m_progress->setRange(0, 0);
     m_progress->show();
-    // Show the progress before the sources read their contacts.
-    statusBar()->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     m_loadTimer.start();
+    // The sources read on threads of their own and hand their contacts over
+    // when done, so the window stays responsive meanwhile.
+    AllContactsMonitor::setBackgroundLoading(true);
     const bool haveSources = !PersonPluginManager::dataSourcePlugins().isEmpty();
-    PersonsModel *model = nullptr;
-    {
-        // The sources read inside the model's constructor; their progress
-        // reports turn the event loop. m_model stays unset until the
-        // constructor returns, so nothing handled meanwhile reaches it.
-        const LoadProgressPump pump(
-            [this](qint64 done, qint64 total) {
-                showLoadProgress(done, total);
-            },
-            m_loadEventInterval);
-        model = new PersonsModel(this);
-    }
-    m_model = model;
-    if (m_deleteWhenLoaded) {
-        // Nothing below is on the stack any more. Qt posts one deferred
-        // deletion per object and drops later ones; the one held back is
-        // gone, so ask again.
-        d_ptr->deleteLaterCalled = false;
-        deleteLater();
-        return;
-    }
-    m_status->setText(tr("Sorting contacts…"));
+    m_model = new PersonsModel(this);
+    connect(m_model, &PersonsModel::loadProgress, this, &ContactsWindow::showLoadProgress);
     connect(m_model, &PersonsModel::modelInitialized, this, &ContactsWindow::onModelInitialized);
     if (!haveSources) {
         // No source ever reports; there is nothing to wait for.
         finishLoading();
         m_status->setText(tr("No contact sources found"));
-    } else if (m_model->isInitialized()) {
-        // Initialized while events were handled during the load (by a
-        // source that had finished before another one read): its signal
-        // came before anyone listened.
-        onModelInitialized();
     }
 }
 
 void ContactsWindow::showLoadProgress(qint64 done, qint64 total)
 {
+    if (!isLoading()) {
+        return;
+    }
     if (total > 0) {
         // A progress bar counts in int; scale very large counts down.
         const int scale = int(qMax<qint64>(1, (total + INT_MAX - 1) / INT_MAX));
@@ -228,22 +203,6 @@ void ContactsWindow::setBrowsingEnabled(bool enabled)
 {
     m_searchField->setEnabled(enabled);
     m_view->setEnabled(enabled);
-}
-
-bool ContactsWindow::event(QEvent *event)
-{
-    // Deleted while a source reads, the window would be gone under the
-    // load that it started: the deletion waits until the reading is over.
-    if (event->type() == QEvent::DeferredDelete && m_loadState == LoadState::Loading && !m_model) {
-        m_deleteWhenLoaded = true;
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
-void ContactsWindow::setLoadEventInterval(int ms)
-{
-    m_loadEventInterval = qMax(0, ms);
 }
 
 bool ContactsWindow::isLoading() const

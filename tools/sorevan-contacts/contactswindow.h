@@ -34,9 +34,8 @@ public:
     ~ContactsWindow() override;
 
     /**
-     * Builds the persons model; progress shows until every source has loaded.
-     * The sources read their contacts meanwhile, and the window keeps
-     * handling events as they report progress: until the model is
+     * Builds the persons model, its sources loading in the background;
+     * progress shows until every source has loaded. Until the model is
      * initialized the search field, the list and the actions that reach the
      * contacts stay disabled, and asking to load again does nothing.
      */
@@ -44,8 +43,6 @@ public:
     /// The model is being built or waits for its sources.
     bool isLoading() const;
     bool isLoaded() const;
-    /// The least time, in milliseconds, between two turns of the event loop while the sources read (40 by default).
-    void setLoadEventInterval(int ms);
 
     Sorevan::PersonsModel *personsModel() const;
     PersonsSearchModel *searchModel() const;
@@ -69,9 +66,6 @@ Q_SIGNALS:
     void loadProgress(qint64 done, qint64 total);
     /// Every source has loaded and the list shows the persons.
     void loaded();
-
-protected:
-    bool event(QEvent *event) override;
 
 private:
     enum class LoadState { NotStarted, Loading, Loaded };
@@ -121,9 +115,6 @@ private:
     QAction *m_split = nullptr;
     QAction *m_delete = nullptr;
     LoadState m_loadState = LoadState::NotStarted;
-    int m_loadEventInterval = 40;
-    /// A deferred deletion that came while a source read, done once it is over.
-    bool m_deleteWhenLoaded = false;
     bool m_finishScheduled = false;
     QElapsedTimer m_loadTimer;
 };
