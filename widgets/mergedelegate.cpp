@@ -112,9 +112,11 @@ QWidget *MergeDelegate::createReasonsLabel(const QModelIndex &idx) const
     const QAbstractItemModel *model = idx.model();
     const int rows = model ? model->rowCount(idx) : 0;
     for (int i = 0; i < rows; ++i) {
-        const Sorevan::Match match = model->index(i, 0, idx).data(Sorevan::MergeDialog::MatchRole).value<Sorevan::Match>();
+        const QModelIndex child = model->index(i, 0, idx);
+        const Sorevan::Match match = child.data(Sorevan::MergeDialog::MatchRole).value<Sorevan::Match>();
+        // The person the child row shows, which the match joins to the group.
         // Names are plain text inside a rich-text panel: "<" or "&" in a name must show as typed.
-        const QString name = match.upperIndex.data(Qt::DisplayRole).toString().toHtmlEscaped();
+        const QString name = child.data(Qt::DisplayRole).toString().toHtmlEscaped();
         const QString reasons = match.matchReasons().join(vyi18ndc("sorevan6", "reasons join", ", "));
         text += vyi18ndc("sorevan6", "name: merge reasons", "%1: %2", name, reasons) + QStringLiteral("<p/>");
     }

@@ -1,11 +1,13 @@
 #include "mergedialog.h"
 
+#include "membertree_p.h"
 #include "mergedelegate.h"
 #include "widgets_debug.h"
 
 #include <duplicatesfinder.h>
 #include <match.h>
 #include <matchessolver.h>
+#include <matchgroup.h>
 #include <personsmodel.h>
 #include <vyi18n.h>
 #include <vyjob.h>
@@ -33,11 +35,15 @@ public:
     {
         auto *finder = new DuplicatesFinder(personsModel, nullptr);
         finder->setRule(rule);
+        // The dialog shows and merges groups: persons sharing a name need
+        // no match for every two of them.
+        finder->setGroupsOnly(true);
         return finder;
     }
     /// A checkable item showing the person at @p person, sized for the delegate.
     QStandardItem *itemForPerson(const QModelIndex &person) const;
     static QIcon decorationOf(const QVariant &photo);
+    /// One row per group of @p matches, with a child row for each of its other persons.
     void addGroups(const QList<Match> &matches);
 
     PersonsModel *personsModel = nullptr;
@@ -86,27 +92,25 @@ QStandardItem *MergeDialogPrivate::itemForPerson(const QModelIndex &person) cons
 
 void MergeDialogPrivate::addGroups(const QList<Match> &matches)
 {
-    // Persons joined by a chain of matches go into the group of the first
-    // match that named one of them.
-    QHash<QPersistentModelIndex, QPersistentModelIndex> representatives;
-    QHash<QPersistentModelIndex, QList<Match>> groups;
+    QList<QPair<QString, QString>> pairs;
+    pairs.reserve(matches.size());
     for (const Match &match : matches) {
-        const QPersistentModelIndex representative = representatives.value(match.lowerIndex, match.lowerIndex);
-        auto group = groups.find(representative);
-        if (group != groups.end()) {
-            group->append(match);
-        } else {
-            groups.insert(match.lowerIndex, {match});
-        }
-        representatives.insert(match.upperIndex, representative);
+        pairs.append(
+            {match.lowerIndex.data(PersonsModel::PersonUriRole).toString(), match.upperIndex.data(PersonsModel::PersonUriRole).toString()});
     }
-
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        const QList<Match> &group = it.value();
-        QStandardItem *parent = itemForPerson(group.first().lowerIndex);
+    // The groups the solver will merge: persons joined by any chain of matches.
+    const QList<MatchGroup> groups = groupPairs(pairs);
+    for (const MatchGroup &group : groups) {
+        const MemberTree tree = MemberTree::of(group, pairs);
+        const Match &first = matches.at(group.pairs.first());
+        const QPersistentModelIndex &root =
+            pairs.at(group.pairs.first()).first == group.persons.first() ? first.lowerIndex : first.upperIndex;
+        QStandardItem *parent = itemForPerson(root);
         model->appendRow(parent);
-        for (const Match &match : group) {
-            QStandardItem *child = itemForPerson(match.upperIndex);
+        // One row per person: the match that joins it to the group goes with it.
+        for (const MemberTree::Branch &branch : tree.branches) {
+            const Match &match = matches.at(branch.pair);
+            QStandardItem *child = itemForPerson(pairs.at(branch.pair).first == branch.person ? match.lowerIndex : match.upperIndex);
             child->setData(QVariant::fromValue(match), MergeDialog::MatchRole);
             parent->appendRow(child);
         }

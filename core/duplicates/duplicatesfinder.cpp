@@ -34,6 +34,75 @@ AbstractContact::Ptr DuplicatesSearch::contactAt(const QAbstractItemModel *model
     return contactOf(model->index(row, 0));
 }
 
+namespace
+{
+/// The person URIs of rows, read once each and only when asked for.
+class RowUris
+{
+public:
+    explicit RowUris(const QAbstractItemModel *model)
+        : m_model(model)
+    {
+    }
+
+    QString operator()(int row)
+    {
+        auto it = m_uris.find(row);
+        if (it == m_uris.end()) {
+            it = m_uris.insert(row, m_model->index(row, 0).data(PersonsModel::PersonUriRole).toString());
+        }
+        return *it;
+    }
+
+private:
+    const QAbstractItemModel *m_model;
+    QHash<int, QString> m_uris;
+};
+
+/**
+ * The rows of one name met so far, as the groups they form: every two rows
+ * of one name match, so rows are in one group unless a user kept them
+ * apart. A new row joins each group holding a row it is not kept apart
+ * from, through that row.
+ */
+struct NameGroups
+{
+    QList<QList<int>> groups;
+
+    /// Adds @p row; the earlier rows it is paired with go to @p partners, ascending.
+    void add(int row, const SeparationIndex &apart, RowUris &uris, QList<int> *partners)
+    {
+        partners->clear();
+        qsizetype joined = -1;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            int partner = -1;
+            for (int other : std::as_const(groups.at(g))) {
+                if (apart.isEmpty() || !apart.apart(uris(other), uris(row))) {
+                    partner = other;
+                    break;
+                }
+            }
+            if (partner < 0) {
+                continue;
+            }
+            partners->append(partner);
+            if (joined < 0) {
+                joined = g;
+            } else {
+                groups[joined] += groups.at(g);
+                groups.removeAt(g--);
+            }
+        }
+        if (joined < 0) {
+            groups.append(QList<int> {row});
+        } else {
+            groups[joined].append(row);
+        }
+        std::sort(partners->begin(), partners->end());
+    }
+};
+}
+
 // The rule only ever matches names that are equal as QVariants. Two QStrings
 // are equal exactly when their texts are, so rows with a string name are
 // grouped by that text and compared within their group only. Names of any
@@ -42,7 +111,7 @@ AbstractContact::Ptr DuplicatesSearch::contactAt(const QAbstractItemModel *model
 // such a row is compared with every earlier row, and every later row is
 // compared with it. Invalid names never match: the rule rejects them as the
 // first contact, and no valid name equals an invalid one.
-QList<Match> DuplicatesSearch::findAll(const QAbstractItemModel *model)
+QList<Match> DuplicatesSearch::findAll(const QAbstractItemModel *model, const SeparationIndex &apart, bool groupsOnly)
 {
     QList<Match> matches;
     const int rowCount = model->rowCount();
@@ -50,8 +119,10 @@ QList<Match> DuplicatesSearch::findAll(const QAbstractItemModel *model)
     QList<AbstractContact::Ptr> contacts;
     contacts.reserve(rowCount);
     QHash<QString, QList<int>> rowsByStringName;
+    QHash<QString, NameGroups> groupsByStringName;
     QList<int> otherTypedRows;
     QList<int> candidates;
+    RowUris uris(model);
 
     const QMetaType stringType = QMetaType::fromType<QString>();
     for (int i = 0; i < rowCount; ++i) {
@@ -66,7 +137,15 @@ QList<Match> DuplicatesSearch::findAll(const QAbstractItemModel *model)
         }
 
         candidates.clear();
-        if (name.metaType() == stringType) {
+        if (name.metaType() == stringType && groupsOnly) {
+            // Equal strings always match: no need to ask the rule.
+            groupsByStringName[name.toString()].add(i, apart, uris, &candidates);
+            for (int j : std::as_const(candidates)) {
+                matches.append(Match({Match::NameMatch}, model->index(i, 0), model->index(j, 0)));
+            }
+            // Rows of other types may still equal this name.
+            candidates = otherTypedRows;
+        } else if (name.metaType() == stringType) {
             QList<int> &sameName = rowsByStringName[name.toString()];
             // Both lists hold earlier rows in ascending order: merge them so
             // matches come out ordered by the earlier row.
@@ -93,15 +172,24 @@ QList<Match> DuplicatesSearch::findAll(const QAbstractItemModel *model)
                 continue;
             }
             const QList<Match::MatchReason> reasons = Match::matchAt(contact, other);
-            if (!reasons.isEmpty()) {
+            if (!reasons.isEmpty() && (apart.isEmpty() || !apart.apart(uris(j), uris(i)))) {
                 matches.append(Match(reasons, model->index(i, 0), model->index(j, 0)));
             }
         }
     }
+    if (groupsOnly && !otherTypedRows.isEmpty()) {
+        // Pairs of string rows and rows of other types came after the
+        // string pairs of their row: order them by the later row again.
+        std::stable_sort(matches.begin(), matches.end(), [](const Match &x, const Match &y) {
+            return x.upperIndex.row() != y.upperIndex.row() ? x.upperIndex.row() < y.upperIndex.row()
+                                                            : x.lowerIndex.row() < y.lowerIndex.row();
+        });
+    }
     return matches;
 }
 
-QList<GradedMatch> DuplicatesSearch::findWithEvidence(const QAbstractItemModel *model, const QString &phoneRegion, int specificRow)
+QList<GradedMatch> DuplicatesSearch::findWithEvidence(const QAbstractItemModel *model, const QString &phoneRegion,
+                                                      const SeparationIndex &apart, int specificRow)
 {
     EvidenceSearch::Options options;
     options.phoneRegion = phoneRegion;
@@ -112,18 +200,10 @@ QList<GradedMatch> DuplicatesSearch::findWithEvidence(const QAbstractItemModel *
     }
     // Pairs a user marked as not the same person are left out before they
     // are graded; URIs are read only for candidate pairs.
-    const SeparationIndex separations = SeparationIndex::fromDatabase(PersonManager::instance());
-    QHash<int, QString> uris;
-    auto uriOf = [model, &uris](int row) {
-        auto it = uris.find(row);
-        if (it == uris.end()) {
-            it = uris.insert(row, model->index(row, 0).data(PersonsModel::PersonUriRole).toString());
-        }
-        return *it;
-    };
-    if (!separations.isEmpty()) {
-        search.setExcludedPair([&uriOf, &separations](int lower, int upper) {
-            return separations.apart(uriOf(lower), uriOf(upper));
+    RowUris uris(model);
+    if (!apart.isEmpty()) {
+        search.setExcludedPair([&uris, &apart](int lower, int upper) {
+            return apart.apart(uris(lower), uris(upper));
         });
     }
 
@@ -198,26 +278,6 @@ QList<Match> matchesOf(const QList<GradedMatch> &graded)
 }
 }
 
-namespace
-{
-// A pair recorded as not the same person is never proposed.
-void dropSeparated(QList<Match> *matches, QList<GradedMatch> *graded)
-{
-    const SeparationIndex apart = SeparationIndex::fromDatabase(PersonManager::instance());
-    if (apart.isEmpty()) {
-        return;
-    }
-    const auto separated = [&apart](const Match &match) {
-        return apart.apart(match.lowerIndex.data(PersonsModel::PersonUriRole).toString(),
-                           match.upperIndex.data(PersonsModel::PersonUriRole).toString());
-    };
-    matches->removeIf(separated);
-    graded->removeIf([&separated](const GradedMatch &g) {
-        return separated(g.match);
-    });
-}
-}
-
 void DuplicatesFinder::start()
 {
     if (d->specificPersonUri.isEmpty()) {
@@ -227,20 +287,43 @@ void DuplicatesFinder::start()
     }
 }
 
+void DuplicatesFinder::setGroupsOnly(bool groupsOnly)
+{
+    d->groupsOnly = groupsOnly;
+}
+
+bool DuplicatesFinder::groupsOnly() const
+{
+    return d->groupsOnly;
+}
+
+namespace
+{
+/**
+ * The decisions that keep persons apart, read before any row: reading the
+ * database may catch up with other programs' changes, which move the rows
+ * of the model.
+ */
+SeparationIndex separationsNow()
+{
+    return SeparationIndex::fromDatabase(PersonManager::instance());
+}
+}
+
 void DuplicatesFinder::doSearch()
 {
     d->matches.clear();
     d->graded.clear();
+    const SeparationIndex apart = separationsNow();
     if (d->model->rowCount() == 0) {
         qCWarning(LX_PEOPLE_CORE) << "finding duplicates on empty model!";
     }
     if (d->rule == EvidenceRule) {
-        d->graded = DuplicatesSearch::findWithEvidence(d->model, d->phoneRegion);
+        d->graded = DuplicatesSearch::findWithEvidence(d->model, d->phoneRegion, apart);
         d->matches = matchesOf(d->graded);
     } else {
-        d->matches = DuplicatesSearch::findAll(d->model);
+        d->matches = DuplicatesSearch::findAll(d->model, apart, d->groupsOnly);
     }
-    dropSeparated(&d->matches, &d->graded);
     emitResult();
 }
 
@@ -248,19 +331,18 @@ void DuplicatesFinder::doSpecificSearch()
 {
     d->matches.clear();
     d->graded.clear();
+    const SeparationIndex apart = separationsNow();
+    const QModelIndex specificIndex = d->model->indexForPersonUri(d->specificPersonUri);
     if (d->rule == EvidenceRule) {
-        const QModelIndex specificIndex = d->model->indexForPersonUri(d->specificPersonUri);
         // A URI that names no row has nothing to compare: no matches.
         if (specificIndex.isValid() && contactOf(specificIndex)) {
-            d->graded = DuplicatesSearch::findWithEvidence(d->model, d->phoneRegion, specificIndex.row());
+            d->graded = DuplicatesSearch::findWithEvidence(d->model, d->phoneRegion, apart, specificIndex.row());
             d->matches = matchesOf(d->graded);
         }
-        dropSeparated(&d->matches, &d->graded);
         emitResult();
         return;
     }
 
-    const QModelIndex specificIndex = d->model->indexForPersonUri(d->specificPersonUri);
     // A URI that names no row has no contact to compare: no matches.
     const AbstractContact::Ptr specific = contactOf(specificIndex);
     if (specific) {
@@ -268,7 +350,8 @@ void DuplicatesFinder::doSpecificSearch()
         const int rowCount = d->model->rowCount();
         for (int i = 0; i < rowCount; ++i) {
             const QModelIndex index = d->model->index(i, 0);
-            if (index.data(PersonsModel::PersonUriRole) == specificUri) {
+            const QVariant uri = index.data(PersonsModel::PersonUriRole);
+            if (uri == specificUri) {
                 continue;
             }
             const AbstractContact::Ptr contact = contactOf(index);
@@ -276,11 +359,10 @@ void DuplicatesFinder::doSpecificSearch()
                 continue;
             }
             const QList<Match::MatchReason> reasons = Match::matchAt(specific, contact);
-            if (!reasons.isEmpty()) {
+            if (!reasons.isEmpty() && (apart.isEmpty() || !apart.apart(d->specificPersonUri, uri.toString()))) {
                 d->matches.append(Match(reasons, specificIndex, index));
             }
         }
     }
-    dropSeparated(&d->matches, &d->graded);
     emitResult();
 }

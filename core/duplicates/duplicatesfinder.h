@@ -65,6 +65,18 @@ public:
     void setPhoneRegion(const QString &region);
     QString phoneRegion() const;
 
+    /**
+     * Under ExactNameRule, whether results() holds every matching pair
+     * (false, the default) or only as many pairs as make the same groups
+     * (groupMatches()): each person paired with one earlier person of its
+     * group, n − 1 matches for n persons of one name instead of
+     * n(n − 1)/2. For callers that work with groups, such as the merge
+     * dialog, on books where many persons share a name. The evidence rule
+     * always gives every pair it suggests. Call it before start().
+     */
+    void setGroupsOnly(bool groupsOnly);
+    bool groupsOnly() const;
+
     /// The matches of the last search.
     QList<Match> results() const;
 

@@ -1,14 +1,21 @@
 #include "matchessolver.h"
 
 #include "core_debug.h"
+#include "disjointsets_p.h"
+#include "matchgroup.h"
 #include "personmanager.h"
+#include "personmanager_p.h"
 #include "personsmodel.h"
 #include "separationindex_p.h"
+
+#include <vyi18n.h>
 
 #include <QHash>
 #include <QMetaObject>
 #include <QSet>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Sorevan;
 
@@ -17,156 +24,278 @@ namespace Sorevan
 class MatchesSolverPrivate
 {
 public:
-    QList<Match> matches;
-    // Kept for the caller's sake; everything is read through the matches' indexes.
+    // Kept for the caller's sake; the persons are read through the matches' indexes.
     PersonsModel *model = nullptr;
+    /// The person URIs of each match, read when the solver was made.
+    QList<QPair<QString, QString>> pairs;
+    /// One contact of each stored person among them: it finds the person's
+    /// contacts again after another program dissolved or renumbered it.
+    QHash<QString, QString> witnesses;
+    QList<SolvedGroup> solved;
+
+    QString currentPerson(PersonManager *manager, const QString &member, bool *changed) const;
+    /// The person each member of @p group belongs to now.
+    QHash<QString, QString> currentPersons(PersonManager *manager, const MatchGroup &group, bool *changed) const;
+    /// Merges @p group as it stands; once more, as it stands then, when another program changed it while it was merged.
+    SolvedGroup solve(PersonManager *manager, const MatchGroup &group, const SeparationIndex &apart, bool again = true) const;
 };
+}
+
+SolvedGroup::SolvedGroup()
+{
+    static const int id = qRegisterMetaType<SolvedGroup>("Sorevan::SolvedGroup");
+    Q_UNUSED(id)
+}
+
+bool SolvedGroup::operator==(const SolvedGroup &other) const
+{
+    return outcome == other.outcome && members == other.members && persons == other.persons && keptApart == other.keptApart
+        && failed == other.failed && errorText == other.errorText && changedMeanwhile == other.changedMeanwhile;
+}
+
+QString MatchesSolverPrivate::currentPerson(PersonManager *manager, const QString &member, bool *changed) const
+{
+    if (PersonUri::hasPrefix(member)) {
+        if (!manager->contactsForPersonUri(member).isEmpty()) {
+            return member;
+        }
+        // Dissolved or merged into another since the search: its contact tells where it went.
+        *changed = true;
+        const QString witness = witnesses.value(member);
+        if (witness.isEmpty()) {
+            return QString();
+        }
+        const QString person = manager->personUriForContact(witness);
+        return person.isEmpty() ? witness : person;
+    }
+    const QString person = manager->personUriForContact(member);
+    if (person.isEmpty()) {
+        return member;
+    }
+    // A person of one contact at the search, in a stored person now.
+    *changed = true;
+    return person;
 }
 
 namespace
 {
 /**
- * The groups of one run. A group's key is the URI of one of its members;
- * the representative table maps the other members to it. A key is found
- * through the group table itself, so a group's key that reappears in a later
- * match stays in its own group instead of starting a second one.
+ * The members of one group joined pair by pair, as the database stands now,
+ * never joining two parts that hold persons recorded as not the same.
  */
-class Grouping
+class SeparatedParts
 {
 public:
-    explicit Grouping(const SeparationIndex &apart)
+    explicit SeparatedParts(const SeparationIndex &apart)
         : m_apart(apart)
     {
     }
 
-    void add(const QString &uriA, const QString &uriB)
+    int idOf(const QString &person)
     {
-        const QString keyA = groupOf(uriA);
-        const QString keyB = groupOf(uriB);
-        if (!m_apart.isEmpty() && (keyA.isNull() || keyA != keyB)) {
-            // Also through a chain: the match must not join the group of
-            // one person to a group holding someone it is kept apart from.
-            QString x;
-            QString y;
-            if (m_apart.apart(membersOf(uriA, keyA), membersOf(uriB, keyB), &x, &y)) {
-                qCWarning(LX_PEOPLE_CORE) << "Skipping a match that would join persons recorded as not the same person:" << uriA << uriB
-                                          << "(" << x << "and" << y << ")";
-                return;
-            }
+        auto it = m_ids.find(person);
+        if (it == m_ids.end()) {
+            it = m_ids.insert(person, m_sets.add());
+            m_persons.append({person});
+            m_order.append(person);
         }
-        if (keyA.isNull() && keyB.isNull()) {
-            createGroup(uriB);
-            addMember(uriB, uriB);
-            addMember(uriB, uriA);
-            representative.insert(uriA, uriB);
-        } else if (keyA.isNull() || keyB.isNull()) {
-            const bool bKnown = !keyB.isNull();
-            const QString &known = bKnown ? uriB : uriA;
-            const QString &unknown = bKnown ? uriA : uriB;
-            const QString key = bKnown ? keyB : keyA;
-            addMember(key, known);
-            addMember(key, unknown);
-            representative.insert(unknown, key);
-            if (known != key) {
-                representative.insert(known, key);
-            }
-        } else if (keyA != keyB) {
-            join(keyA, keyB);
-        }
+        return *it;
     }
 
-    /// The groups, in the order they were created, each with its members in the order they joined.
-    QList<QStringList> orderedGroups() const
+    /// Joins the parts of @p a and @p b; false when they must stay apart.
+    bool join(const QString &a, const QString &b)
     {
-        QList<QStringList> result;
-        for (const QString &key : keys) {
-            const auto it = groups.constFind(key);
-            if (it != groups.constEnd()) {
-                result.append(it->ordered);
-            }
+        const int ra = m_sets.find(idOf(a));
+        const int rb = m_sets.find(idOf(b));
+        if (ra == rb) {
+            return true;
         }
-        return result;
+        if (!m_apart.isEmpty() && m_apart.apart(m_persons.at(ra), m_persons.at(rb))) {
+            return false;
+        }
+        const int root = m_sets.unite(ra, rb);
+        const int other = root == ra ? rb : ra;
+        m_persons[root].unite(m_persons.at(other));
+        m_persons[other].clear();
+        return true;
     }
 
-    QSet<QString> membersOf(const QStringList &group) const { return QSet<QString>(group.cbegin(), group.cend()); }
+    /// The parts, each with its persons in the order first met; the part of most persons first.
+    QList<QStringList> parts()
+    {
+        QHash<int, int> partOfRoot;
+        QList<QStringList> parts;
+        for (const QString &person : std::as_const(m_order)) {
+            const int root = m_sets.find(m_ids.value(person));
+            auto it = partOfRoot.find(root);
+            if (it == partOfRoot.end()) {
+                it = partOfRoot.insert(root, int(parts.size()));
+                parts.append(QStringList());
+            }
+            parts[*it].append(person);
+        }
+        std::stable_sort(parts.begin(), parts.end(), [](const QStringList &x, const QStringList &y) {
+            return x.size() > y.size();
+        });
+        return parts;
+    }
 
 private:
-    /// The members of the group @p key, or @p uri alone when it is in none.
-    QSet<QString> membersOf(const QString &uri, const QString &key) const
-    {
-        return key.isNull() ? QSet<QString> {uri} : groups.value(key).members;
-    }
-
     const SeparationIndex &m_apart;
-
-    struct Group
-    {
-        QSet<QString> members;
-        QStringList ordered;
-    };
-
-    /// The key of the group @p uri is in, or a null string.
-    QString groupOf(const QString &uri) const
-    {
-        const auto it = representative.constFind(uri);
-        if (it != representative.constEnd()) {
-            return it.value();
-        }
-        return groups.contains(uri) ? uri : QString();
-    }
-
-    void createGroup(const QString &key)
-    {
-        groups.insert(key, Group());
-        keys.append(key);
-    }
-
-    void addMember(const QString &key, const QString &uri)
-    {
-        Group &group = groups[key];
-        if (!group.members.contains(uri)) {
-            group.members.insert(uri);
-            group.ordered.append(uri);
-        }
-    }
-
-    // Both persons are already grouped, in different groups: the smaller
-    // group moves into the larger, so each URI moves O(log n) times at most.
-    void join(const QString &keyA, const QString &keyB)
-    {
-        QString kept = keyB;
-        QString dropped = keyA;
-        if (groups.value(keyA).members.size() > groups.value(keyB).members.size()) {
-            std::swap(kept, dropped);
-        }
-        const Group droppedGroup = groups.take(dropped);
-        Group &keptGroup = groups[kept];
-        for (const QString &uri : droppedGroup.ordered) {
-            if (!keptGroup.members.contains(uri)) {
-                keptGroup.members.insert(uri);
-                keptGroup.ordered.append(uri);
-            }
-            // Re-point every member, the dropped key included, so later
-            // matches naming any of them find the kept group.
-            if (uri != kept) {
-                representative.insert(uri, kept);
-            }
-        }
-        representative.remove(kept);
-    }
-
-    QHash<QString, QString> representative;
-    QHash<QString, Group> groups;
-    QStringList keys;
+    DisjointSets m_sets;
+    QHash<QString, int> m_ids;
+    QList<QSet<QString>> m_persons;
+    QStringList m_order;
 };
+
+/// Whether any two of @p persons are kept apart.
+bool keepsApart(const SeparationIndex &apart, const QStringList &persons)
+{
+    for (qsizetype i = 0; i < persons.size() && !apart.isEmpty(); ++i) {
+        for (qsizetype j = i + 1; j < persons.size(); ++j) {
+            if (apart.apart(persons.at(i), persons.at(j))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// The order a merge request takes: stored persons first, so that one of them (the first met) survives.
+QStringList mergeOrder(QStringList persons)
+{
+    std::stable_partition(persons.begin(), persons.end(), [](const QString &uri) {
+        return PersonUri::hasPrefix(uri);
+    });
+    return persons;
+}
+}
+
+QHash<QString, QString> MatchesSolverPrivate::currentPersons(PersonManager *manager, const MatchGroup &group, bool *changed) const
+{
+    QHash<QString, QString> current;
+    for (const QString &member : group.persons) {
+        current.insert(member, currentPerson(manager, member, changed));
+    }
+    return current;
+}
+
+SolvedGroup MatchesSolverPrivate::solve(PersonManager *manager, const MatchGroup &group, const SeparationIndex &apart, bool again) const
+{
+    SolvedGroup result;
+    result.members = group.persons;
+
+    const QHash<QString, QString> current = currentPersons(manager, group, &result.changedMeanwhile);
+    SeparatedParts parts(apart);
+    bool refused = false;
+    QSet<QString> failed;
+    for (const QString &member : group.persons) {
+        const QString person = current.value(member);
+        if (person.isEmpty()) {
+            // A person that is gone with all its contacts.
+            failed.insert(member);
+        } else {
+            parts.idOf(person);
+        }
+    }
+    bool databaseFailed = false;
+    for (qsizetype position : group.pairs) {
+        const QString a = current.value(pairs.at(position).first);
+        const QString b = current.value(pairs.at(position).second);
+        if (!a.isEmpty() && !b.isEmpty() && !parts.join(a, b)) {
+            refused = true;
+        }
+    }
+
+    // How many members each person now stands for: one that stands for
+    // several is a person already (merged meanwhile).
+    QHash<QString, int> membersOf;
+    for (const QString &member : group.persons) {
+        ++membersOf[current.value(member)];
+    }
+    // The person each part became.
+    QHash<QString, QString> personOfPart;
+    const QList<QStringList> split = parts.parts();
+    for (const QStringList &part : split) {
+        QString person;
+        if (part.size() == 1) {
+            // Nothing to ask of the database: the members are one person
+            // already, or this is a member kept apart from all the others.
+            if (membersOf.value(part.first()) < 2) {
+                continue;
+            }
+            person = part.first();
+        } else {
+            person = manager->mergeContacts(mergeOrder(part));
+            if (person.isEmpty() && again) {
+                // Another program merged a contact of the request, or kept
+                // two of them apart, between reading the group and merging
+                // it: take the group as it stands now.
+                bool ignored = false;
+                const SeparationIndex now = SeparationIndex::fromDatabase(manager);
+                if (currentPersons(manager, group, &ignored) != current || keepsApart(now, part)) {
+                    SolvedGroup retried = solve(manager, group, now, false);
+                    retried.changedMeanwhile = true;
+                    return retried;
+                }
+            }
+            if (person.isEmpty()) {
+                databaseFailed = true;
+                qCWarning(LX_PEOPLE_CORE) << "error: failing to merge contacts: " << QSet<QString>(part.cbegin(), part.cend());
+                for (const QString &member : group.persons) {
+                    if (part.contains(current.value(member))) {
+                        failed.insert(member);
+                    }
+                }
+                continue;
+            }
+        }
+        for (const QString &p : part) {
+            personOfPart.insert(p, person);
+        }
+        result.persons.append(person);
+    }
+
+    const QString main = result.persons.value(0);
+    for (const QString &member : group.persons) {
+        if (failed.contains(member)) {
+            result.failed.append(member);
+            continue;
+        }
+        if (main.isEmpty() || personOfPart.value(current.value(member)) != main) {
+            result.keptApart.append(member);
+        }
+    }
+    if (!result.failed.isEmpty()) {
+        result.outcome = SolvedGroup::Failed;
+        result.errorText = !databaseFailed ? i18nc("@info", "A person of the group is no longer in the persons database.")
+                                           : i18nc("@info", "The persons database did not merge them; it may be busy or read-only.");
+    } else if (refused || !result.keptApart.isEmpty()) {
+        result.outcome = SolvedGroup::KeptApart;
+        qCDebug(LX_PEOPLE_CORE) << "Kept apart, as recorded as not the same person:" << result.keptApart << "from" << main;
+    }
+    return result;
 }
 
 MatchesSolver::MatchesSolver(const QList<Match> &matches, PersonsModel *model, QObject *parent)
     : VyJob(parent)
     , d(new MatchesSolverPrivate)
 {
-    d->matches = matches;
     d->model = model;
+    // The persons are read now, while the indexes are fresh: once other
+    // programs' changes move rows, an index may name no row any more.
+    d->pairs.reserve(matches.size());
+    PersonManager *const manager = PersonManager::instance();
+    for (const Match &match : matches) {
+        const QString a = match.lowerIndex.data(PersonsModel::PersonUriRole).toString();
+        const QString b = match.upperIndex.data(PersonsModel::PersonUriRole).toString();
+        d->pairs.append({a, b});
+        for (const QString &uri : {a, b}) {
+            if (PersonUri::hasPrefix(uri) && !d->witnesses.contains(uri)) {
+                d->witnesses.insert(uri, manager->contactsForPersonUri(uri).value(0));
+            }
+        }
+    }
 }
 
 MatchesSolver::~MatchesSolver() = default;
@@ -176,26 +305,27 @@ void MatchesSolver::start()
     QMetaObject::invokeMethod(this, &MatchesSolver::startMatching, Qt::QueuedConnection);
 }
 
+QList<SolvedGroup> MatchesSolver::solvedGroups() const
+{
+    return d->solved;
+}
+
 void MatchesSolver::startMatching()
 {
-    // Decisions that two people are not the same hold through every chain of matches.
-    const SeparationIndex apart = SeparationIndex::fromDatabase(PersonManager::instance());
-    Grouping grouping(apart);
-    for (const Match &match : std::as_const(d->matches)) {
-        const QString uriA = match.lowerIndex.data(PersonsModel::PersonUriRole).toString();
-        const QString uriB = match.upperIndex.data(PersonsModel::PersonUriRole).toString();
-        grouping.add(uriA, uriB);
-    }
-    // The matches' persistent indexes are not needed any more; every one
-    // held costs the model work on each row the merges move.
-    d->matches.clear();
-
     PersonManager *const manager = PersonManager::instance();
-    const QList<QStringList> groups = grouping.orderedGroups();
-    for (const QStringList &group : groups) {
-        if (manager->mergeContacts(group).isEmpty()) {
-            qCWarning(LX_PEOPLE_CORE) << "error: failing to merge contacts: " << grouping.membersOf(group);
-        }
+    // Decisions that two people are not the same hold through every chain of matches.
+    const SeparationIndex apart = SeparationIndex::fromDatabase(manager);
+    const QList<MatchGroup> groups = groupPairs(d->pairs);
+    d->solved.clear();
+    d->solved.reserve(groups.size());
+    int failures = 0;
+    for (const MatchGroup &group : groups) {
+        d->solved.append(d->solve(manager, group, apart));
+        failures += d->solved.constLast().outcome == SolvedGroup::Failed;
+    }
+    if (failures > 0) {
+        setError(UserDefinedError);
+        setErrorText(i18nc("@info", "%1 of %2 groups of duplicates could not be merged.", failures, int(groups.size())));
     }
     emitResult();
 }

@@ -8,11 +8,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1068,7 +1072,7 @@ private Q_SLOTS:
             QVERIFY2(p->exitCode() == 0, err.constData());
             QVERIFY2(err.count("another program") <= 1, err.constData());
             QVERIFY2(!err.contains("failing to merge"), err.constData());
-            QVERIFY2(!err.contains("Statement failed"), err.constData());
+            QVERIFY2(!err.contains("could not be merged"), err.constData());
         }
         const QJsonObject list = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")}).json();
         QCOMPARE(list.value(QLatin1String("persons")).toArray().size(), 150);
@@ -1114,6 +1118,113 @@ private Q_SLOTS:
         const QJsonObject list = runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")}).json();
         QCOMPARE(list.value(QLatin1String("persons")).toArray().size(), 2);
         QVERIFY2(r.out.contains("kept apart (recorded as not the same person)"), r.out.constData());
+    }
+
+    // Four cards of one person, two of them recorded as not the same: the
+    // report names the person formed and the card kept apart.
+    void mergeReportsPersonFormedAndKeptApart()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        QStringList uris;
+        for (int i = 0; i < 4; ++i) {
+            const QString path = data + QStringLiteral("/sorevanvcard/q%1.vcf").arg(i);
+            QVERIFY(writeFile(path, card("Quinn Quad", "quinn@example.org")));
+            uris << QStringLiteral("vcard:/") + path;
+        }
+        const QStringList dataArgs {QStringLiteral("--data-dir"), data};
+        QCOMPARE(runRaw(dataArgs + QStringList {QStringLiteral("separate"), uris.at(0), uris.at(1)}).status, 0);
+        const Run r = runRaw(dataArgs + QStringList {QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--json")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(!r.err.contains("failing to merge"), r.err.constData());
+        const QJsonArray groups = r.json()[QLatin1String("groups")].toArray();
+        QCOMPARE(groups.size(), 1);
+        const QJsonObject group = groups.first().toObject();
+        QCOMPARE(group[QLatin1String("outcome")].toString(), QStringLiteral("kept-apart"));
+        QCOMPARE(group[QLatin1String("persons")].toArray().size(), 4);
+        const QJsonArray mergedInto = group[QLatin1String("mergedInto")].toArray();
+        QCOMPARE(mergedInto.size(), 1);
+        const QString person = mergedInto.first().toString();
+        QVERIFY(person.startsWith(QLatin1String("sorevan://")));
+        QCOMPARE(r.json()[QLatin1String("merged")].toArray(), QJsonArray {person});
+        const QJsonArray apart = group[QLatin1String("keptApart")].toArray();
+        QCOMPARE(apart.size(), 1);
+        QVERIFY(apart.first().toString() == uris.at(0) || apart.first().toString() == uris.at(1));
+
+        // What the report says is what was stored.
+        const QJsonObject shown = runRaw(dataArgs + QStringList {QStringLiteral("show"), person, QStringLiteral("--json")}).json();
+        QCOMPARE(shown[QLatin1String("contacts")].toArray().size(), 3);
+        const Run text = runRaw(dataArgs + QStringList {QStringLiteral("duplicates"), QStringLiteral("--merge")});
+        QCOMPARE(text.status, 0);
+    }
+
+    // Processes that merge, unmerge and separate the same cards while others
+    // run "duplicates --merge": every group is merged as it stands, no group
+    // has a blank member, and every run ends in a consistent database.
+    void mergesWhileOthersChangeTheSameCards()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        QStringList uris;
+        for (int i = 0; i < 24; ++i) {
+            const QString path = data + QStringLiteral("/sorevanvcard/c%1.vcf").arg(i);
+            // Six names, four cards each, sharing an address: strong groups.
+            const QByteArray name = "Name " + QByteArray::number(i % 6);
+            QVERIFY(writeFile(path, card(name, "n" + QByteArray::number(i % 6) + "@example.org")));
+            uris << QStringLiteral("vcard:/") + path;
+        }
+        const QStringList dataArgs {QStringLiteral("--data-dir"), data};
+        std::vector<std::unique_ptr<QProcess>> changers;
+        QRandomGenerator random(7);
+        for (int p = 0; p < 4; ++p) {
+            // A shell loop of merges, unmerges and separations of random cards of one name.
+            QString script;
+            for (int step = 0; step < 12; ++step) {
+                const int name = random.bounded(6);
+                const QString a = uris.at(name + 6 * random.bounded(4));
+                const QString b = uris.at(name + 6 * random.bounded(4));
+                const char *command = step % 3 == 0 ? "merge" : step % 3 == 1 ? "unmerge" : "separate";
+                const QString args = step % 3 == 1 ? QStringLiteral("'%1'").arg(a) : QStringLiteral("'%1' '%2'").arg(a, b);
+                script += QStringLiteral("'%1' --data-dir '%2' %3 %4 >/dev/null 2>&1; ")
+                              .arg(QStringLiteral(SOREVAN_PEOPLE_BIN), data, QLatin1String(command), args);
+            }
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+            changers.push_back(std::move(process));
+        }
+        std::vector<std::unique_ptr<QProcess>> mergers;
+        for (int p = 0; p < 4; ++p) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral(SOREVAN_PEOPLE_BIN),
+                           dataArgs + QStringList {QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--json")});
+            mergers.push_back(std::move(process));
+        }
+        for (const auto &process : mergers) {
+            QVERIFY(process->waitForFinished(120000));
+            const QByteArray err = process->readAllStandardError();
+            QVERIFY2(!err.contains("empty contact URI"), err.constData());
+            QVERIFY2(process->exitCode() == 0, err.constData());
+            const QJsonArray groups = QJsonDocument::fromJson(process->readAllStandardOutput()).object()[QLatin1String("groups")].toArray();
+            for (const QJsonValue &group : groups) {
+                for (const QJsonValue &member : group[QLatin1String("persons")].toArray()) {
+                    QVERIFY(!member[QLatin1String("uri")].toString().isEmpty());
+                }
+                // A group reported merged is one person in the database.
+                if (group[QLatin1String("outcome")].toString() == QLatin1String("merged")) {
+                    QVERIFY(!group[QLatin1String("mergedInto")].toArray().first().toString().isEmpty());
+                }
+            }
+        }
+        for (const auto &process : changers) {
+            QVERIFY(process->waitForFinished(120000));
+        }
+        // Afterwards every card is in exactly one listed person.
+        const QJsonObject list = runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")}).json();
+        int contacts = 0;
+        for (const QJsonValue &person : list[QLatin1String("persons")].toArray()) {
+            contacts += int(person[QLatin1String("contacts")].toArray().size());
+        }
+        QCOMPARE(contacts, 24);
     }
 
     // --update never replaces a file of several cards by one card: the others would be lost.

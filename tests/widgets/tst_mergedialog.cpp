@@ -1,6 +1,7 @@
 #include "widgetsfixture.h"
 
 #include <match.h>
+#include <matchgroup.h>
 #include <mergedelegate.h>
 #include <mergedialog.h>
 #include <personsmodel.h>
@@ -134,8 +135,8 @@ private Q_SLOTS:
         const Opened o = parts(dialog);
         QCOMPARE(topLevelNames(o.groups), (QStringList {QStringLiteral("Amy"), QStringLiteral("Mia"), QStringLiteral("Zed")}));
         QCOMPARE(o.groups->item(0)->rowCount(), 1);
-        // Three of one name: every pair is a match, all in one group.
-        QCOMPARE(o.groups->item(1)->rowCount(), 3);
+        // Three of one name: one group, a child for each of the two others.
+        QCOMPARE(o.groups->item(1)->rowCount(), 2);
         QCOMPARE(o.groups->item(2)->rowCount(), 1);
 
         const QStandardItem *group = o.groups->item(2);
@@ -160,22 +161,44 @@ private Q_SLOTS:
         QCOMPARE(match.upperIndex.data(PersonsModel::PersonUriRole).toString(), uri(QStringLiteral("4")));
     }
 
-    void fourOfOneNameMakeOneGroupOfSix()
+    // Groups are the unit: one row per group and one child per other person
+    // (never one per pair), whose matches alone make the whole group.
+    void groupsNotPairsAreTheUnit_data()
     {
-        addPersons({QStringLiteral("Quad"), QStringLiteral("Quad"), QStringLiteral("Quad"), QStringLiteral("Quad")});
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("four of one name") << QStringList {"Quad", "Quad", "Quad", "Quad"} << QStringList {"Quad:3"};
+        QTest::newRow("two names, interleaved") << QStringList {"Ann", "Bo", "Ann", "Bo", "Ann", "Cy"} << QStringList {"Ann:2", "Bo:1"};
+    }
+
+    void groupsNotPairsAreTheUnit()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, groups);
+        addPersons(names);
         PersonsModel model;
         MergeDialog dialog;
         QVERIFY(searched(dialog, model));
         const Opened o = parts(dialog);
-        QCOMPARE(o.groups->rowCount(), 1);
-        const QStandardItem *group = o.groups->item(0);
-        QList<int> upperRows;
-        for (int i = 0; i < group->rowCount(); ++i) {
-            const Match match = group->child(i)->data(MergeDialog::MatchRole).value<Match>();
-            QCOMPARE(match.lowerIndex.row() <= 2, true);
-            upperRows << match.upperIndex.row();
+        QStringList shown;
+        for (int row = 0; row < o.groups->rowCount(); ++row) {
+            const QStandardItem *group = o.groups->item(row);
+            shown << group->text() + QLatin1Char(':') + QString::number(group->rowCount());
+            QList<Match> matches;
+            QSet<QString> persons {group->text()};
+            QSet<int> rows;
+            for (int i = 0; i < group->rowCount(); ++i) {
+                const Match match = group->child(i)->data(MergeDialog::MatchRole).value<Match>();
+                matches << match;
+                rows << match.lowerIndex.row() << match.upperIndex.row();
+            }
+            // Every person of the group once, and the children's matches join them all.
+            QCOMPARE(rows.size(), group->rowCount() + 1);
+            const QList<MatchGroup> joined = groupMatches(matches);
+            QCOMPARE(joined.size(), 1);
+            QCOMPARE(joined.first().persons.size(), group->rowCount() + 1);
         }
-        QCOMPARE(upperRows, (QList<int> {1, 2, 2, 3, 3, 3}));
+        QCOMPARE(shown, groups);
     }
 
     void noDuplicates()

@@ -4,7 +4,10 @@
 #include <personsmodel.h>
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <memory>
@@ -60,20 +63,36 @@ class MatchesSolverTest : public QObject
 private:
     QTemporaryDir m_dir;
 
-    /// Runs the solver to its end; checks that nothing was merged before the event loop ran.
-    static void run(const QList<Match> &matches, PersonsModel *model)
+    struct Solved
     {
+        QList<SolvedGroup> groups;
+        int error = -1;
+        QString errorText;
+    };
+
+    /// Runs the solver to its end; checks that nothing was merged before the event loop ran.
+    static Solved run(const QList<Match> &matches, PersonsModel *model)
+    {
+        Solved solved;
         QSignalSpy added(PersonManager::instance(), &PersonManager::contactAddedToPerson);
         auto *solver = new MatchesSolver(matches, model);
         QPointer<MatchesSolver> guard(solver);
         QSignalSpy finished(solver, &VyJob::finished);
         QSignalSpy result(solver, &VyJob::result);
+        QObject::connect(solver, &VyJob::result, [&solved](VyJob *job) {
+            solved.groups = static_cast<MatchesSolver *>(job)->solvedGroups();
+            solved.error = job->error();
+            solved.errorText = job->errorText();
+        });
         solver->start();
-        QCOMPARE(added.count(), 0);
-        QCOMPARE(result.count(), 0);
-        QTRY_COMPARE(result.count(), 1);
-        QCOMPARE(finished.count(), 1);
-        QTRY_VERIFY(guard.isNull());
+        [&] {
+            QCOMPARE(added.count(), 0);
+            QCOMPARE(result.count(), 0);
+            QTRY_COMPARE(result.count(), 1);
+            QCOMPARE(finished.count(), 1);
+            QTRY_VERIFY(guard.isNull());
+        }();
+        return solved;
     }
 
     static QList<Match> matchesOf(const PersonsModel &model, const QString &pairs)
@@ -150,8 +169,19 @@ private Q_SLOTS:
         PersonsModel model;
         QCOMPARE(model.rowCount(), 8);
         QSignalSpy added(PersonManager::instance(), &PersonManager::contactAddedToPerson);
-        run(matchesOf(model, pairs), &model);
+        const Solved solved = run(matchesOf(model, pairs), &model);
         QCOMPARE(storedGroups(), groupsOf(groups));
+        // Each group says which person it became.
+        QCOMPARE(solved.error, 0);
+        QCOMPARE(solved.groups.size(), groups.isEmpty() ? 0 : groups.count(QLatin1Char('|')) + 1);
+        for (const SolvedGroup &group : solved.groups) {
+            QCOMPARE(group.outcome, SolvedGroup::Merged);
+            QCOMPARE(group.persons.size(), 1);
+            for (const QString &member : group.members) {
+                QCOMPARE(PersonManager::instance()->personUriForContact(member), group.person());
+            }
+            QVERIFY(group.keptApart.isEmpty() && group.failed.isEmpty() && !group.changedMeanwhile);
+        }
         // One merge per group: every merged contact was added exactly once.
         QCOMPARE(added.count(), groups.isEmpty() ? 0 : groups.count(QLatin1Char(',')) + groups.count(QLatin1Char('|')) + 1);
         // The model follows: one row per person.
@@ -175,15 +205,96 @@ private Q_SLOTS:
         QVERIFY(survivor == first || survivor == second);
     }
 
-    void failedGroupDoesNotStopTheOthers()
+    // Indexes that name no row any more join nothing: no blank member is
+    // ever asked to merge.
+    void invalidIndexesMakeNoMember()
     {
         PersonsModel model;
-        // Two invalid indexes name the same (empty) person: a group of one, which cannot be merged.
         const QList<Match> matches {Match({Match::NameMatch}, QPersistentModelIndex(), QPersistentModelIndex()),
+                                    Match({Match::NameMatch}, model.index(0, 0), QPersistentModelIndex()),
                                     Match({Match::NameMatch}, model.index(0, 0), model.index(1, 0))};
-        QTest::ignoreMessage(QtWarningMsg, "error: failing to merge contacts:  QSet(\"\")");
-        run(matches, &model);
+        const Solved solved = run(matches, &model);
         QCOMPARE(storedGroups(), groupsOf(QStringLiteral("0,1")));
+        QCOMPARE(solved.groups.size(), 1);
+        QCOMPARE(solved.groups.first().members, (QStringList {uri(0), uri(1)}));
+    }
+
+    // Another program merged and dissolved persons between the search and
+    // the merge: each group is merged as it stands, and says so.
+    void groupsChangedMeanwhile()
+    {
+        const QString stored = PeopleFixture::merge({uri(4), uri(5)});
+        PersonsModel model;
+        const auto row = [&model](const QString &person) {
+            return QPersistentModelIndex(model.indexForPersonUri(person));
+        };
+        const QList<Match> matches {
+            Match({Match::NameMatch}, row(uri(0)), row(uri(1))),
+            Match({Match::NameMatch}, row(uri(2)), row(uri(3))),
+            Match({Match::NameMatch}, row(stored), row(uri(6))),
+        };
+        auto *solver = new MatchesSolver(matches, &model);
+        {
+            // A second process's view of the same file.
+            PersonManager other(m_dir.filePath(QStringLiteral("persondb")));
+            QVERIFY(!other.mergeContacts({uri(0), uri(1)}).isEmpty());
+            QVERIFY(!other.mergeContacts({uri(2), uri(7)}).isEmpty());
+            QVERIFY(other.unmergeContact(stored));
+            QVERIFY(!other.mergeContacts({uri(4), uri(5)}).isEmpty());
+        }
+        QList<SolvedGroup> solved;
+        connect(solver, &VyJob::result, this, [&solved, solver] {
+            solved = solver->solvedGroups();
+        });
+        QSignalSpy result(solver, &VyJob::result);
+        solver->start();
+        QVERIFY(result.wait());
+        QCOMPARE(solved.size(), 3);
+        for (const SolvedGroup &group : std::as_const(solved)) {
+            QCOMPARE(group.outcome, SolvedGroup::Merged);
+            QVERIFY(group.changedMeanwhile);
+        }
+        // 0 and 1 were one person already; 3 joined the person 2 is in now;
+        // 6 joined the person 4 and 5 were made again.
+        QCOMPARE(storedGroups(), groupsOf(QStringLiteral("0,1|2,3,7|4,5,6")));
+        QCOMPARE(solved.at(0).person(), PersonManager::instance()->personUriForContact(uri(0)));
+        QCOMPARE(solved.at(2).person(), PersonManager::instance()->personUriForContact(uri(6)));
+    }
+
+    // A database that cannot take the merge (another connection holds the
+    // write lock) fails the group, and the job says so.
+    void failedMergeSetsTheError()
+    {
+        PersonsModel model;
+        const QList<Match> matches = matchesOf(model, QStringLiteral("0-1"));
+        auto *solver = new MatchesSolver(matches, &model);
+        QList<SolvedGroup> solved;
+        int error = 0;
+        connect(solver, &VyJob::result, this, [&] {
+            solved = solver->solvedGroups();
+            error = solver->error();
+        });
+        QSignalSpy result(solver, &VyJob::result);
+        {
+            QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
+            blocker.setDatabaseName(m_dir.filePath(QStringLiteral("persondb")));
+            blocker.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+            QVERIFY(blocker.open());
+            QSqlQuery lock(blocker);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failing to merge contacts")));
+            solver->start();
+            QVERIFY(result.wait(20000));
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+        QCOMPARE(error, int(VyJob::UserDefinedError));
+        QCOMPARE(solved.size(), 1);
+        QCOMPARE(solved.first().outcome, SolvedGroup::Failed);
+        QCOMPARE(solved.first().failed, (QStringList {uri(0), uri(1)}));
+        QVERIFY(!solved.first().errorText.isEmpty());
+        QVERIFY(storedGroups().isEmpty());
     }
 };
 

@@ -1,14 +1,16 @@
 // "Not the same person" decisions in the duplicates machinery: the finder
 // never proposes a separated pair, under either rule and for one person as
 // for all; the solver never joins one, neither directly nor through a chain
-// of matches.
+// of matches, and reports the members it kept apart.
 
 #include "../persons/peoplefixture.h"
 
 #include <duplicatesfinder.h>
 #include <matchessolver.h>
+#include <matchgroup.h>
 #include <personsmodel.h>
 
+#include <QMetaEnum>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -31,9 +33,10 @@ QString pairsOf(const QList<Match> &matches)
     return pairs.join(QLatin1Char(' '));
 }
 
-QList<Match> find(PersonsModel *model, DuplicatesFinder::Rule rule, const QString &specific = QString())
+QList<Match> find(PersonsModel *model, DuplicatesFinder::Rule rule, const QString &specific = QString(), bool groupsOnly = false)
 {
     auto *finder = new DuplicatesFinder(model);
+    finder->setGroupsOnly(groupsOnly);
     finder->setRule(rule);
     finder->setSpecificPerson(specific);
     QList<Match> results;
@@ -134,24 +137,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("pairs");
         QTest::addColumn<QString>("groups");
+        QTest::addColumn<QString>("outcomes");
 
-        // p0 and p1 are kept apart.
+        // p0 and p1 are kept apart. Outcomes: one per group of the matches,
+        // the members kept apart after the colon.
         QTest::newRow("direct") << "0-1 2-3"
-                                << "2,3";
+                                << "2,3"
+                                << "KeptApart:0,1 Merged:";
         QTest::newRow("through a chain") << "0-2 2-1"
-                                         << "0,2";
+                                         << "0,2"
+                                         << "KeptApart:1";
         QTest::newRow("through a longer chain") << "0-2 2-3 3-4 4-1"
-                                                << "0,2,3,4";
+                                                << "0,2,3,4"
+                                                << "KeptApart:1";
         QTest::newRow("joining two groups") << "0-2 1-3 2-3"
-                                            << "0,2|1,3";
+                                            << "0,2|1,3"
+                                            << "KeptApart:1,3";
         QTest::newRow("unrelated pairs still merge") << "2-3 3-4"
-                                                     << "2,3,4";
+                                                     << "2,3,4"
+                                                     << "Merged:";
     }
 
     void solverKeepsSeparatedPersonsApart()
     {
         QFETCH(QString, pairs);
         QFETCH(QString, groups);
+        QFETCH(QString, outcomes);
 
         QVERIFY(PersonManager::instance()->separateContacts(uri(0), uri(1)));
         PersonsModel model;
@@ -163,13 +174,71 @@ private Q_SLOTS:
         auto *solver = new MatchesSolver(matches, &model);
         QPointer<MatchesSolver> guard(solver);
         QSignalSpy result(solver, &VyJob::result);
-        if (pairs.contains(QLatin1String("1"))) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not the same person")));
-        }
+        QList<SolvedGroup> solved;
+        int error = -1;
+        connect(solver, &VyJob::result, this, [&] {
+            solved = solver->solvedGroups();
+            error = solver->error();
+        });
         solver->start();
         QTRY_COMPARE(result.count(), 1);
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(storedGroups(), groups);
+        // Keeping apart is what the user decided: no failure.
+        QCOMPARE(error, 0);
+        QStringList described;
+        for (const SolvedGroup &group : std::as_const(solved)) {
+            QStringList apart;
+            for (const QString &member : group.keptApart) {
+                apart << member.mid(member.lastIndexOf(QLatin1Char('p')) + 1);
+            }
+            described << QString::fromLatin1(QMetaEnum::fromType<SolvedGroup::Outcome>().valueToKey(group.outcome)) + QLatin1Char(':')
+                    + apart.join(QLatin1Char(','));
+            // Every member kept apart is a person of its own or of its own part.
+            for (const QString &member : group.keptApart) {
+                QVERIFY(group.person().isEmpty() || PersonManager::instance()->personUriForContact(member) != group.person());
+            }
+        }
+        QCOMPARE(described.join(QLatin1Char(' ')), outcomes);
+    }
+
+    // Asking for groups only gives the same groups as every pair, with n - 1
+    // matches for a group of n, also when decisions split a name's persons.
+    void groupsOnlyMakesTheSameGroups_data()
+    {
+        QTest::addColumn<QString>("separations");
+        QTest::newRow("none") << "";
+        QTest::newRow("first from second") << "0-1";
+        QTest::newRow("first from all") << "0-1 0-2 0-3 0-4";
+        QTest::newRow("two halves") << "0-2 0-3 1-2 1-3 0-4 1-4";
+        QTest::newRow("a later one from all") << "3-0 3-1 3-2 3-4";
+    }
+
+    void groupsOnlyMakesTheSameGroups()
+    {
+        QFETCH(QString, separations);
+        for (const QString &pair : separations.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            QVERIFY(PersonManager::instance()->separateContacts(uri(pair.left(1).toInt()), uri(pair.right(1).toInt())));
+        }
+        PersonsModel model;
+        const QList<Match> every = find(&model, DuplicatesFinder::ExactNameRule);
+        const QList<Match> fewest = find(&model, DuplicatesFinder::ExactNameRule, QString(), true);
+        const auto sortedGroups = [](const QList<Match> &matches) {
+            QStringList groups;
+            for (MatchGroup group : groupMatches(matches)) {
+                group.persons.sort();
+                groups << group.persons.join(QLatin1Char(','));
+            }
+            groups.sort();
+            return groups;
+        };
+        QCOMPARE(sortedGroups(fewest), sortedGroups(every));
+        qsizetype members = 0;
+        const QList<MatchGroup> groups = groupMatches(fewest);
+        for (const MatchGroup &group : groups) {
+            members += group.persons.size();
+        }
+        QCOMPARE(fewest.size(), members - groups.size());
     }
 };
 

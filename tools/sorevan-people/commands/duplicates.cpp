@@ -1,7 +1,6 @@
 #include "duplicates.h"
 #include "commands.h"
 
-#include "../duplicategroups.h"
 #include "../jobrunner.h"
 #include "../output.h"
 #include "../session.h"
@@ -10,13 +9,12 @@
 #include <gradedmatch.h>
 #include <match.h>
 #include <matchessolver.h>
-#include <merging.h>
-#include <personmanager.h>
+#include <matchgroup.h>
 #include <personsmodel.h>
+#include <solvedgroup.h>
 
 #include <QJsonArray>
 #include <QMetaEnum>
-#include <QSet>
 
 #include <algorithm>
 
@@ -33,6 +31,8 @@ QList<Sorevan::Match> findMatches(PersonsModel *model)
 {
     QList<Sorevan::Match> matches;
     auto *finder = new Sorevan::DuplicatesFinder(model);
+    // Groups are all the tool shows and merges.
+    finder->setGroupsOnly(true);
     QObject::connect(finder, &VyJob::result, [&matches](VyJob *job) {
         matches = static_cast<Sorevan::DuplicatesFinder *>(job)->results();
     });
@@ -83,20 +83,24 @@ QJsonObject pairToJson(const Sorevan::GradedMatch &pair)
     };
 }
 
-/// The graded pairs of each group (a pair belongs to the group of its lower person).
-QList<QList<Sorevan::GradedMatch>> pairsOfGroups(const QList<QStringList> &groups, const QList<Sorevan::GradedMatch> &graded)
+/// The persons of each group.
+QList<QStringList> personsOf(const QList<Sorevan::MatchGroup> &groups)
 {
-    QHash<QString, int> groupOf;
-    for (int g = 0; g < groups.size(); ++g) {
-        for (const QString &uri : groups.at(g)) {
-            groupOf.insert(uri, g);
-        }
+    QList<QStringList> persons;
+    persons.reserve(groups.size());
+    for (const Sorevan::MatchGroup &group : groups) {
+        persons.append(group.persons);
     }
+    return persons;
+}
+
+/// The graded pairs of each group.
+QList<QList<Sorevan::GradedMatch>> pairsOfGroups(const QList<Sorevan::MatchGroup> &groups, const QList<Sorevan::GradedMatch> &graded)
+{
     QList<QList<Sorevan::GradedMatch>> pairs(groups.size());
-    for (const Sorevan::GradedMatch &pair : graded) {
-        const auto it = groupOf.constFind(uriOf(pair.match.lowerIndex));
-        if (it != groupOf.cend()) {
-            pairs[*it].append(pair);
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        for (qsizetype position : groups.at(g).pairs) {
+            pairs[g].append(graded.at(position));
         }
     }
     return pairs;
@@ -111,8 +115,8 @@ bool isStrongGroup(const QStringList &group, const QList<Sorevan::GradedMatch> &
             strong.append(pair.match);
         }
     }
-    const QList<QStringList> joined = groupMatches(strong);
-    return joined.size() == 1 && joined.first().size() == group.size();
+    const QList<Sorevan::MatchGroup> joined = Sorevan::groupMatches(strong);
+    return joined.size() == 1 && joined.first().persons.size() == group.size();
 }
 
 QJsonArray groupsToJson(const PersonsModel *model, const QList<QStringList> &groups)
@@ -139,171 +143,108 @@ void printGroups(const PersonsModel *model, const QList<QStringList> &groups)
     out() << groups.size() << " group(s) of likely duplicates" << Qt::endl;
 }
 
+const char *outcomeName(Sorevan::SolvedGroup::Outcome outcome)
+{
+    switch (outcome) {
+    case Sorevan::SolvedGroup::Merged:
+        return "merged";
+    case Sorevan::SolvedGroup::KeptApart:
+        return "kept-apart";
+    case Sorevan::SolvedGroup::Failed:
+        break;
+    }
+    return "failed";
+}
+
+QString shownUris(const QStringList &uris)
+{
+    QStringList shown;
+    for (const QString &uri : uris) {
+        shown << terminalText(uri);
+    }
+    return shown.join(QLatin1Char(' '));
+}
+
+void printOutcome(const Sorevan::SolvedGroup &group)
+{
+    QStringList parts;
+    for (const QString &person : group.persons) {
+        parts << QStringLiteral("merged into ") + person;
+    }
+    if (!group.keptApart.isEmpty()) {
+        parts << QStringLiteral("kept apart (recorded as not the same person): ") + shownUris(group.keptApart);
+    }
+    if (!group.failed.isEmpty()) {
+        parts << QStringLiteral("not merged: ") + shownUris(group.failed) + QStringLiteral(" (") + group.errorText + QLatin1Char(')');
+    }
+    out() << parts.join(QStringLiteral("; ")) << Qt::endl;
+}
+
+QJsonObject outcomeToJson(const PersonsModel *model, const Sorevan::SolvedGroup &group, const QHash<QString, QString> &names)
+{
+    QJsonArray members;
+    for (const QString &uri : group.members) {
+        members.append(QJsonObject {{QStringLiteral("uri"), uri}, {QStringLiteral("name"), names.value(uri, personName(model, uri))}});
+    }
+    return QJsonObject {
+        {QStringLiteral("persons"), members},
+        {QStringLiteral("outcome"), QString::fromLatin1(outcomeName(group.outcome))},
+        {QStringLiteral("mergedInto"), QJsonArray::fromStringList(group.persons)},
+        {QStringLiteral("keptApart"), QJsonArray::fromStringList(group.keptApart)},
+        {QStringLiteral("failed"), QJsonArray::fromStringList(group.failed)},
+        {QStringLiteral("error"), group.errorText},
+        {QStringLiteral("changedMeanwhile"), group.changedMeanwhile},
+    };
+}
+
 /**
- * Keeps back the solver's warnings about the groups it could not merge or
- * kept apart, and the database's about contacts another program put into a
- * person meanwhile (one or two per group when a concurrent merge won the
- * race): the tool checks every group itself afterwards and reports what is
- * left, once.
+ * Merges the groups of @p matches through the matches solver, which takes
+ * each group as it stands when it merges it (another program may have
+ * merged some of the same persons meanwhile), and reports what became of
+ * each.
  */
-class SolverWarnings
+int mergeGroups(PersonsModel *model, QList<Sorevan::Match> &&matches, bool json)
 {
-public:
-    SolverWarnings() { s_previous = qInstallMessageHandler(&SolverWarnings::handle); }
-    ~SolverWarnings() { qInstallMessageHandler(s_previous); }
-    SolverWarnings(const SolverWarnings &) = delete;
-    SolverWarnings &operator=(const SolverWarnings &) = delete;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtWarningMsg && qstrcmp(context.category, "lx.people.core") == 0
-            && (message.startsWith(QLatin1String("error: failing to merge contacts"))
-                || message.startsWith(QLatin1String("Skipping a match that would join persons recorded as not the same person"))
-                || (message.startsWith(QLatin1String("Statement failed:"))
-                    && message.contains(QLatin1String("UNIQUE constraint failed: persons.contactID"))))) {
-            return;
-        }
-        s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
-/// The person each member belongs to now, through one contact of it taken before the merge.
-QSet<QString> currentPersons(const QStringList &group, const QHash<QString, QString> &contactOfMember)
-{
-    QSet<QString> persons;
-    for (const QString &uri : group) {
-        const QString contact = contactOfMember.value(uri);
-        const QString person = PersonManager::instance()->personUriForContact(contact);
-        persons.insert(person.isEmpty() ? contact : person);
-    }
-    return persons;
-}
-
-/// The one merged person of the group, or empty when its members are still apart.
-QString mergedPerson(const QSet<QString> &persons)
-{
-    if (persons.size() != 1) {
-        return QString();
-    }
-    const QString only = *persons.begin();
-    return only.startsWith(QLatin1String("sorevan://")) ? only : QString();
-}
-
-/// One contact of each member, taken before merging: it still names the member's person afterwards.
-QHash<QString, QString> contactsOfMembers(const QList<QStringList> &groups)
-{
-    QHash<QString, QString> contactOfMember;
-    for (const QStringList &group : groups) {
-        for (const QString &uri : group) {
-            contactOfMember.insert(
-                uri, uri.startsWith(QLatin1String("sorevan://")) ? PersonManager::instance()->contactsForPersonUri(uri).value(0) : uri);
-        }
-    }
-    return contactOfMember;
-}
-
-/// Merges the groups through the matches solver.
-void runSolver(PersonsModel *model, QList<Sorevan::Match> &&matches)
-{
-    const SolverWarnings warnings;
-    auto *solver = new Sorevan::MatchesSolver(matches, model, nullptr);
-    matches.clear(); // the solver has its own copy; persistent indexes cost on every row change
-    runToEnd(solver);
-}
-
-/// Where a group stands after the solver.
-struct GroupOutcome
-{
-    QString person; ///< the one person it became; empty when its members are still apart
-    bool keptApart = false; ///< members recorded as not the same person stay apart, as decided
-    bool changedMeanwhile = false; ///< merged only on a second try, after another program changed it
-};
-
-bool holdsSeparatedPersons(const QSet<QString> &persons)
-{
-    const QStringList list = persons.values();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        for (qsizetype j = i + 1; j < list.size(); ++j) {
-            if (PersonManager::instance()->areSeparated(list.at(i), list.at(j))) {
-                return true;
+    // The names as they were found: merged persons lose their rows.
+    QHash<QString, QString> names;
+    for (const Sorevan::Match &match : std::as_const(matches)) {
+        for (const QPersistentModelIndex &index : {match.lowerIndex, match.upperIndex}) {
+            const QString uri = uriOf(index);
+            if (!names.contains(uri)) {
+                names.insert(uri, index.data(PersonsModel::FormattedNameRole).toString());
             }
         }
     }
-    return false;
-}
-
-/**
- * Checks a group in the database. One the solver could not merge was
- * usually changed by another program meanwhile: what its members belong to
- * now is merged, once.
- */
-GroupOutcome settleGroup(const QStringList &group, const QHash<QString, QString> &contactOfMember)
-{
-    GroupOutcome outcome;
-    const QSet<QString> persons = currentPersons(group, contactOfMember);
-    outcome.person = mergedPerson(persons);
-    if (!outcome.person.isEmpty() || persons.size() < 2) {
-        return outcome;
-    }
-    if (holdsSeparatedPersons(persons)) {
-        outcome.keptApart = true;
-        return outcome;
-    }
-    QStringList uris = persons.values();
-    std::sort(uris.begin(), uris.end());
-    // Person URIs first, so that a stored person survives.
-    std::stable_partition(uris.begin(), uris.end(), [](const QString &u) {
-        return u.startsWith(QLatin1String("sorevan://"));
+    QList<Sorevan::SolvedGroup> solved;
+    auto *solver = new Sorevan::MatchesSolver(matches, model, nullptr);
+    matches.clear(); // the solver has read them; persistent indexes cost on every row change
+    QObject::connect(solver, &VyJob::result, [&solved](VyJob *job) {
+        solved = static_cast<Sorevan::MatchesSolver *>(job)->solvedGroups();
     });
-    outcome.person = Sorevan::mergeContacts(uris);
-    if (outcome.person.isEmpty()) {
-        outcome.person = mergedPerson(currentPersons(group, contactOfMember));
-    }
-    outcome.changedMeanwhile = !outcome.person.isEmpty();
-    return outcome;
-}
+    runToEnd(solver);
 
-void printOutcome(const QStringList &group, const GroupOutcome &outcome)
-{
-    if (!outcome.person.isEmpty()) {
-        out() << "merged into " << outcome.person << Qt::endl;
-        return;
-    }
-    QStringList shown;
-    for (const QString &uri : group) {
-        shown << terminalText(uri);
-    }
-    out() << (outcome.keptApart ? "kept apart (recorded as not the same person): " : "not merged: ") << shown.join(QLatin1Char(' '))
-          << Qt::endl;
-}
-
-int mergeGroups(PersonsModel *model, QList<Sorevan::Match> &&matches, const QList<QStringList> &groups, bool json)
-{
-    const QHash<QString, QString> contactOfMember = contactsOfMembers(groups);
-    runSolver(model, std::move(matches));
-
+    QJsonArray groups;
     QJsonArray merged;
     int failures = 0;
     int changedMeanwhile = 0;
-    for (const QStringList &group : groups) {
-        const GroupOutcome outcome = settleGroup(group, contactOfMember);
-        failures += outcome.person.isEmpty() && !outcome.keptApart;
-        changedMeanwhile += outcome.changedMeanwhile;
-        merged.append(outcome.person);
-        if (!json) {
-            printOutcome(group, outcome);
+    for (const Sorevan::SolvedGroup &group : std::as_const(solved)) {
+        failures += group.outcome == Sorevan::SolvedGroup::Failed;
+        changedMeanwhile += group.changedMeanwhile;
+        if (json) {
+            groups.append(outcomeToJson(model, group, names));
+            merged.append(group.person());
+        } else {
+            printOutcome(group);
         }
     }
     if (json) {
-        printJson({{QStringLiteral("groups"), groupsToJson(model, groups)}, {QStringLiteral("merged"), merged}});
+        printJson({{QStringLiteral("groups"), groups}, {QStringLiteral("merged"), merged}});
     }
     if (changedMeanwhile > 0) {
         warn(QStringLiteral("%1 group(s) had been changed by another program while merging; merged them as they are now")
                  .arg(changedMeanwhile));
     }
-    return failures ? fail(QStringLiteral("%1 of %2 group(s) could not be merged").arg(failures).arg(groups.size())) : ExitSuccess;
+    return failures ? fail(QStringLiteral("%1 of %2 group(s) could not be merged").arg(failures).arg(solved.size())) : ExitSuccess;
 }
 }
 
@@ -346,8 +287,9 @@ int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
     for (const Sorevan::GradedMatch &pair : graded) {
         matches.append(pair.match);
     }
-    const QList<QStringList> groups = groupMatches(matches);
-    QList<QList<Sorevan::GradedMatch>> pairs = pairsOfGroups(groups, graded);
+    const QList<Sorevan::MatchGroup> found = Sorevan::groupMatches(matches);
+    QList<QList<Sorevan::GradedMatch>> pairs = pairsOfGroups(found, graded);
+    const QList<QStringList> groups = personsOf(found);
     QList<bool> strong;
     for (int g = 0; g < groups.size(); ++g) {
         strong.append(isStrongGroup(groups.at(g), pairs.at(g)));
@@ -381,8 +323,7 @@ int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
             toSolve.append(pair.match);
         }
     }
-    const QList<QStringList> toMerge = request.all ? groups : groupMatches(toSolve);
-    if (toMerge.isEmpty()) {
+    if (toSolve.isEmpty()) {
         if (request.json) {
             printJson({{QStringLiteral("groups"), QJsonArray()}, {QStringLiteral("merged"), QJsonArray()}});
         } else {
@@ -394,7 +335,7 @@ int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
     matches.clear();
     graded.clear();
     pairs.clear();
-    return mergeGroups(model, std::move(toSolve), toMerge, request.json);
+    return mergeGroups(model, std::move(toSolve), request.json);
 }
 }
 
@@ -409,7 +350,7 @@ int findDuplicates(const DuplicatesRequest &request)
         return findWithEvidence(request, model);
     }
     QList<Sorevan::Match> matches = findMatches(model);
-    const QList<QStringList> groups = groupMatches(matches);
+    const QList<QStringList> groups = personsOf(Sorevan::groupMatches(matches));
 
     if (!request.json) {
         printGroups(model, groups);
@@ -428,7 +369,7 @@ int findDuplicates(const DuplicatesRequest &request)
         }
         return ExitSuccess;
     }
-    return mergeGroups(model, std::move(matches), groups, request.json);
+    return mergeGroups(model, std::move(matches), request.json);
 }
 
 CommandDefinition duplicatesCommand()
