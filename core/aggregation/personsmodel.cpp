@@ -551,6 +551,27 @@ QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QSt
     return contact ? contact->customProperty(key) : QVariant();
 }
 
+ContactDetails PersonsModel::details(const QModelIndex &index) const
+{
+    if (index.model() != this) {
+        return ContactDetails();
+    }
+    const MetaContact *person = d->personOfIndex(index);
+    if (!person) {
+        return ContactDetails();
+    }
+    if (index.internalId() != personRowId) {
+        return ContactDetails::fromContact(person->contacts().at(index.row()), person->contactUris().at(index.row()));
+    }
+    QList<ContactDetails> all;
+    const QStringList uris = person->contactUris();
+    const AbstractContact::List contacts = person->contacts();
+    for (qsizetype i = 0; i < contacts.size(); ++i) {
+        all << ContactDetails::fromContact(contacts.at(i), uris.at(i));
+    }
+    return ContactDetails::merged(all);
+}
+
 bool PersonsModel::isInitialized() const
 {
     return d->isInitialized;

@@ -1,6 +1,7 @@
 #ifndef SOREVAN_PERSONSMODEL_H
 #define SOREVAN_PERSONSMODEL_H
 
+#include "contactdetails.h"
 #include "lx6people_export.h"
 
 #include <QAbstractItemModel>
@@ -66,6 +67,13 @@ public:
      * the first contact that knows them). Invalid for an invalid index.
      */
     QVariant contactCustomProperty(const QModelIndex &index, const QString &key) const;
+
+    /**
+     * Every field of a contact row's contact, or of a person row's person
+     * (each value with the contacts that hold it), read from their cards now;
+     * empty for an invalid index. Nothing of it is kept in the model.
+     */
+    Q_INVOKABLE Sorevan::ContactDetails details(const QModelIndex &index) const;
 
     /// True once every data source has completed its initial fetch.
     bool isInitialized() const;

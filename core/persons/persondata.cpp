@@ -146,6 +146,23 @@ bool PersonData::setContactCustomProperty(const QString &key, const QVariant &va
     return contact && contact->setCustomProperty(key, value);
 }
 
+ContactDetails PersonData::details() const
+{
+    QList<ContactDetails> all;
+    const QStringList uris = d->metaContact.contactUris();
+    const AbstractContact::List contacts = d->metaContact.contacts();
+    for (qsizetype i = 0; i < contacts.size(); ++i) {
+        all << ContactDetails::fromContact(contacts.at(i), uris.at(i));
+    }
+    return ContactDetails::merged(all);
+}
+
+ContactDetails PersonData::contactDetails(const QString &contactUri) const
+{
+    const AbstractContact::Ptr contact = d->metaContact.contact(contactUri);
+    return contact ? ContactDetails::fromContact(contact, contactUri) : ContactDetails();
+}
+
 bool PersonData::isEditable() const
 {
     return dynamic_cast<AbstractEditableContact *>(d->metaContact.combinedContact().data()) != nullptr;

@@ -1,6 +1,7 @@
 #ifndef SOREVAN_PERSONDATA_H
 #define SOREVAN_PERSONDATA_H
 
+#include "contactdetails.h"
 #include "lx6people_export.h"
 
 #include <QObject>
@@ -35,6 +36,7 @@ class LX6PEOPLE_EXPORT PersonData : public QObject
     Q_PROPERTY(QPixmap photo READ photo NOTIFY dataChanged)
     Q_PROPERTY(QString presenceIconName READ presenceIconName NOTIFY dataChanged)
     Q_PROPERTY(bool isEditable READ isEditable CONSTANT)
+    Q_PROPERTY(Sorevan::ContactDetails details READ details NOTIFY dataChanged)
 
 public:
     /// Follows the person @p id names: a person URI or a contact URI.
@@ -60,6 +62,15 @@ public:
     QString presenceIconName() const;
     /// The person's picture, or the placeholder image.
     QPixmap photo() const;
+
+    /**
+     * Every field of the person: each contact's fields, equal values once
+     * with the contacts that hold them (ContactField::contactUris). Read
+     * from the cards when asked for; nothing is kept.
+     */
+    ContactDetails details() const;
+    /// The fields of the one contact @p contactUri of the person; empty when it holds no such contact.
+    Q_INVOKABLE Sorevan::ContactDetails contactDetails(const QString &contactUri) const;
 
     /// The value of @p key on the person's combined contact, unchanged.
     Q_INVOKABLE QVariant contactCustomProperty(const QString &key) const;

@@ -218,6 +218,34 @@ QStringList VCardProperty::components() const
     return parts;
 }
 
+QStringList VCardProperty::listValues() const
+{
+    QStringList items;
+    const QString &raw = d->data.value;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char16_t c = raw.at(i).unicode();
+        if (c == '\\') {
+            ++i;
+        } else if (c == ',') {
+            items.append(unescape(raw.mid(start, i - start)));
+            start = i + 1;
+        }
+    }
+    items.append(unescape(raw.mid(start)));
+    items.removeAll(QString());
+    return items;
+}
+
+void VCardProperty::setListValues(const QStringList &values)
+{
+    QStringList escaped;
+    escaped.reserve(values.size());
+    for (const QString &item : values)
+        escaped.append(escape(item));
+    setRawValue(escaped.join(QLatin1Char(',')));
+}
+
 void VCardProperty::setComponents(const QStringList &components)
 {
     QStringList escaped;

@@ -87,6 +87,9 @@ public:
     /// The value split at unescaped ';', each part unescaped.
     QStringList components() const;
     void setComponents(const QStringList &components);
+    /// The value split at unescaped ',' (CATEGORIES, NICKNAME), each item unescaped.
+    QStringList listValues() const;
+    void setListValues(const QStringList &values);
 
     bool isBinary() const;
     QByteArray binaryValue() const;
@@ -99,6 +102,8 @@ public:
 
 private:
     friend class Addressee;
+    friend class VCardDocument;
+    friend class VCardDocumentPrivate;
     explicit VCardProperty(const PropertyData &data);
     const PropertyData &data() const;
     QSharedDataPointer<VCardPropertyPrivate> d;

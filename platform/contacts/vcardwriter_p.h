@@ -14,9 +14,10 @@ class VCardWriter
 {
 public:
     static void write(QByteArray &out, const Addressee &addressee, VCardConverter::Version version);
+    /// One property's lines, as write() gives them.
+    static void writeProperty(QByteArray &out, const PropertyData &property, VCardConverter::Version version);
 
 private:
-    static void writeProperty(QByteArray &out, const PropertyData &property, VCardConverter::Version version);
     static void writePhoto(QByteArray &out, const AddresseePrivate &d, VCardConverter::Version version);
 };
 

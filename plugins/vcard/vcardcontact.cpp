@@ -10,6 +10,7 @@
 #include <vyi18n.h>
 
 #include <QDebug>
+#include <QFile>
 #include <QImage>
 
 using Sorevan::AbstractContact;
@@ -130,5 +131,48 @@ bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)
         qCWarning(LX_PEOPLE_VCARD) << "error: could not write" << path << "-" << error;
         return false;
     }
+    return true;
+}
+
+QByteArray VCardContact::cardText() const
+{
+    return m_data.card().text();
+}
+
+QString VCardContact::cardLocation() const
+{
+    return path();
+}
+
+bool VCardContact::replaceCardText(const QByteArray &expected, const QByteArray &text, QString *errorString)
+{
+    const QString path = this->path();
+    const auto failed = [errorString](const QString &message) {
+        if (errorString) {
+            *errorString = message;
+        }
+        return false;
+    };
+    if (text.size() > VCardFileReader::MaxFileSize) {
+        return failed(
+            QStringLiteral("%1: the card would be larger than %2 MiB").arg(path).arg(VCardFileReader::MaxFileSize / (1024 * 1024)));
+    }
+    // The file as it is now: another program may have written it since it was read.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return failed(QStringLiteral("%1 cannot be read (%2); nothing was written").arg(path, file.errorString()));
+    }
+    const QByteArray current = file.read(VCardFileReader::MaxFileSize + 1);
+    file.close();
+    if (current != expected) {
+        return failed(QStringLiteral("%1 was changed by another program since it was read; nothing was written").arg(path));
+    }
+    QString error;
+    if (!VyFileUtils::replaceFile(path, text, &error)) {
+        return failed(error);
+    }
+    // Further edits start from what is in the file now; the directory watch
+    // still reports the change, and the monitor reads the file again then.
+    m_data = VCardContactData::fromText(text, path);
     return true;
 }

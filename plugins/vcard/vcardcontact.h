@@ -4,7 +4,7 @@
 #include "vcardcontactdata.h"
 #include "vcardfilestate.h"
 
-#include <abstracteditablecontact.h>
+#include <abstractcardcontact.h>
 
 #include <QString>
 
@@ -17,7 +17,7 @@
  * values; the photo and the vCard text are derived from the card's bytes
  * when asked for.
  */
-class VCardContact : public Sorevan::AbstractEditableContact
+class VCardContact : public Sorevan::AbstractCardContact
 {
 public:
     /// @p uri is the contact's URI, "vcard:/" and the file's path.
@@ -28,6 +28,12 @@ public:
 
     /// Accepts only "vcard": replaces the file's content with the given text.
     bool setCustomProperty(const QString &key, const QVariant &value) override;
+
+    /// The bytes of the file as they were read.
+    QByteArray cardText() const override;
+    QString cardLocation() const override;
+    /// Replaces the file atomically unless its bytes are no longer @p expected.
+    bool replaceCardText(const QByteArray &expected, const QByteArray &text, QString *errorString) override;
 
     const VCardContactData &data() const { return m_data; }
     void setData(const VCardContactData &data);

@@ -1,0 +1,6 @@
+#include "abstractcardcontact.h"
+
+using namespace Sorevan;
+
+AbstractCardContact::AbstractCardContact() = default;
+AbstractCardContact::~AbstractCardContact() = default;
