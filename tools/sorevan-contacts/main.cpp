@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorevan-contacts"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SOREVAN_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("sorevan-contacts"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.xol.sorevan.contacts"));
 
     ensureIconTheme();
     ContactsWindow window;

@@ -51,6 +51,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorevan-people-quick"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SOREVAN_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.xol.sorevan.peoplequick"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Address book on the org.xol.people QML module."));

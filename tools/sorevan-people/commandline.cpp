@@ -14,14 +14,14 @@ const QString demoOption = QStringLiteral("demo");
 /// Options every command accepts, before or after the command name.
 QList<QCommandLineOption> globalOptions()
 {
+    QList<QCommandLineOption> options;
+    for (const OptionDefinition &definition : globalOptionDefinitions()) {
+        options << QCommandLineOption(definition.names, definition.description, definition.valueName);
+    }
     QCommandLineOption demo(demoOption, QStringLiteral("Same as the demo command."));
     demo.setFlags(QCommandLineOption::HiddenFromHelp);
-    return {
-        QCommandLineOption(dataDirOption, QStringLiteral("Use DIR instead of your data location."), QStringLiteral("DIR")),
-        QCommandLineOption({QStringLiteral("v"), verboseOption}, QStringLiteral("Report loading on stderr.")),
-        QCommandLineOption({QStringLiteral("h"), helpOption}, QStringLiteral("Show this help.")),
-        demo,
-    };
+    options << demo;
+    return options;
 }
 
 QCommandLineOption toOption(const OptionDefinition &definition)
@@ -118,6 +118,15 @@ ParsedCommandLine error(const QString &message)
     result.error = message;
     return result;
 }
+}
+
+QList<OptionDefinition> globalOptionDefinitions()
+{
+    return {
+        {{dataDirOption}, QStringLiteral("Use DIR instead of your data location."), QStringLiteral("DIR")},
+        {{QStringLiteral("v"), verboseOption}, QStringLiteral("Report loading on stderr."), QString()},
+        {{QStringLiteral("h"), helpOption}, QStringLiteral("Show this help."), QString()},
+    };
 }
 
 Invocation::Invocation(const CommandDefinition &command, std::shared_ptr<QCommandLineParser> parser, QStringList arguments, bool verbose)

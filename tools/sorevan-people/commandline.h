@@ -76,6 +76,9 @@ enum ExitStatus {
     ExitUsage = 2, ///< the command line itself is wrong
 };
 
+/// The options every command accepts (--version, alone, is handled before any command).
+QList<OptionDefinition> globalOptionDefinitions();
+
 /// Reads @p arguments (without the program name) against @p commands.
 ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<CommandDefinition> &commands);
 

@@ -3,6 +3,7 @@
 
 #include "commandline.h"
 #include "commandtable.h"
+#include "generateddocs.h"
 #include "output.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,11 @@ int main(int argc, char **argv)
         }
     }
     const QList<CommandDefinition> &commands = commandTable();
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("--generate") && GeneratedDocs::formats().contains(arguments.at(1))) {
+        // For the build: the manual page and shell completions, from the table --help shows.
+        out() << GeneratedDocs::generate(arguments.at(1), commands);
+        return checkedOutput(ExitSuccess);
+    }
     ParsedCommandLine parsed = parseCommandLine(arguments, commands);
     if (parsed.outcome == ParsedCommandLine::ShowHelp) {
         out() << helpText(commands);
