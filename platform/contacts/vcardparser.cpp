@@ -442,11 +442,13 @@ VCardParser::VCardParser(const QByteArray &data)
             dst[i] = bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
         }
         m_data = text.toUtf8();
-    } else if (n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
-        m_data = m_data.mid(3);
     }
-    m_pos = m_data.constData();
-    m_end = m_pos + m_data.size();
+    // The data is not copied: it may be a mapped file of many cards.
+    m_begin = m_data.constData();
+    m_end = m_begin + m_data.size();
+    if (m_data.size() >= 3 && quint8(m_begin[0]) == 0xEF && quint8(m_begin[1]) == 0xBB && quint8(m_begin[2]) == 0xBF)
+        m_begin += 3;
+    m_pos = m_begin;
 }
 
 VCardParser::Physical VCardParser::physicalAt(const char *pos)
@@ -585,6 +587,7 @@ bool VCardParser::readLogicalLine(const char *&data, qsizetype &size)
     }
     if (tooLong) {
         qCWarning(LX_CONTACTS).noquote() << "skipping a vCard line longer than" << maxLineSize << "bytes" << sourceForWarning();
+        m_problem = LineTooLong;
         data = nullptr;
         size = 0;
         return true;
@@ -620,14 +623,17 @@ bool VCardParser::next(Addressee &card)
     m_pendingBegin = false;
     m_version21 = false;
     m_photoTaken = false;
+    m_problem = NoProblem;
 
+    // No room is reserved for properties: a file of many empty cards would
+    // cost that room for every card.
     Addressee result;
     AddresseePrivate &d = *result.d;
-    d.properties.reserve(16);
     int depth = 0;
     bool warned = false;
+    bool ended = false;
     bool lastWasEmptyAgent = false;
-    while (readLogicalLine(line, size)) {
+    for (const char *lineStart = m_pos; readLogicalLine(line, size); lineStart = m_pos) {
         if (size == 0 || !parseHead(line, size, head))
             continue;
         if (!isValidName(head.name, head.nameSize, false) || (head.groupSize > 0 && !isValidName(head.group, head.groupSize, true))) {
@@ -643,6 +649,8 @@ bool VCardParser::next(Addressee &card)
                 continue;
             }
             m_pendingBegin = true;
+            m_pendingBeginAt = lineStart;
+            ended = true;
             break;
         }
         if (equalsUpper(head.name, head.nameSize, "END") && equalsUpperTrimmed(head.value, head.valueSize, "VCARD")) {
@@ -650,6 +658,7 @@ bool VCardParser::next(Addressee &card)
                 --depth;
                 continue;
             }
+            ended = true;
             break;
         }
         if (depth > 0)
@@ -662,18 +671,20 @@ bool VCardParser::next(Addressee &card)
         qsizetype vn = head.valueSize;
         trim(vb, vn);
         lastWasEmptyAgent = vn == 0 && equalsUpper(head.name, head.nameSize, "AGENT");
-        // The limits count what is kept, so that a record written back (with
+        // The limit counts what is kept, so that a record written back (with
         // the empty FN and N a 3.0 writer adds) reads back whole.
-        if (d.properties.size() >= maxPropertiesPerCard || m_totalProperties >= maxPropertiesTotal) {
+        if (d.properties.size() >= maxPropertiesPerCard) {
             if (!warned)
                 qCWarning(LX_CONTACTS).noquote() << "too many vCard properties; ignoring the rest of the card" << sourceForWarning();
             warned = true;
+            m_problem = TooManyProperties;
             continue;
         }
-        const qsizetype before = d.properties.size();
         addProperty(d, head);
-        m_totalProperties += d.properties.size() - before;
     }
+    // The data ended inside the card: what came of it may lack anything.
+    if (!ended && m_problem == NoProblem)
+        m_problem = Truncated;
     card = result;
     return true;
 }

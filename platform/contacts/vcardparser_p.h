@@ -27,11 +27,22 @@ public:
     /// What the data is (a file's path), named in warnings.
     void setSourceName(const QString &name) { m_source = name; }
 
-    // Limits that keep hostile input from taking unbounded memory.
-    static constexpr qsizetype maxLineSize = 32 * 1024 * 1024;
+    /// What was left out of the card next() gave last, if anything.
+    enum Problem { NoProblem, Truncated, TooManyProperties, LineTooLong };
+    Problem problem() const { return m_problem; }
+    /// How far the reading has come in the data (in its UTF-8 form when it was UTF-16).
+    qsizetype position() const { return m_pos - m_data.constData(); }
+    /// Where a parser of the data from here on would read the same cards
+    /// as next() reads from now: a card's BEGIN line already read (it ended
+    /// the card before) counts as not read.
+    qsizetype resumePosition() const { return (m_pendingBegin ? m_pendingBeginAt : m_pos) - m_data.constData(); }
+
+    // Limits that keep hostile input from taking unbounded memory. They
+    // hold per card, so a file of many cards reads whole; a card within the
+    // largest contact file (128 MiB, a photo's line as long) reads whole.
+    static constexpr qsizetype maxLineSize = 128 * 1024 * 1024;
     static constexpr int maxParameters = 64;
-    static constexpr int maxPropertiesPerCard = 10000;
-    static constexpr qsizetype maxPropertiesTotal = 1000000;
+    static constexpr int maxPropertiesPerCard = 100000;
 
 private:
     struct Physical
@@ -68,15 +79,17 @@ private:
 
     QByteArray m_data;
     QString m_source;
+    const char *m_begin = nullptr;
     const char *m_pos = nullptr;
     const char *m_end = nullptr;
     Physical m_peek = {nullptr, nullptr, nullptr};
     const char *m_nextLf = nullptr;
     QByteArray m_scratch;
     bool m_pendingBegin = false;
+    const char *m_pendingBeginAt = nullptr;
     bool m_version21 = false;
     bool m_photoTaken = false;
-    qsizetype m_totalProperties = 0;
+    Problem m_problem = NoProblem;
 };
 
 } // namespace VyContacts

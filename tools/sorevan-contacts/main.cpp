@@ -10,8 +10,12 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A write past a file size limit then fails (EFBIG) and is reported, rather than killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The command line is read before the application exists: --help needs
     // no display, and where data lives must be settled before the framework
     // first asks for its paths.

@@ -15,6 +15,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <csignal>
+
 namespace
 {
 /// Saves the window once the persons are listed and the frame is drawn, then quits.
@@ -48,6 +50,8 @@ void saveWhenReady(QQuickWindow *window, const QString &file)
 
 int main(int argc, char **argv)
 {
+    // A write past a file size limit then fails (EFBIG) and is reported, rather than killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorevan-people-quick"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SOREVAN_VERSION));

@@ -4,7 +4,10 @@
 #include <addressee.h>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+#include <memory>
 
 /// The largest vCard file add and import read: a phone export with photos stays well below it.
 constexpr qint64 maxCardFileSize = 256 * 1024 * 1024;
@@ -19,6 +22,15 @@ constexpr qint64 maxContactFileSize = 128 * 1024 * 1024;
  * larger than @p maxSize. "-" reads standard input (up to @p maxSize).
  */
 bool readCardFile(const QString &path, QByteArray *data, QString *error, qint64 maxSize = maxCardFileSize);
+
+/**
+ * The vCard file @p path opened for reading its cards one at a time
+ * (VyContacts::VCardReader), so that importing a large export costs the
+ * memory of one card, not of the file. Refuses what readCardFile() refuses;
+ * standard input ("-") is read first (up to @p maxSize) and then served
+ * from memory. Null, with @p error, on failure. Seekable either way.
+ */
+std::unique_ptr<QIODevice> openCardStream(const QString &path, QString *error, qint64 maxSize = maxCardFileSize);
 
 /// How messages name @p path: "standard input" for "-", else the path, escaped for the terminal.
 QString cardFileName(const QString &path);

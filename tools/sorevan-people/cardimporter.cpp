@@ -5,6 +5,7 @@
 #include "output.h"
 #include "progress.h"
 
+#include <vcardreader.h>
 #include <vyfileutils.h>
 
 #include <QDir>
@@ -80,12 +81,27 @@ Importer::Importer(CardIndex &index, bool update)
 {
 }
 
-void Importer::importCards(const QString &path, const VyContacts::Addressee::List &cards)
+void Importer::importFile(const QString &path, QIODevice *device)
 {
-    Progress progress(cardFileName(path) + QStringLiteral(": cards imported"));
-    for (int i = 0; i < cards.size(); ++i) {
-        m_outcomes << importCard(path, i + 1, cards.at(i));
-        progress.update(i + 1, cards.size());
+    // Each card is written before the next is read, so an export of any
+    // size costs the memory of one card.
+    Progress progress(cardFileName(path) + QStringLiteral(": KiB of cards imported"));
+    const qint64 total = device->size();
+    VyContacts::VCardReader reader(device);
+    reader.setSourceName(path);
+    VyContacts::Addressee card;
+    for (int position = 1; reader.next(card); ++position) {
+        if (reader.problem() != VyContacts::VCardReader::NoProblem) {
+            // Never less written than was read.
+            m_outcomes << CardOutcome {CardOutcome::Refused, path,      position,
+                                       cardName(card),       QString(), VyContacts::VCardReader::problemText(reader.problem())};
+        } else {
+            m_outcomes << importCard(path, position, card);
+        }
+        progress.update(reader.position() / 1024, total / 1024);
+    }
+    if (reader.readFailed()) {
+        m_readFailures << QStringLiteral("cannot read %1 to its end: %2").arg(cardFileName(path), device->errorString());
     }
 }
 
@@ -156,7 +172,7 @@ CardOutcome Importer::importCard(const QString &file, int position, const VyCont
 
 CardOutcome Importer::updateCard(CardOutcome outcome, const QByteArray &vcard)
 {
-    if (m_index.contentOf(outcome.uri) == vcard) {
+    if (m_index.holds(outcome.uri, vcard)) {
         outcome.reason = QStringLiteral("unchanged");
         return outcome;
     }

@@ -6,9 +6,11 @@
 #include <addressee.h>
 #include <vcardconverter.h>
 
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 /// What happened to one card.
 struct CardOutcome
@@ -35,10 +37,12 @@ class Importer
 public:
     Importer(CardIndex &index, bool update);
 
-    /// Imports @p cards, read from @p path.
-    void importCards(const QString &path, const VyContacts::Addressee::List &cards);
+    /// Imports the cards of @p device, the file @p path, one at a time as they are read.
+    void importFile(const QString &path, QIODevice *device);
 
     const QList<CardOutcome> &outcomes() const { return m_outcomes; }
+    /// Files that could not be read to their end, each with its message.
+    const QStringList &readFailures() const { return m_readFailures; }
 
     /// Flushes what was written to the storage device; false, with @p error, when that failed.
     bool finish(QString *error) const;
@@ -54,6 +58,7 @@ private:
     const VyContacts::VCardConverter m_converter;
     QSet<QString> m_uidsSeen; ///< UIDs of the cards of this import so far
     QList<CardOutcome> m_outcomes;
+    QStringList m_readFailures;
 };
 
 #endif

@@ -32,14 +32,16 @@ CardIndex::CardIndex(const QMap<QString, Sorevan::AbstractContact::Ptr> &contact
     }
 }
 
-QByteArray CardIndex::contentOf(const QString &uri) const
+bool CardIndex::holds(const QString &uri, const QByteArray &vcard) const
 {
+    // Of the cards written, only a hash is kept: an import of a large
+    // export would otherwise hold every card it wrote.
     const auto written = m_written.constFind(uri);
     if (written != m_written.constEnd()) {
-        return written.value();
+        return written.value() == contentHash(vcard);
     }
     const Sorevan::AbstractContact::Ptr contact = m_contacts.value(uri);
-    return contact ? contact->customProperty(Sorevan::AbstractContact::VCardProperty).toByteArray() : QByteArray();
+    return contact && contact->customProperty(Sorevan::AbstractContact::VCardProperty).toByteArray() == vcard;
 }
 
 QString CardIndex::uriForContent(const QByteArray &vcard) const
@@ -53,5 +55,5 @@ void CardIndex::insert(const QString &uri, const QString &uid, const QByteArray 
         m_byUid.insert(uid, uri);
     }
     m_byContentHash.insert(contentHash(vcard), uri);
-    m_written.insert(uri, vcard);
+    m_written.insert(uri, contentHash(vcard));
 }

@@ -23,8 +23,8 @@ public:
     QString uriForUid(const QString &uid) const { return m_byUid.value(uid); }
     /// The contact URI holding exactly the card @p vcard (writer form), or empty.
     QString uriForContent(const QByteArray &vcard) const;
-    /// The writer form of the card at @p uri, or empty.
-    QByteArray contentOf(const QString &uri) const;
+    /// Whether the card at @p uri is exactly @p vcard (writer form).
+    bool holds(const QString &uri, const QByteArray &vcard) const;
 
     /// Records a card written meanwhile.
     void insert(const QString &uri, const QString &uid, const QByteArray &vcard);
@@ -33,7 +33,7 @@ private:
     QHash<QString, QString> m_byUid;
     QHash<QByteArray, QString> m_byContentHash;
     QMap<QString, Sorevan::AbstractContact::Ptr> m_contacts;
-    QHash<QString, QByteArray> m_written; ///< cards written since, by URI
+    QHash<QString, QByteArray> m_written; ///< the content hash of each card written since, by URI
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 
 namespace
@@ -42,6 +43,10 @@ int checkedOutput(int status)
 
 int main(int argc, char **argv)
 {
+    // Past a file size limit (ulimit -f) a write fails with EFBIG, which
+    // every write checks and reports; the signal would kill the program
+    // mid-write instead, leaving temporary files and no word of what was done.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
     // Arguments whose bytes the system's encoding cannot hold: as text they
     // name something else (every such byte becomes U+FFFD).

@@ -3,6 +3,7 @@
 #include "picture.h"
 #include "vcardconverter.h"
 #include "vcardproperty.h"
+#include "vcardreader.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -91,6 +92,10 @@ private Q_SLOTS:
     void brokenInput_data();
     void brokenInput();
     void limits();
+    void readerSaysWhatWasLeftOut_data();
+    void readerSaysWhatWasLeftOut();
+    void limitsHoldPerCard();
+    void deviceReadsAsTheTextDoes();
     void photos_data();
     void photos();
     void photoUrlIsNotFetched();
@@ -422,9 +427,10 @@ void TestVCardConverter::limits()
 {
     const VCardConverter converter;
     // A card with absurdly many properties is cut, not grown without end.
-    const QByteArray many = "BEGIN:VCARD\n" + QByteArray("X-A:1\n").repeated(20000) + "FN:Late\nEND:VCARD\n";
+    const QByteArray many =
+        "BEGIN:VCARD\n" + QByteArray("X-A:1\n").repeated(VCardReader::maxPropertiesPerCard() + 10) + "FN:Late\nEND:VCARD\n";
     const Addressee a = converter.parseVCard(many);
-    QCOMPARE(a.properties().size(), 10000);
+    QCOMPARE(a.properties().size(), VCardReader::maxPropertiesPerCard());
     QVERIFY(a.realName().isEmpty());
     QCOMPARE(converter.parseVCard(converter.createVCard(a)), a);
 
@@ -454,6 +460,99 @@ void TestVCardConverter::limits()
     QCOMPARE(full.property("LOGO").parameters().size(), 64);
     QVERIFY(full.property("LOGO").isBinary());
     QCOMPARE(converter.parseVCard(converter.createVCard(full)), full);
+}
+
+void TestVCardConverter::readerSaysWhatWasLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<int>>("problems"); // of each card, in order
+    const QByteArray whole = "BEGIN:VCARD\r\nFN:Ada\r\nEND:VCARD\r\n";
+    QTest::newRow("whole cards") << whole + whole << QList<int> {VCardReader::NoProblem, VCardReader::NoProblem};
+    QTest::newRow("last card truncated") << whole + "BEGIN:VCARD\r\nFN:Bob\r\nEMAIL:bob@exa"
+                                         << QList<int> {VCardReader::NoProblem, VCardReader::Truncated};
+    // A card without its END before the next BEGIN is a card, not a truncated file.
+    QTest::newRow("END missing before the next card")
+        << "BEGIN:VCARD\r\nFN:Ada\r\n" + whole << QList<int> {VCardReader::NoProblem, VCardReader::NoProblem};
+    QTest::newRow("too many properties") << "BEGIN:VCARD\r\n"
+            + QByteArray("EMAIL:a@example.org\r\n").repeated(VCardReader::maxPropertiesPerCard() + 1) + "END:VCARD\r\n"
+            + whole << QList<int> {VCardReader::TooManyProperties, VCardReader::NoProblem};
+}
+
+void TestVCardConverter::readerSaysWhatWasLeftOut()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<int>, problems);
+    VCardReader reader(text);
+    QList<int> got;
+    Addressee card;
+    while (reader.next(card)) {
+        got << reader.problem();
+        QCOMPARE(reader.problemText(reader.problem()).isEmpty(), reader.problem() == VCardReader::NoProblem);
+    }
+    QCOMPARE(got, problems);
+    QCOMPARE(reader.position(), text.size());
+}
+
+// A file of many cards reads whole, however many properties they have in
+// all; a photo line far beyond 32 MiB reads whole too.
+void TestVCardConverter::limitsHoldPerCard()
+{
+    QByteArray text;
+    const int cards = 60000;
+    for (int i = 0; i < cards; ++i) {
+        text += "BEGIN:VCARD\r\nFN:Card " + QByteArray::number(i) + "\r\n" + QByteArray("EMAIL:x@example.org\r\n").repeated(18)
+            + "NOTE:last\r\nEND:VCARD\r\n";
+    }
+    VCardReader reader(text);
+    Addressee card;
+    int read = 0;
+    while (reader.next(card)) {
+        QCOMPARE(reader.problem(), VCardReader::NoProblem);
+        QCOMPARE(card.property("NOTE").text(), QStringLiteral("last"));
+        ++read;
+    }
+    QCOMPARE(read, cards);
+
+    const QByteArray photo(40 * 1024 * 1024, 'A');
+    const Addressee big = VCardConverter().parseVCard("BEGIN:VCARD\r\nFN:Big\r\nPHOTO;ENCODING=b;TYPE=PNG:" + photo + "\r\nEND:VCARD\r\n");
+    QCOMPARE(big.photo().rawData().size(), photo.size() / 4 * 3);
+}
+
+// Read from a device in pieces, cards that straddle two pieces (folded,
+// unindented base64, a missing END, junk between) read as from the text.
+void TestVCardConverter::deviceReadsAsTheTextDoes()
+{
+    const QByteArray kinds[] = {
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Folded\r\nNOTE:a long note that is\r\n  folded over\r\n  three lines\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\nVERSION:2.1\nFN:Base64\nPHOTO;ENCODING=BASE64;TYPE=PNG:AAAA\nBBBB\nCCCC\n\nEND:VCARD\n",
+        "BEGIN:VCARD\r\nFN:No end\r\n",
+        "some junk between cards\r\n",
+        "BEGIN:VCARD\rVERSION:3.0\rFN:CR only\rEMAIL:cr@example.org\rEND:VCARD\r",
+        "BEGIN:VCARD\nVERSION:2.1\nNOTE;ENCODING=QUOTED-PRINTABLE:soft=\n break\nFN:QP\nEND:VCARD\n",
+    };
+    QByteArray text = "\xEF\xBB\xBF";
+    for (int i = 0; text.size() < 10 * 1024 * 1024; ++i) {
+        text += kinds[(i * 7) % 6];
+        if (i % 1000 == 0) {
+            text += "BEGIN:VCARD\r\nFN:Long " + QByteArray::number(i) + "\r\nNOTE:" + QByteArray(300000, 'x') + "\r\nEND:VCARD\r\n";
+        }
+    }
+    text += "BEGIN:VCARD\r\nFN:Truncated at the end\r\n";
+    const Addressee::List expected = VCardConverter().parseVCards(text);
+
+    QBuffer buffer(&text);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    VCardReader reader(&buffer);
+    Addressee card;
+    qsizetype i = 0;
+    while (reader.next(card)) {
+        QVERIFY(i < expected.size());
+        QCOMPARE(card, expected.at(i));
+        QCOMPARE(reader.problem() == VCardReader::Truncated, i == expected.size() - 1);
+        ++i;
+    }
+    QCOMPARE(i, expected.size());
+    QVERIFY(!reader.readFailed());
 }
 
 void TestVCardConverter::photos_data()

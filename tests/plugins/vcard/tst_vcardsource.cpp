@@ -281,7 +281,7 @@ private Q_SLOTS:
     void readerWarningsNameTheFile()
     {
         QByteArray body;
-        for (int i = 0; i < 10005; ++i) {
+        for (int i = 0; i < 100005; ++i) {
             body += "NOTE:n" + QByteArray::number(i) + "\r\n";
         }
         const QString path = file(QStringLiteral("sub/crowded.vcf"));

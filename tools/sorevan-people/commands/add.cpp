@@ -7,6 +7,7 @@
 
 #include <abstractcontact.h>
 #include <personpluginmanager.h>
+#include <vcardreader.h>
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,19 @@ int add(const Invocation &invocation)
     if (!readCardFile(path, &data, &error, maxContactFileSize)) {
         return fail(error);
     }
-    // The vCard source's own reader decides, so what is accepted here is what it shows.
-    const qsizetype cards = readCards(data).size();
+    // The vCard source's own reader decides, so what is accepted here is
+    // what it shows; a card it would not read whole is refused.
+    qsizetype cards = 0;
+    {
+        VyContacts::VCardReader reader(data);
+        VyContacts::Addressee card;
+        while (reader.next(card)) {
+            if (reader.problem() != VyContacts::VCardReader::NoProblem) {
+                return fail(QStringLiteral("%1: %2").arg(cardFileName(path), VyContacts::VCardReader::problemText(reader.problem())));
+            }
+            cards += card.isEmpty() ? 0 : 1;
+        }
+    }
     if (cards == 0) {
         return fail(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
     }

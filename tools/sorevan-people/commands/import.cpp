@@ -9,12 +9,13 @@
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
 #include <personpluginmanager.h>
-#include <vcardconverter.h>
+#include <vcardreader.h>
 
 #include <QJsonArray>
 #include <QMap>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -102,37 +103,44 @@ void printSummary(const QList<CardOutcome> &outcomes, bool json, bool verbose, i
     }
 }
 
-/// The cards of @p path as the source's own reader splits them; empty, with a warning, when there are none.
-VyContacts::Addressee::List readFile(const QString &path)
+/// @p path opened for reading its cards; null, with a warning, when it cannot be read or holds no card.
+std::unique_ptr<QIODevice> openFile(const QString &path)
 {
-    QByteArray data;
     QString error;
-    if (!readCardFile(path, &data, &error)) {
+    std::unique_ptr<QIODevice> device = openCardStream(path, &error);
+    if (!device) {
         warn(error);
-        return {};
+        return nullptr;
     }
-    // Empty cards are kept here, so that each is reported (refused) rather than silently dropped.
-    VyContacts::Addressee::List cards = VyContacts::VCardConverter().parseVCards(data);
-    if (std::all_of(cards.begin(), cards.end(), [](const VyContacts::Addressee &card) {
-            return card.isEmpty();
-        })) {
-        cards.clear();
+    // Only as far as the first card with anything in it. Empty cards are
+    // kept in the import, so that each is reported (refused) rather than
+    // silently dropped.
+    bool holdsCard = false;
+    {
+        VyContacts::VCardReader reader(device.get());
+        VyContacts::Addressee card;
+        while (!holdsCard && reader.next(card)) {
+            holdsCard = !card.isEmpty();
+        }
+    }
+    if (!holdsCard || !device->seek(0)) {
         warn(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
+        return nullptr;
     }
-    return cards;
+    return device;
 }
 
 int importFiles(const Invocation &invocation)
 {
-    // Every file is read first: when none holds a card, nothing is loaded or created.
-    QList<std::pair<QString, VyContacts::Addressee::List>> files;
+    // Every file is looked at first: when none holds a card, nothing is loaded or created.
+    QList<std::pair<QString, std::shared_ptr<QIODevice>>> files;
     int unreadable = 0;
     for (const QString &file : invocation.arguments()) {
-        VyContacts::Addressee::List cards = readFile(file);
-        if (cards.isEmpty()) {
+        std::unique_ptr<QIODevice> device = openFile(file);
+        if (!device) {
             ++unreadable;
         } else {
-            files.append({file, std::move(cards)});
+            files.append({file, std::shared_ptr<QIODevice>(std::move(device))});
         }
     }
     QList<CardOutcome> none;
@@ -149,9 +157,13 @@ int importFiles(const Invocation &invocation)
             index = std::make_unique<CardIndex>(source->allContactsMonitor()->contacts());
         }
         importer = std::make_unique<Importer>(*index, invocation.isSet(QStringLiteral("update")));
-        for (const auto &[file, cards] : std::as_const(files)) {
-            importer->importCards(file, cards);
+        for (const auto &[file, device] : std::as_const(files)) {
+            importer->importFile(file, device.get());
         }
+        for (const QString &failure : importer->readFailures()) {
+            warn(failure);
+        }
+        unreadable += int(importer->readFailures().size());
     }
     const QList<CardOutcome> &outcomes = importer ? importer->outcomes() : none;
     const bool json = invocation.isSet(QStringLiteral("json"));
