@@ -21,6 +21,8 @@ const QList<CommandDefinition> &commandTable()
         commands << exportCommand();
         commands << deleteCommand();
         commands << watchCommand();
+        commands << accountCommand();
+        commands << syncCommand();
         commands << demoCommand();
         commands << helpCommand();
         return commands;

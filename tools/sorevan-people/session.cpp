@@ -17,7 +17,9 @@ void loadDataSources(bool createMissing)
 {
     // The vCard source creates its directory when it starts; a command that
     // only reads must leave a missing one missing (there is nothing to read).
-    if (!createMissing && !QFileInfo(DataLocation::contactsDirectory()).isDir()) {
+    // CardDAV accounts are sources too, though.
+    if (!createMissing && !QFileInfo(DataLocation::contactsDirectory()).isDir()
+        && !QFileInfo(DataLocation::root() + QStringLiteral("/sorevancarddav")).isDir()) {
         Sorevan::PersonPluginManager::setAutoloadDataSourcePlugins(false);
     }
     Sorevan::PersonPluginManager::dataSourcePlugins();

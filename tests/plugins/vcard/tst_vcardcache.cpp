@@ -31,6 +31,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The build's vCard plugin alone, whatever other data sources are built beside it.
+static QList<VyPluginMetaData> vcardPlugins()
+{
+    QList<VyPluginMetaData> plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+    plugins.removeIf([](const VyPluginMetaData &plugin) {
+        return plugin.pluginId() != QLatin1String("VCardProvider");
+    });
+    return plugins;
+}
+
 using namespace Sorevan;
 
 namespace
@@ -142,7 +152,7 @@ class TestVCardCache : public QObject
 
     std::unique_ptr<BasePersonsDataSourceV2> newSource()
     {
-        const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+        const auto plugins = vcardPlugins();
         if (plugins.size() != 1) {
             return nullptr;
         }

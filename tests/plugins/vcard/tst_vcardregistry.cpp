@@ -28,10 +28,10 @@ private Q_SLOTS:
     void loadedByTheRegistryUnderItsOwnId()
     {
         const auto sources = PersonPluginManager::dataSourcePlugins();
-        QCOMPARE(sources.size(), 1);
         BasePersonsDataSource *source = PersonPluginManager::dataSource(QStringLiteral("vcard"));
         QVERIFY(source);
-        QCOMPARE(source, sources.first());
+        // Other sources of the build (CardDAV) load beside it.
+        QVERIFY(sources.contains(source));
         QCOMPARE(source->dataSourceId(), QStringLiteral("vcard"));
         // Known by its source id, not by the plugin's metadata id.
         QVERIFY(!PersonPluginManager::dataSource(QStringLiteral("VCardProvider")));

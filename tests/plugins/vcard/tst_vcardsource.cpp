@@ -29,6 +29,16 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+// The build's vCard plugin alone, whatever other data sources are built beside it.
+static QList<VyPluginMetaData> vcardPlugins()
+{
+    QList<VyPluginMetaData> plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+    plugins.removeIf([](const VyPluginMetaData &plugin) {
+        return plugin.pluginId() != QLatin1String("VCardProvider");
+    });
+    return plugins;
+}
+
 using namespace Sorevan;
 
 namespace
@@ -106,7 +116,7 @@ private Q_SLOTS:
         QDir(m_contactsDir).removeRecursively();
         QDir(m_dataDir + QStringLiteral("/sorevanvcard-other")).removeRecursively();
         QDir().mkpath(m_contactsDir);
-        const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+        const auto plugins = vcardPlugins();
         QCOMPARE(plugins.size(), 1);
         const auto result = VyPluginFactory::instantiatePlugin<BasePersonsDataSource>(plugins.first());
         QVERIFY2(result.plugin, qPrintable(result.errorText));
@@ -122,7 +132,7 @@ private Q_SLOTS:
 
     void metaDataWithoutLoading()
     {
-        const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+        const auto plugins = vcardPlugins();
         QCOMPARE(plugins.first().pluginId(), QStringLiteral("VCardProvider"));
         QVERIFY(plugins.first().isEnabledByDefault());
         QCOMPARE(plugins.first().className(), QStringLiteral("SorevanVCard_factory"));

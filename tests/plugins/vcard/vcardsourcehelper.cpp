@@ -29,12 +29,22 @@ QByteArray readFile(const QString &path)
 }
 }
 
+// The build's vCard plugin alone, whatever other data sources are built beside it.
+static QList<VyPluginMetaData> vcardPlugins()
+{
+    QList<VyPluginMetaData> plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+    plugins.removeIf([](const VyPluginMetaData &plugin) {
+        return plugin.pluginId() != QLatin1String("VCardProvider");
+    });
+    return plugins;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR)});
     const QStringList args = app.arguments().mid(1);
-    const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+    const auto plugins = vcardPlugins();
     if (plugins.isEmpty() || args.isEmpty()) {
         fprintf(stderr, "vcardsourcehelper: no plugin or no command\n");
         return 100;

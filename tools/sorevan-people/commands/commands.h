@@ -22,6 +22,8 @@ CommandDefinition undoCommand();
 CommandDefinition separateCommand();
 CommandDefinition relocateCommand();
 CommandDefinition demoCommand();
+CommandDefinition accountCommand();
+CommandDefinition syncCommand();
 CommandDefinition helpCommand();
 
 #endif

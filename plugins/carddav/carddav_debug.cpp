@@ -1,0 +1,3 @@
+#include "carddav_debug.h"
+
+Q_LOGGING_CATEGORY(LX_PEOPLE_CARDDAV, "lx.people.carddav", QtInfoMsg)

@@ -1,0 +1,56 @@
+#ifndef SOREVAN_CARDDAVMONITOR_H
+#define SOREVAN_CARDDAVMONITOR_H
+
+#include "carddavcontact.h"
+#include "carddavsyncer.h"
+
+#include <allcontactsmonitor.h>
+
+#include <QHash>
+#include <QMap>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+class QTimer;
+
+/**
+ * Every card of every CardDAV account, reported from the local mirrors at
+ * once (no network at start), then kept current by syncs in a worker thread:
+ * one soon after start, one every account's interval, and one whenever
+ * syncNow() asks. What a sync changed reaches consumers as fine-grained
+ * added/changed/removed reports; a sync that fails leaves every contact as
+ * it was and says so through syncFinished().
+ */
+class CardDavMonitor : public Sorevan::AllContactsMonitor
+{
+    Q_OBJECT
+public:
+    CardDavMonitor();
+    ~CardDavMonitor() override;
+
+    QMap<QString, Sorevan::AbstractContact::Ptr> contacts() override;
+
+    /// Starts a sync of @p account (every account when empty) unless one is running; false when there is no such account.
+    Q_INVOKABLE bool syncNow(const QString &account = QString());
+    /// Whether a sync of @p account is under way.
+    Q_INVOKABLE bool isSyncing(const QString &account) const;
+
+Q_SIGNALS:
+    void syncStarted(const QString &account);
+    /// @p error never holds a password.
+    void syncFinished(const QString &account, bool ok, const QString &error);
+
+private:
+    struct Running;
+    void loadAccount(const QString &name);
+    void startSync(const QString &name);
+    void apply(const QString &account, const CardDavSyncResult &result);
+
+    QMap<QString, Sorevan::AbstractContact::Ptr> m_contacts;
+    QHash<QString, std::shared_ptr<Running>> m_running;
+    QHash<QString, QTimer *> m_timers;
+};
+
+#endif

@@ -1,0 +1,151 @@
+#include "carddavtestsupport.h"
+
+#include <abstractcontact.h>
+#include <allcontactsmonitor.h>
+#include <basepersonsdatasourcev2.h>
+#include <personpluginmanager.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Sorevan;
+
+// The plugin as an application meets it, through the registry: contacts
+// from the mirror at once, and every sync's changes as fine-grained reports.
+class TestCardDavSource : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_data;
+    BasePersonsDataSource *m_source = nullptr;
+
+    bool syncNow(AllContactsMonitor *monitor, bool *ok, QString *error)
+    {
+        QSignalSpy finished(monitor, SIGNAL(syncFinished(QString, bool, QString)));
+        bool started = false;
+        QMetaObject::invokeMethod(m_source, "syncNow", Q_RETURN_ARG(bool, started), Q_ARG(QString, QStringLiteral("dav")));
+        if (!started || !finished.wait(60000)) {
+            return false;
+        }
+        *ok = finished.first().at(1).toBool();
+        *error = finished.first().at(2).toString();
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        qputenv("SOREVAN_CARDDAV_NO_KEYRING", "1");
+        qputenv("SOREVAN_CARDDAV_SYNC_DELAY_MS", "-1");
+        QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR)});
+        m_source = PersonPluginManager::dataSource(QStringLiteral("carddav"));
+        QVERIFY(m_source);
+        QCOMPARE(m_source->dataSourceId(), QStringLiteral("carddav"));
+    }
+
+    void init() { QDir(CardDavAccount::accountsDirectory()).removeRecursively(); }
+
+    void liveChangesThenOfflineStart_data() { addServerRows(); }
+
+    void liveChangesThenOfflineStart()
+    {
+        START_SERVER(server);
+        QCOMPARE(server.put(QStringLiteral("a.vcf"),
+                            testCard(QStringLiteral("a"), QStringLiteral("Ada Lovelace"), QStringLiteral("EMAIL:ada@example.org\r\n"))),
+                 201);
+        QCOMPARE(server.put(QStringLiteral("b.vcf"), testCard(QStringLiteral("b"), QStringLiteral("Bea Boole"))), 201);
+        QString error;
+        QVERIFY(addTestAccount(server, QStringLiteral("dav"), &error));
+
+        const QString uriA = CardDavUri::make(QStringLiteral("dav"), server.bookPath() + QStringLiteral("a.vcf"));
+        const QString uriB = CardDavUri::make(QStringLiteral("dav"), server.bookPath() + QStringLiteral("b.vcf"));
+        {
+            auto monitor = m_source->allContactsMonitor();
+            QVERIFY(monitor->isInitialFetchComplete());
+            QVERIFY(monitor->contacts().isEmpty());
+            QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+            QSignalSpy changed(monitor.data(), &AllContactsMonitor::contactChanged);
+            QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+            bool ok = false;
+            QVERIFY(syncNow(monitor.data(), &ok, &error));
+            QVERIFY2(ok, qPrintable(error));
+            QCOMPARE(added.count(), 2);
+            QCOMPARE(monitor->contacts().size(), 2);
+            const AbstractContact::Ptr ada = monitor->contacts().value(uriA);
+            QVERIFY(ada);
+            QCOMPARE(ada->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Ada Lovelace"));
+            QCOMPARE(ada->customProperty(AbstractContact::EmailProperty).toString(), QStringLiteral("ada@example.org"));
+            QVERIFY(ada->customProperty(AbstractContact::VCardProperty).toByteArray().contains("FN:Ada Lovelace"));
+
+            // An edit on the server changes the same handle; a delete removes; nothing else is reported.
+            added.clear();
+            QVERIFY(server.put(QStringLiteral("a.vcf"), testCard(QStringLiteral("a"), QStringLiteral("Ada King"))) / 100 == 2);
+            QVERIFY(server.remove(QStringLiteral("b.vcf")) / 100 == 2);
+            QVERIFY(syncNow(monitor.data(), &ok, &error));
+            QVERIFY2(ok, qPrintable(error));
+            QCOMPARE(added.count(), 0);
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(changed.first().at(0).toString(), uriA);
+            QCOMPARE(changed.first().at(1).value<AbstractContact::Ptr>(), ada);
+            QCOMPARE(ada->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Ada King"));
+            QCOMPARE(removed.count(), 1);
+            QCOMPARE(removed.first().at(0).toString(), uriB);
+        }
+
+        // The server gone: a new start has every contact from the mirror, and
+        // a sync that fails says so and takes nothing away.
+        server.stop();
+        auto monitor = m_source->allContactsMonitor();
+        QVERIFY(monitor->isInitialFetchComplete());
+        QCOMPARE(monitor->contacts().keys(), QStringList {uriA});
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        bool ok = true;
+        QVERIFY(syncNow(monitor.data(), &ok, &error));
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(QStringLiteral("127.0.0.1")), qPrintable(error));
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(monitor->contacts().size(), 1);
+        CardDavAccount account;
+        QVERIFY(CardDavAccount::load(QStringLiteral("dav"), &account, &error));
+        const CardDavSyncStatus status = CardDavSyncStatus::load(account);
+        QVERIFY(!status.ok);
+        QVERIFY(!status.message.isEmpty());
+    }
+
+    void wrongPasswordIsClearAndNeverShown()
+    {
+        if (!DavTestServer::available(DavTestServer::Radicale)) {
+            QSKIP("radicale not installed");
+        }
+        DavTestServer server(DavTestServer::Radicale);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        CardDavAccount account;
+        account.name = QStringLiteral("dav");
+        account.url = server.rootUrl();
+        account.user = server.user();
+        const QString wrong = QStringLiteral("Not-The-Password-42");
+        QVERIFY(CardDavCredentials::store(&account, wrong, &error));
+        QVERIFY(account.save(&error));
+        const CardDavSyncResult result = syncAccount(QStringLiteral("dav"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("refused the user name or password of alice")), qPrintable(result.error));
+        QVERIFY(!result.error.contains(wrong));
+        // Neither the account's configuration nor its status holds the secret.
+        for (const QString &name : {QStringLiteral("account.json"), QStringLiteral("status.json"), QStringLiteral("books.json")}) {
+            QFile file(account.directory() + QLatin1Char('/') + name);
+            if (file.open(QIODevice::ReadOnly)) {
+                QVERIFY(!file.readAll().contains(wrong.toUtf8()));
+            }
+        }
+        QFile secret(account.directory() + QStringLiteral("/secret"));
+        QCOMPARE(secret.permissions()
+                     & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardDavSource)
+#include "tst_carddavsource.moc"

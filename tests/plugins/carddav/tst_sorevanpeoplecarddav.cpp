@@ -1,0 +1,186 @@
+// sorevan-people's account and sync commands against real servers, run as
+// users run them.
+
+#include "davtestserver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+}
+
+class TestSorevanPeopleCardDav : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+
+    QString dataDir() const { return m_root.filePath(QStringLiteral("data")); }
+
+    Run run(const QStringList &args, const QByteArray &input = QByteArray())
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SOREVAN_CARDDAV_NO_KEYRING"), QStringLiteral("1"));
+        env.insert(QStringLiteral("SOREVAN_CARDDAV_SYNC_DELAY_MS"), QStringLiteral("-1"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SOREVAN_PEOPLE_BIN), QStringList {QStringLiteral("--data-dir"), dataDir()} + args);
+        process.write(input);
+        process.closeWriteChannel();
+        Run result;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_root.isValid());
+        QDir(dataDir()).removeRecursively();
+        QVERIFY(QDir().mkpath(dataDir()));
+    }
+
+    void passwordWays_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("prompt on standard input") << QStringLiteral("prompt");
+        QTest::newRow("password file") << QStringLiteral("file");
+        QTest::newRow("password command") << QStringLiteral("command");
+    }
+
+    // Every way of giving the password adds the account, and no file of the
+    // account's configuration or the program's output holds the password.
+    void passwordWays()
+    {
+        QFETCH(QString, way);
+        if (!DavTestServer::available(DavTestServer::Radicale)) {
+            QSKIP("radicale not installed");
+        }
+        DavTestServer server(DavTestServer::Radicale);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(server.put(QStringLiteral("x.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:x\r\nFN:Xenia Server\r\nEND:VCARD\r\n"), 201);
+
+        QStringList args {QStringLiteral("account"),   QStringLiteral("add"),    QStringLiteral("home"), QStringLiteral("--carddav"),
+                          server.rootUrl().toString(), QStringLiteral("--user"), server.user()};
+        QByteArray input;
+        const QString passwordFile = m_root.filePath(QStringLiteral("pw"));
+        {
+            QFile file(passwordFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(server.password().toUtf8() + "\n");
+        }
+        if (way == QLatin1String("prompt")) {
+            input = server.password().toUtf8() + "\n";
+        } else if (way == QLatin1String("file")) {
+            args << QStringLiteral("--password-file") << passwordFile;
+        } else {
+            // Quoted words stay one argument, and no shell ever sees them.
+            args << QStringLiteral("--password-command") << QStringLiteral("cat \"%1\"").arg(passwordFile);
+        }
+        Run r = run(args, input);
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY(r.out.contains(server.bookPath().toUtf8()));
+
+        r = run({QStringLiteral("sync")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(r.out.contains("home: synced, 1 card(s) downloaded"), r.out.constData());
+
+        // The server's contact is a contact like any other.
+        r = run({QStringLiteral("list")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("Xenia Server"), r.out.constData());
+        QVERIFY(r.out.contains("carddav:/home/alice/contacts/x.vcf"));
+        r = run({QStringLiteral("search"), QStringLiteral("xenia")});
+        QVERIFY(r.out.contains("Xenia Server"));
+
+        r = run({QStringLiteral("account"), QStringLiteral("list"), QStringLiteral("--json")});
+        QCOMPARE(r.status, 0);
+        const QJsonArray accounts = QJsonDocument::fromJson(r.out).object().value(QLatin1String("accounts")).toArray();
+        QCOMPARE(accounts.size(), 1);
+        const QJsonObject account = accounts.first().toObject();
+        QCOMPARE(account.value(QLatin1String("name")).toString(), QStringLiteral("home"));
+        QVERIFY(account.value(QLatin1String("lastSync")).toObject().value(QLatin1String("ok")).toBool());
+        QCOMPARE(account.value(QLatin1String("lastSync")).toObject().value(QLatin1String("downloaded")).toInt(), 1);
+
+        const QByteArray secret = server.password().toUtf8();
+        for (const QString &name : {QStringLiteral("account.json"), QStringLiteral("books.json"), QStringLiteral("status.json")}) {
+            QFile file(dataDir() + QStringLiteral("/sorevancarddav/home/") + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(secret), qPrintable(name));
+        }
+        QVERIFY(!r.out.contains(secret));
+
+        r = run({QStringLiteral("account"), QStringLiteral("remove"), QStringLiteral("home")});
+        QCOMPARE(r.status, 0);
+        QVERIFY(!QFile::exists(dataDir() + QStringLiteral("/sorevancarddav/home")));
+        r = run({QStringLiteral("list")});
+        QVERIFY(!r.out.contains("Xenia Server"));
+    }
+
+    void failuresAreNamedWithExitOne()
+    {
+        if (!DavTestServer::available(DavTestServer::Xandikos)) {
+            QSKIP("xandikos not installed");
+        }
+        DavTestServer server(DavTestServer::Xandikos);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        Run r = run({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("up"), QStringLiteral("--carddav"),
+                     server.rootUrl().toString()});
+        QVERIFY2(r.status == 0, r.err.constData());
+        DavTestServer other(DavTestServer::Xandikos);
+        QVERIFY2(other.start(&error), qPrintable(error));
+        r = run({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("down"), QStringLiteral("--carddav"),
+                 other.rootUrl().toString()});
+        QVERIFY2(r.status == 0, r.err.constData());
+        other.stop();
+
+        r = run({QStringLiteral("sync")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.out.contains("up: synced"), r.out.constData());
+        QVERIFY2(r.err.contains("down: sync failed"), r.err.constData());
+        QVERIFY(r.err.contains("not synced: down"));
+        r = run({QStringLiteral("sync"), QStringLiteral("up")});
+        QCOMPARE(r.status, 0);
+        r = run({QStringLiteral("sync"), QStringLiteral("nobody")});
+        QCOMPARE(r.status, 1);
+
+        // An account that finds nothing is not added; a name twice is refused; a bad name is misuse.
+        r = run({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("gone"), QStringLiteral("--carddav"),
+                 other.rootUrl().toString()});
+        QCOMPARE(r.status, 1);
+        QVERIFY(!QFile::exists(dataDir() + QStringLiteral("/sorevancarddav/gone")));
+        r = run({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("up"), QStringLiteral("--carddav"),
+                 server.rootUrl().toString()});
+        QCOMPARE(r.status, 1);
+        r = run({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("../x"), QStringLiteral("--carddav"),
+                 server.rootUrl().toString()});
+        QCOMPARE(r.status, 2);
+        // Plain HTTP to another machine is refused before anything is sent.
+        r = run({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("far"), QStringLiteral("--carddav"),
+                 QStringLiteral("http://dav.invalid/")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("refusing plain HTTP"), r.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSorevanPeopleCardDav)
+#include "tst_sorevanpeoplecarddav.moc"
