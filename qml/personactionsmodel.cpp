@@ -78,7 +78,13 @@ void PersonActionsModel::setPersonUri(const QString &uri)
     if (!uri.isEmpty()) {
         d->person = new PersonData(uri, this);
         // What a plugin offers depends on the person's data (its addresses, say).
-        connect(d->person, &PersonData::dataChanged, this, &PersonActionsModel::rebuild);
+        connect(d->person, &PersonData::dataChanged, this, [this] {
+            const int before = count();
+            rebuild();
+            if (count() != before) {
+                Q_EMIT countChanged();
+            }
+        });
         rebuild();
     } else {
         beginResetModel();
@@ -86,6 +92,9 @@ void PersonActionsModel::setPersonUri(const QString &uri)
         endResetModel();
     }
     Q_EMIT personChanged();
+    // Bindings to count were told on every change of the person before it
+    // had a signal of its own: they still are.
+    Q_EMIT countChanged();
 }
 
 int PersonActionsModel::count() const

@@ -24,7 +24,9 @@ class PersonActionsModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(PersonActions)
-    Q_PROPERTY(int count READ count NOTIFY personChanged)
+    // Notified on every change of the person and whenever a rebuild after a
+    // change of the person's data changes the number of rows.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString personUri READ personUri WRITE setPersonUri NOTIFY personChanged)
 
 public:
@@ -50,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void personChanged();
+    /// After every personChanged(), and when a rebuild changed the number of actions.
+    void countChanged();
 
 private:
     void rebuild();

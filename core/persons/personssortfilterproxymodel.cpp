@@ -30,8 +30,13 @@ QStringList PersonsSortFilterProxyModel::requiredProperties() const
 
 void PersonsSortFilterProxyModel::setRequiredProperties(const QStringList &properties)
 {
+    const bool changed = properties != d->requiredProperties;
     d->requiredProperties = properties;
+    // Re-filtered also for the same list: the contacts may answer differently now.
     invalidate();
+    if (changed) {
+        Q_EMIT requiredPropertiesChanged();
+    }
 }
 
 bool PersonsSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

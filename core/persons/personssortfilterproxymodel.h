@@ -23,7 +23,7 @@ class PersonsSortFilterProxyModelPrivate;
 class LX6PEOPLE_EXPORT PersonsSortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT
-    Q_PROPERTY(QStringList requiredProperties READ requiredProperties WRITE setRequiredProperties)
+    Q_PROPERTY(QStringList requiredProperties READ requiredProperties WRITE setRequiredProperties NOTIFY requiredPropertiesChanged)
 
 public:
     explicit PersonsSortFilterProxyModel(QObject *parent = nullptr);
@@ -36,6 +36,10 @@ public:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
     Q_INVOKABLE void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+Q_SIGNALS:
+    /// The list of required properties became a different one.
+    void requiredPropertiesChanged();
 
 private:
     std::unique_ptr<PersonsSortFilterProxyModelPrivate> const d;

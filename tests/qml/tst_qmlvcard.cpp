@@ -8,6 +8,7 @@
 #include <testsupport.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,6 +80,45 @@ private Q_SLOTS:
         QCOMPARE(result.toBool(), true);
         QVERIFY(!QFile::exists(uri.mid(7)));
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 0, 10000);
+    }
+
+    // The actions depend on the person's data: a binding to count follows
+    // when the card gains an address, not only when the person changes.
+    void actionCountFollowsTheCard()
+    {
+        const QString dir = m_data.filePath(QStringLiteral("sorevanvcard/count"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QStringLiteral("/cora.vcf");
+        const auto write = [&path](const QByteArray &emails) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cora Count\r\n" + emails + "END:VCARD\r\n");
+        };
+        write("EMAIL:cora@example.org\r\n");
+
+        QQmlEngine engine;
+        QmlTestSupport::useBuildModule(&engine);
+        const auto object = QmlTestSupport::create(&engine,
+                                                   "import QtQml 2.15\n"
+                                                   "import org.xol.people 1.0\n"
+                                                   "QtObject {\n"
+                                                   "  property QtObject persons: PersonsModel {}\n"
+                                                   "  property PersonActions actions: PersonActions {}\n"
+                                                   "  property int shown: actions.count\n"
+                                                   "}\n");
+        QVERIFY(object);
+        auto *model = qobject_cast<QAbstractItemModel *>(object->property("persons").value<QObject *>());
+        QTRY_VERIFY_WITH_TIMEOUT(!rowUri(model, QStringLiteral("Cora Count")).isEmpty(), 10000);
+        auto *actions = object->property("actions").value<QObject *>();
+        actions->setProperty("personUri", rowUri(model, QStringLiteral("Cora Count")));
+        // Write to and copy the one address.
+        QCOMPARE(object->property("shown").toInt(), 2);
+
+        write("EMAIL:cora@example.org\r\nEMAIL:cora@work.example\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(actions->property("count").toInt(), 4, 10000);
+        QCOMPARE(object->property("shown").toInt(), 4);
+        QVERIFY(QFile::remove(path));
+        QTRY_COMPARE_WITH_TIMEOUT(object->property("shown").toInt(), 0, 10000);
     }
 };
 

@@ -153,12 +153,16 @@ private Q_SLOTS:
     void settingTheSameListRefiltersEachTime()
     {
         const QStringList required {QStringLiteral("phoneNumber")};
+        QSignalSpy changes(m_proxy.get(), &PersonsSortFilterProxyModel::requiredPropertiesChanged);
         m_proxy->setRequiredProperties(required);
+        QCOMPARE(changes.count(), 1);
         const QStringList shown = visible(*m_proxy);
         const int before = m_proxy->calls;
         m_proxy->setRequiredProperties(required);
         const int afterSecond = m_proxy->calls;
         QVERIFY(afterSecond > before);
+        // The list is the same: filtered again, but nothing to notify.
+        QCOMPARE(changes.count(), 1);
         QCOMPARE(visible(*m_proxy), shown);
         QCOMPARE(shown, QStringList {"Bob"});
     }

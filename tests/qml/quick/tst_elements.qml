@@ -116,6 +116,25 @@ TestCase {
         compare(model.count, 3)
     }
 
+    PersonsSortFilterProxyModel {
+        id: proxy
+
+        property int requiredCount: requiredProperties.length
+        sourceModel: PersonsModel {}
+    }
+
+    function test_requiredPropertiesNotifies() {
+        const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'requiredPropertiesChanged' }", test)
+        spy.target = proxy
+        proxy.requiredProperties = ["email", "phoneNumber"]
+        compare(proxy.requiredCount, 2)
+        proxy.requiredProperties = ["email", "phoneNumber"]
+        compare(spy.count, 1)
+        proxy.requiredProperties = []
+        compare(proxy.requiredCount, 0)
+        compare(spy.count, 2)
+    }
+
     function test_singleton() {
         verify(!PersonPluginManager.deleteContact("nobody:/x"))
     }
