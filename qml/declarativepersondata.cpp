@@ -1,6 +1,10 @@
 #include "declarativepersondata.h"
 
 #include "avatarimageuri.h"
+#include "personinitials.h"
+#include "personpicture.h"
+
+#include <abstractcontact.h>
 
 #include <persondata.h>
 
@@ -9,6 +13,7 @@ DeclarativePersonData::DeclarativePersonData(QObject *parent)
 {
     // A new person is a new photo too; announced after the person itself.
     connect(this, &DeclarativePersonData::personChanged, this, &DeclarativePersonData::photoImageProviderUriChanged);
+    connect(this, &DeclarativePersonData::personChanged, this, &DeclarativePersonData::summaryChanged);
 }
 
 DeclarativePersonData::~DeclarativePersonData() = default;
@@ -30,6 +35,7 @@ void DeclarativePersonData::setPersonUri(const QString &uri)
     if (!uri.isEmpty()) {
         m_person = new Sorevan::PersonData(uri, this);
         connect(m_person, &Sorevan::PersonData::dataChanged, this, &DeclarativePersonData::photoImageProviderUriChanged);
+        connect(m_person, &Sorevan::PersonData::dataChanged, this, &DeclarativePersonData::summaryChanged);
     }
     Q_EMIT personChanged();
 }
@@ -42,4 +48,14 @@ Sorevan::PersonData *DeclarativePersonData::person() const
 QString DeclarativePersonData::photoImageProviderUri() const
 {
     return AvatarImageUri::forPerson(m_personUri);
+}
+
+bool DeclarativePersonData::hasPhoto() const
+{
+    return m_person && PersonPicture::isPresent(m_person->contactCustomProperty(Sorevan::AbstractContact::PictureProperty));
+}
+
+QString DeclarativePersonData::initials() const
+{
+    return m_person ? PersonInitials::of(m_person->name()) : QString();
 }

@@ -15,6 +15,10 @@
  * it must cope with it going away. photoImageProviderUri is an image source
  * for the avatar provider; each read carries a fresh suffix, and it is
  * announced anew on every change of the person, so images reload.
+ *
+ * hasPhoto tells whether the provider has a picture for the person, so an
+ * Image asks it only then; initials are the letters to show otherwise (empty
+ * when the name has none, such as a phone number: show a symbol then).
  */
 class DeclarativePersonData : public QObject
 {
@@ -23,6 +27,8 @@ class DeclarativePersonData : public QObject
     Q_PROPERTY(QString personUri READ personUri WRITE setPersonUri NOTIFY personChanged)
     Q_PROPERTY(Sorevan::PersonData *person READ person NOTIFY personChanged)
     Q_PROPERTY(QString photoImageProviderUri READ photoImageProviderUri NOTIFY photoImageProviderUriChanged)
+    Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY summaryChanged)
+    Q_PROPERTY(QString initials READ initials NOTIFY summaryChanged)
 
 public:
     explicit DeclarativePersonData(QObject *parent = nullptr);
@@ -37,9 +43,14 @@ public:
     /// "image://sorevan-avatar/" + Base64 of personUri + "#" + a new random number.
     QString photoImageProviderUri() const;
 
+    bool hasPhoto() const;
+    QString initials() const;
+
 Q_SIGNALS:
     void personChanged();
     void photoImageProviderUriChanged();
+    /// hasPhoto or initials may have changed: after every personChanged() and data change.
+    void summaryChanged();
 
 private:
     Q_DISABLE_COPY(DeclarativePersonData)

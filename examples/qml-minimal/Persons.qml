@@ -25,8 +25,9 @@ ListView {
             objectName: "minimalAvatar"
             width: 32
             height: 32
-            source: person.photoImageProviderUri
-            // The provider scales to exactly this size.
+            // Asked only for a person who has a photo; the provider
+            // scales it to exactly this size.
+            source: person.hasPhoto ? person.photoImageProviderUri : ""
             sourceSize.width: 32
             sourceSize.height: 32
         }

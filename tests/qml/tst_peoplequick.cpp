@@ -1,6 +1,7 @@
 // The Qt Quick address book on the demo data: its main QML, loaded offscreen
 // as the program loads it, lists the persons with the photos the avatar
-// provider serves, filters by the search field and runs a plugin's action.
+// provider serves (asking it only for persons with a photo), filters by the
+// search field and runs a plugin's action.
 
 #include "qmltestsupport.h"
 
@@ -15,6 +16,20 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+
+namespace
+{
+// What the QML engine warns about the avatars while the tests run.
+QStringList providerFailures;
+QtMessageHandler previousHandler = nullptr;
+void listen(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Failed to get image from provider"))) {
+        providerFailures << message;
+    }
+    previousHandler(type, context, message);
+}
+}
 
 class TestPeopleQuick : public QObject
 {
@@ -54,6 +69,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_data.isValid());
+        previousHandler = qInstallMessageHandler(listen);
         // The demo data, written by the command-line tool as a user would.
         QProcess demo;
         demo.start(QStringLiteral(SOREVAN_PEOPLE_TOOL), {QStringLiteral("--data-dir"), m_data.path(), QStringLiteral("demo")});
@@ -97,11 +113,16 @@ private Q_SLOTS:
         const auto images = items(QStringLiteral("avatarImage"));
         QVERIFY(!images.isEmpty());
         for (QQuickItem *image : images) {
-            QVERIFY(image->property("source").toUrl().toString().startsWith(QStringLiteral("image://sorevan-avatar/")));
-            if (image->property("status").toInt() == 1 /* Image.Ready */) {
-                ++photos;
-                QCOMPARE(image->property("sourceSize").toSize(), image->size().toSize());
+            const QString source = image->property("source").toUrl().toString();
+            if (source.isEmpty()) {
+                // No photo: the provider is not asked, the initials show.
+                QCOMPARE(image->property("status").toInt(), 0 /* Image.Null */);
+                continue;
             }
+            QVERIFY(source.startsWith(QStringLiteral("image://sorevan-avatar/")));
+            QTRY_COMPARE(image->property("status").toInt(), 1 /* Image.Ready */);
+            QCOMPARE(image->property("sourceSize").toSize(), image->size().toSize());
+            ++photos;
         }
         QVERIFY(photos > 0);
         QVERIFY(photos < images.size());
@@ -127,7 +148,7 @@ private Q_SLOTS:
         }
         QVERIFY(copy);
         QGuiApplication::clipboard()->clear();
-        QMetaObject::invokeMethod(copy, "clicked");
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, copy->mapToScene(QPointF(copy->width() / 2, copy->height() / 2)).toPoint());
         QCOMPARE(QGuiApplication::clipboard()->text(), copy->property("text").toString().mid(5));
     }
 
@@ -162,11 +183,51 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!program.readAllStandardError().contains("Failed to get image"));
         const QImage image(shot);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(m_window->width(), m_window->height()));
         // Not one flat colour: something was drawn.
         QVERIFY(image.pixel(5, 5) != image.pixel(image.width() / 2, 30) || image.pixel(5, 5) != image.pixel(40, 70));
+    }
+
+    // Answered with no display to connect to: a platform that cannot start
+    // would abort the program if it tried.
+    void programAnswersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("errors");
+        QTest::newRow("--help") << QStringList {QStringLiteral("--help")} << 0 << QByteArray("--data-dir <DIR>") << QByteArray();
+        QTest::newRow("-h") << QStringList {QStringLiteral("-h")} << 0 << QByteArray("--screenshot <FILE>") << QByteArray();
+        QTest::newRow("--version") << QStringList {QStringLiteral("--version")} << 0 << QByteArray("sorevan-people-quick 0.")
+                                   << QByteArray();
+        QTest::newRow("unknown option") << QStringList {QStringLiteral("--bogus")} << 2 << QByteArray()
+                                        << QByteArray("Unknown option 'bogus'");
+        QTest::newRow("help after Qt's own option")
+            << QStringList {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--help")} << 0 << QByteArray("--size")
+            << QByteArray();
+    }
+
+    void programAnswersWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, errors);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(SOREVAN_PEOPLE_QUICK), arguments);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY(program.readAllStandardOutput().contains(output));
+        QVERIFY(program.readAllStandardError().contains(errors));
     }
 
     void programRejectsAMissingDataDirectory()
@@ -186,6 +247,12 @@ private Q_SLOTS:
         QCOMPARE(listedNames(), QStringList {QStringLiteral("Ada Lovelace")});
         search->setProperty("text", QString());
         QCOMPARE(list()->property("count").toInt(), 30);
+    }
+
+    void cleanupTestCase()
+    {
+        // Every avatar asked for had a photo to give.
+        QCOMPARE(providerFailures, QStringList());
     }
 };
 

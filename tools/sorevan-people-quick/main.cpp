@@ -1,6 +1,7 @@
 // sorevan-people-quick: an address book in Qt Quick on the "org.xol.people"
 // QML module: the persons with their photos, a search field, and for the
-// chosen person the name, e-mail addresses and the action plugins' actions.
+// chosen person the name, phone numbers, e-mail addresses and the action
+// plugins' actions; a list and a page in a narrow window, two panes in a wide one.
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
-#include <QQmlError>
 #include <QQmlProperty>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -48,31 +48,106 @@ void saveWhenReady(QQuickWindow *window, const QString &file)
 }
 }
 
+namespace
+{
+struct Options
+{
+    QCommandLineOption dataDir {QStringLiteral("data-dir"),
+                                QStringLiteral("Read contacts and persons below DIR instead of the user's data location."),
+                                QStringLiteral("DIR")};
+    QCommandLineOption screenshot {QStringLiteral("screenshot"),
+                                   QStringLiteral("Save the window to FILE once the persons are shown, then quit."),
+                                   QStringLiteral("FILE")};
+    QCommandLineOption size {QStringLiteral("size"), QStringLiteral("Open the window WIDTHxHEIGHT pixels large (360x640: a phone)."),
+                             QStringLiteral("WIDTHxHEIGHT")};
+};
+
+void describe(QCommandLineParser &parser, const Options &options)
+{
+    parser.setApplicationDescription(QStringLiteral("Address book on the org.xol.people QML module."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(options.dataDir);
+    parser.addOption(options.screenshot);
+    parser.addOption(options.size);
+}
+
+// Options QGuiApplication takes for itself (qguiapplication.cpp and the
+// platform plugins): the first look at the command line lets them pass.
+bool areGuiOptions(const QStringList &names)
+{
+    static const QStringList gui {QStringLiteral("platform"),
+                                  QStringLiteral("platformpluginpath"),
+                                  QStringLiteral("platformtheme"),
+                                  QStringLiteral("plugin"),
+                                  QStringLiteral("qwindowgeometry"),
+                                  QStringLiteral("qwindowicon"),
+                                  QStringLiteral("qwindowtitle"),
+                                  QStringLiteral("reverse"),
+                                  QStringLiteral("session"),
+                                  QStringLiteral("display"),
+                                  QStringLiteral("geometry"),
+                                  QStringLiteral("style"),
+                                  QStringLiteral("qmljsdebugger"),
+                                  QStringLiteral("name"),
+                                  QStringLiteral("title")};
+    for (const QString &name : names) {
+        if (!gui.contains(name)) {
+            return false;
+        }
+    }
+    return !names.isEmpty();
+}
+
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+}
+
 int main(int argc, char **argv)
 {
     // A write past a file size limit then fails (EFBIG) and is reported, rather than killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorevan-people-quick"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SOREVAN_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.xol.sorevan.peoplequick"));
 
+    // Help, the version and mistakes on the command line need no display:
+    // they are answered before the GUI connects to one.
+    {
+        QCommandLineParser parser;
+        Options options;
+        describe(parser, options);
+        // As QGuiApplication reads them: "-platform offscreen" is one option.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        const bool parsed = parser.parse(argumentsOf(argc, argv)) || areGuiOptions(parser.unknownOptionNames());
+        if (!parsed || parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+            QCoreApplication app(argc, argv);
+            if (!parsed) {
+                QTextStream(stderr) << "sorevan-people-quick: " << parser.errorText() << "\n"
+                                    << "Try 'sorevan-people-quick --help'.\n";
+                return 2;
+            }
+            if (parser.isSet(QStringLiteral("version"))) {
+                parser.showVersion();
+            }
+            parser.showHelp(0);
+        }
+    }
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.xol.sorevan.peoplequick"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Address book on the org.xol.people QML module."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Read contacts and persons below DIR instead of the user's data location."),
-                                     QStringLiteral("DIR"));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save the window to FILE once the persons are shown, then quit."),
-                                        QStringLiteral("FILE"));
-    parser.addOption(dataDir);
-    parser.addOption(screenshot);
+    Options options;
+    describe(parser, options);
     parser.process(app);
 
-    if (parser.isSet(dataDir)) {
-        const QString dir = QFileInfo(parser.value(dataDir)).absoluteFilePath();
+    if (parser.isSet(options.dataDir)) {
+        const QString dir = QFileInfo(parser.value(options.dataDir)).absoluteFilePath();
         if (!QFileInfo(dir).isDir()) {
             QTextStream(stderr) << "sorevan-people-quick: no such directory: " << dir << "\n";
             return 2;
@@ -80,22 +155,23 @@ int main(int argc, char **argv)
         // The framework finds its contacts and its persons database there.
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir));
     }
+    QSize size;
+    if (parser.isSet(options.size)) {
+        const QStringList parts = parser.value(options.size).split(QLatin1Char('x'));
+        if (parts.size() == 2) {
+            size = QSize(parts.at(0).toInt(), parts.at(1).toInt());
+        }
+        if (size.width() < 200 || size.height() < 200) {
+            QTextStream(stderr) << "sorevan-people-quick: not a window size (at least 200x200): " << parser.value(options.size) << "\n";
+            return 2;
+        }
+    }
 
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) {
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
     }
 
     QQmlApplicationEngine engine;
-    // The avatar provider answers nothing for a person without a photo, and
-    // the avatar then shows initials: that is no warning worth printing.
-    engine.setOutputWarningsToStandardError(false);
-    QObject::connect(&engine, &QQmlEngine::warnings, &app, [](const QList<QQmlError> &warnings) {
-        for (const QQmlError &warning : warnings) {
-            if (!warning.description().contains(QLatin1String("Failed to get image from provider: image://sorevan-avatar/"))) {
-                QTextStream(stderr) << warning.toString() << "\n";
-            }
-        }
-    });
     // Run from the build tree, the module lies beside the program.
     const QString buildTreeModules = QCoreApplication::applicationDirPath() + QStringLiteral("/qml");
     if (QFileInfo::exists(buildTreeModules + QStringLiteral("/org/xol/people/qmldir"))) {
@@ -112,8 +188,11 @@ int main(int argc, char **argv)
     if (!window) {
         return 1;
     }
-    if (parser.isSet(screenshot)) {
-        saveWhenReady(window, parser.value(screenshot));
+    if (size.isValid()) {
+        window->resize(size);
+    }
+    if (parser.isSet(options.screenshot)) {
+        saveWhenReady(window, parser.value(options.screenshot));
     }
     return app.exec();
 }

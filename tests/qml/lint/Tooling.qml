@@ -36,6 +36,29 @@ Item {
         personUri: person.personUri
     }
 
+    PersonListModel {
+        id: listed
+
+        sourceModel: persons
+        searchText: "ada"
+        requiredProperties: ["phoneNumber"]
+        onCountChanged: console.log(count, rowOf("sorevan://1"), personUriAt(0))
+    }
+
+    ListView {
+        model: listed
+        section.property: "section"
+        delegate: Text {
+            required property string display
+            required property string section
+            required property string initials
+            required property bool hasPhoto
+            required property string photoImageProviderUri
+
+            text: section + initials + display + (hasPhoto ? photoImageProviderUri : "")
+        }
+    }
+
     ListView {
         model: proxy
         delegate: Text {
@@ -60,8 +83,22 @@ Item {
         }
     }
 
+    Connections {
+        target: actions
+        function onCountChanged() {
+            console.log(actions.count)
+        }
+    }
+
+    Connections {
+        target: proxy
+        function onRequiredPropertiesChanged() {
+            console.log(proxy.requiredProperties)
+        }
+    }
+
     Image {
-        source: person.photoImageProviderUri
+        source: person.hasPhoto ? person.photoImageProviderUri : person.initials
         sourceSize.width: 32
         sourceSize.height: 32
     }

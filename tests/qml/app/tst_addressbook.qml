@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import "../../../tools/sorevan-people-quick/qml"
+
+// The address book as a person uses it: keys and clicks only.
+TestCase {
+    id: test
+
+    name: "AddressBook"
+    when: windowShown
+    visible: true
+    width: 860
+    height: 560
+
+    AddressBook {
+        id: book
+
+        width: test.width
+        height: test.height
+        focus: true
+    }
+
+    function find(item, objectName, found) {
+        found = found || [];
+        if (item.objectName === objectName)
+            found.push(item);
+        for (let i = 0; i < item.children.length; ++i)
+            find(item.children[i], objectName, found);
+        return found;
+    }
+
+    function only(objectName) {
+        const found = find(book, objectName);
+        verify(found.length === 1, objectName + ": " + found.length);
+        return found[0];
+    }
+
+    // The rows the list has made, in its order.
+    function visibleRows() {
+        const rows = [];
+        for (let i = 0; i < list().count; ++i) {
+            const row = list().itemAtIndex(i);
+            if (row)
+                rows.push(row);
+        }
+        return rows;
+    }
+
+    function rowNamed(name) {
+        return visibleRows().find(row => row.model.display === name);
+    }
+
+    function list() {
+        return only("personList");
+    }
+
+    function search() {
+        return only("search");
+    }
+
+    function actionButtons() {
+        return find(only("detailsPage"), "actionButton").filter(button => button.visible);
+    }
+
+    function init() {
+        book.width = test.width;
+        tryVerify(() => book.ready, 20000);
+        search().text = "";
+        book.showList();
+        list().currentIndex = 0;
+        list().positionViewAtBeginning();
+        search().forceActiveFocus();
+        tryVerify(() => search().activeFocus);
+    }
+
+    function test_tabReachesTheList() {
+        keyClick(Qt.Key_Tab);
+        verify(list().activeFocus);
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        verify(search().activeFocus);
+        // Down from the field goes to the list too.
+        keyClick(Qt.Key_Down);
+        verify(list().activeFocus);
+    }
+
+    function test_arrowsMoveTheHighlightedRow() {
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Down);
+        keyClick(Qt.Key_Down);
+        keyClick(Qt.Key_Up);
+        keyClick(Qt.Key_Down);
+        compare(list().currentIndex, 2);
+        const current = list().currentItem;
+        verify(current.highlighted);
+        compare(visibleRows().filter(row => row.highlighted).length, 1);
+        // Drawn in the highlight colour, not merely flagged.
+        waitForRendering(list());
+        const window = grabImage(book);
+        const inRow = current.mapToItem(book, current.width - 8, current.height / 2);
+        verify(Qt.colorEqual(window.pixel(inRow.x, inRow.y), current.palette.highlight), "row colour " + window.pixel(inRow.x, inRow.y));
+        const other = visibleRows().find(row => !row.highlighted);
+        const inOther = other.mapToItem(book, other.width - 8, other.height / 2);
+        verify(!Qt.colorEqual(window.pixel(inOther.x, inOther.y), current.palette.highlight));
+        // The chosen person is shown.
+        compare(only("personName").text, current.model.display);
+        keyClick(Qt.Key_End);
+        compare(list().currentIndex, list().count - 1);
+        keyClick(Qt.Key_Home);
+        compare(list().currentIndex, 0);
+    }
+
+    function test_enterAndTabReachEveryControlOfThePerson() {
+        keyClick(Qt.Key_Tab);
+        // Ada Lovelace, after the number: two addresses, a phone number.
+        keyClick(Qt.Key_Down);
+        compare(list().currentItem.model.display, "Ada Lovelace");
+        keyClick(Qt.Key_Return);
+        const buttons = actionButtons();
+        verify(buttons.length >= 4, "actions: " + buttons.length);
+        verify(buttons[0].activeFocus);
+        for (let i = 1; i < buttons.length; ++i) {
+            keyClick(Qt.Key_Tab);
+            verify(buttons[i].activeFocus, "button " + i + " " + buttons[i].text);
+        }
+        // Space presses the focused button: the last one copies an address.
+        keyClick(Qt.Key_Escape);
+        verify(list().activeFocus);
+        compare(list().currentItem.model.display, "Ada Lovelace");
+    }
+
+    function test_typingSearches() {
+        keyClick(Qt.Key_Tab);
+        verify(list().activeFocus);
+        keyClick(Qt.Key_L);
+        keyClick(Qt.Key_O);
+        keyClick(Qt.Key_V);
+        keyClick(Qt.Key_E);
+        compare(search().text, "love");
+        verify(search().activeFocus);
+        compare(list().count, 1);
+        compare(list().currentItem.model.display, "Ada Lovelace");
+        keyClick(Qt.Key_Escape);
+        compare(search().text, "");
+        verify(list().count > 30);
+        // Nobody found: said so.
+        keyClick(Qt.Key_Z);
+        keyClick(Qt.Key_Q);
+        keyClick(Qt.Key_X);
+        compare(list().count, 0);
+        verify(only("emptyList").visible);
+        compare(only("emptyList").text, "Nobody found for “zqx”");
+    }
+
+    function test_sectionsByLetter() {
+        const headers = find(list().contentItem, "sectionHeader").filter(header => header.visible).sort((a, b) => a.y - b.y);
+        verify(headers.length > 1);
+        const letters = headers.map(header => header.section);
+        verify(letters.indexOf("A") >= 0, letters);
+        // The number's contact comes first, under "#".
+        compare(list().model.personUriAt(0).length > 0, true);
+        compare(visibleRows()[0].model.display, "+49 171 5550000");
+        compare(letters[0], "#");
+    }
+
+    function test_symbolAvatarForANumber() {
+        const row = visibleRows()[0];
+        compare(row.model.display, "+49 171 5550000");
+        compare(row.initials, "");
+        const symbol = find(row, "avatarSymbol")[0];
+        verify(symbol.visible);
+        verify(!find(row, "avatarInitials")[0].visible);
+        const ada = rowNamed("Alan Kay");
+        compare(find(ada, "avatarInitials")[0].text, "AK");
+    }
+
+    function test_providerAskedOnlyForPhotos() {
+        let photos = 0;
+        for (const row of visibleRows()) {
+            const image = find(row, "avatarImage")[0];
+            if (row.hasPhoto) {
+                ++photos;
+                tryCompare(image, "status", Image.Ready);
+            } else {
+                compare(image.source.toString(), "");
+                compare(image.status, Image.Null);
+            }
+        }
+        verify(photos > 0);
+        verify(photos < visibleRows().length);
+    }
+
+    function test_narrowLayoutListThenPage() {
+        book.width = 360;
+        verify(book.narrow);
+        const details = only("detailsPage");
+        verify(!details.visible);
+        const row = rowNamed("Alan Turing");
+        mouseClick(row, row.width / 2, row.height / 2);
+        verify(details.visible);
+        verify(!only("listPane").visible);
+        compare(only("personName").text, "Alan Turing");
+        const back = only("backButton");
+        verify(back.visible);
+        mouseClick(back, back.width / 2, back.height / 2);
+        verify(only("listPane").visible);
+        verify(!details.visible);
+        verify(list().activeFocus);
+        // Enter opens the page, Escape closes it.
+        keyClick(Qt.Key_Return);
+        verify(details.visible);
+        compare(only("personName").text, "Alan Turing");
+        keyClick(Qt.Key_Escape);
+        verify(only("listPane").visible);
+        // Back in a wide window: both panes.
+        book.width = 860;
+        verify(details.visible && only("listPane").visible);
+    }
+
+    function test_longNamesAreElided() {
+        book.width = 360;
+        search().text = "Maximiliana";
+        compare(list().count, 1);
+        tryVerify(() => visibleRows().length === 1 && visibleRows()[0].model.display.startsWith("Maximiliana"));
+        const row = visibleRows()[0];
+        const label = find(row, "personRowName")[0];
+        compare(label.text, "Maximiliana Wilhelmina Theodora von Hohenzollern-Sigmaringen");
+        // Laid out on the next polish.
+        tryVerify(() => label.truncated, 1000, "row name " + label.width + " " + label.implicitWidth);
+        verify(label.width < book.width);
+        keyClick(Qt.Key_Return);
+        const name = only("personName");
+        compare(name.text, "Maximiliana Wilhelmina Theodora von Hohenzollern-Sigmaringen");
+        tryVerify(() => name.truncated);
+        compare(name.lineCount, 1);
+        keyClick(Qt.Key_Escape);
+    }
+}
