@@ -82,6 +82,11 @@ function(sorevan_target_sources target)
         file(CONFIGURE OUTPUT ${_public_dir}/${_name} CONTENT "#include \"${_path}\"\n")
     endforeach()
     install(FILES ${ARG_HEADERS} DESTINATION ${SOREVAN_INSTALL_INCLUDEDIR}/${target})
+    # The API reference is made from exactly these headers.
+    foreach(_header ${ARG_HEADERS})
+        get_filename_component(_path ${_header} ABSOLUTE)
+        set_property(GLOBAL APPEND PROPERTY SOREVAN_PUBLIC_HEADERS ${_path})
+    endforeach()
 endfunction()
 
 # sorevan_add_plugin(<target> NAMESPACE <namespace> [ROOT <dir>] [NO_INSTALL] SOURCES <sources>...)

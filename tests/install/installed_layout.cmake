@@ -25,6 +25,19 @@ if(NOT run_output MATCHES "Ada Installed\tvcard:/")
 endif()
 set(listed "${run_output}")
 
+# The examples of "Using it in your application", each built against the prefix.
+foreach(example widgets-app qml-app datasource-plugin action-plugin)
+    run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR}/../${example} -B ${WORK_DIR}/${example} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
+        "-DCMAKE_CXX_FLAGS=${EXAMPLE_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXAMPLE_FLAGS}" "-DCMAKE_MODULE_LINKER_FLAGS=${EXAMPLE_FLAGS}")
+    run(${CMAKE_COMMAND} --build ${WORK_DIR}/${example})
+endforeach()
+# The example data source, found through the plugin path, serves its contacts
+# beside the vCard source's.
+run(${CMAKE_COMMAND} -E env XDG_DATA_HOME=${data} QT_PLUGIN_PATH=${WORK_DIR}/datasource-plugin/plugins ${WORK_DIR}/example/listpersons)
+if(NOT run_output MATCHES "Grace Example\texample:/grace" OR NOT run_output MATCHES "Ada Installed\tvcard:/")
+    message(FATAL_ERROR "with the example data source, the application listed:\n${run_output}")
+endif()
+
 # The CMake package: components, version, the paths it gives.
 foreach(wanted "" "Core" "Widgets" "Backend;Contacts")
     set(widgets OFF)
