@@ -286,7 +286,8 @@ ContactDetails ContactDetails::fromCard(const QByteArray &vcard, const QString &
             else if (t != QLatin1String("internet") && !fd.types.contains(t))
                 fd.types << t;
         }
-        fd.preferred = fd.preferred || p.hasParameter("PREF");
+        // PREF ranks from 1, the most preferred.
+        fd.preferred = fd.preferred || p.parameterValues("PREF").contains(QLatin1String("1"));
         const QStringList labels = p.parameterValues("LABEL");
         fd.label = labels.isEmpty() ? groupLabels.value(p.group().toLower()) : labels.first();
         if (structuredNames().contains(name)) {
@@ -296,7 +297,7 @@ ContactDetails ContactDetails::fromCard(const QByteArray &vcard, const QString &
             else if (name == QLatin1String("N"))
                 fd.value = nameText(fd.parts);
             else
-                fd.value = joinNonEmpty(fd.parts, name == QLatin1String("ORG") ? QStringLiteral(", ") : QStringLiteral(" "));
+                fd.value = joinNonEmpty(fd.parts, QStringLiteral(", "));
         } else if (listNames().contains(name)) {
             fd.parts = p.listValues();
             fd.value = fd.parts.join(QLatin1String(", "));
@@ -310,6 +311,12 @@ ContactDetails ContactDetails::fromCard(const QByteArray &vcard, const QString &
             fd.isDate = date.isDate();
             fd.date = date.date();
             fd.hasYear = date.hasYear();
+            // Apple's phones write a birthday without a year with a year they name as none.
+            const QStringList omitted = p.parameterValues("X-APPLE-OMIT-YEAR");
+            if (fd.hasYear && !omitted.isEmpty() && omitted.first().toInt() == date.year()) {
+                fd.hasYear = false;
+                fd.date = QDate();
+            }
             fd.month = date.month();
             fd.day = date.day();
         }

@@ -655,6 +655,10 @@ VCardProperty VCardDocument::makeProperty(const QByteArray &name, const QStringL
             }
         }
         parts.append(part);
+        // N has five parts and ADR seven; readers count them.
+        const int wanted = n == "N" ? 5 : n == "ADR" ? 7 : 0;
+        while (parts.size() < wanted)
+            parts.append(QString());
         p.setComponents(parts);
     } else if (listNames().contains(n)) {
         QStringList items = value.split(QLatin1Char(','));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace
@@ -145,6 +146,24 @@ bool Invocation::isSet(const QString &option) const
 QString Invocation::value(const QString &option) const
 {
     return m_parser->value(option);
+}
+
+QList<QPair<QString, QString>> Invocation::valuesInOrder(const QStringList &options) const
+{
+    // optionNames() lists every occurrence in order; values() each option's values in order.
+    QHash<QString, int> taken;
+    QList<QPair<QString, QString>> out;
+    for (const QString &name : m_parser->optionNames()) {
+        if (!options.contains(name)) {
+            continue;
+        }
+        const QStringList values = m_parser->values(name);
+        const int i = taken[name]++;
+        if (i < values.size()) {
+            out.append({name, values.at(i)});
+        }
+    }
+    return out;
 }
 
 namespace

@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,8 @@ public:
     bool isSet(const QString &option) const;
     /// The last value given for the option; empty when it was not given.
     QString value(const QString &option) const;
+    /// Every value given for any of @p options, in command-line order, each with the option's name.
+    QList<QPair<QString, QString>> valuesInOrder(const QStringList &options) const;
 
 private:
     const CommandDefinition *m_command;

@@ -17,6 +17,8 @@ const QList<CommandDefinition> &commandTable()
         commands << undoCommand();
         commands << relocateCommand();
         commands << addCommand();
+        commands << newCommand();
+        commands << editCommand();
         commands << importCommand();
         commands << exportCommand();
         commands << deleteCommand();

@@ -13,6 +13,8 @@ CommandDefinition duplicatesCommand();
 CommandDefinition mergeCommand();
 CommandDefinition unmergeCommand();
 CommandDefinition addCommand();
+CommandDefinition newCommand();
+CommandDefinition editCommand();
 CommandDefinition importCommand();
 CommandDefinition exportCommand();
 CommandDefinition deleteCommand();

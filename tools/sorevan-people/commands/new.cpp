@@ -1,0 +1,61 @@
+#include "commands.h"
+
+#include "../datalocation.h"
+#include "../output.h"
+#include "cardchanges.h"
+
+#include <cardeditor.h>
+#include <vcardconverter.h>
+#include <vyfileutils.h>
+
+#include <QDir>
+
+using Sorevan::CardChange;
+using Sorevan::CardEditor;
+
+namespace
+{
+int newContact(const Invocation &invocation)
+{
+    QList<CardChange> fields;
+    QString error;
+    if (!cardChanges(invocation, &fields, &error)) {
+        return misuse(error);
+    }
+    if (fields.isEmpty()) {
+        return misuse(QStringLiteral("new needs at least one --set FIELD=VALUE (FN=NAME, say)"));
+    }
+    const QByteArray card = CardEditor::newCard(fields, &error);
+    if (card.isEmpty()) {
+        return fail(error);
+    }
+    // Named from its new UID, as import names the cards it writes.
+    const QString own = DataLocation::ownDirectory();
+    if (!QDir().mkpath(own)) {
+        return fail(QStringLiteral("cannot create %1").arg(terminalText(own)));
+    }
+    QString uid = VyContacts::VCardConverter().parseVCard(card).uid();
+    uid.remove(QStringLiteral("urn:uuid:"));
+    const bool plainName = !uid.isEmpty() && !uid.contains(QLatin1Char('/')) && !uid.startsWith(QLatin1Char('.')) && uid.size() <= 200;
+    const QString name = (plainName ? uid : QStringLiteral("contact")) + QStringLiteral(".vcf");
+    const QString path = VyFileUtils::writeNewFile(own, name, card, &error);
+    if (path.isEmpty()) {
+        return fail(error);
+    }
+    out() << "vcard:/" << terminalText(path) << Qt::endl;
+    return ExitSuccess;
+}
+}
+
+CommandDefinition newCommand()
+{
+    CommandDefinition definition;
+    definition.name = QStringLiteral("new");
+    definition.synopsis = QStringLiteral("--set FIELD=VALUE...");
+    definition.summary =
+        QStringLiteral("writes a new contact (vCard 3.0, with a new UID) of the fields given into the\n"
+                       "vCard directory's own/ and prints its URI: new --set 'N=Lovelace;Ada' --add 'TEL;TYPE=CELL=+44 ...'");
+    definition.options = cardChangeOptions(false);
+    definition.run = newContact;
+    return definition;
+}
