@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -375,32 +376,62 @@ QSize VyExtendableItemDelegate::sizeHint(const QStyleOptionViewItem &option, con
         size.setHeight(qMax(size.height(), indicatorHeight));
     }
     if (const QWidget *extender = this->extender(index)) {
-        const int width = option.rect.isValid() ? option.rect.width() : d->rowWidth();
-        size.rheight() += VyExtendableItemDelegatePrivate::extenderHeight(extender, width);
+        // As wide as it is placed, so that text that wraps takes the room it gets.
+        size.rheight() += VyExtendableItemDelegatePrivate::extenderHeight(extender, d->extenderWidth(option, index));
     }
     return size;
 }
 
-void VyExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+QStyleOptionViewItem VyExtendableItemDelegatePrivate::itemOption(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                                                 QRect *indicatorRect) const
 {
     QStyleOptionViewItem itemOption(option);
+    if (const QWidget *extender = q->extender(index)) {
+        itemOption.rect.setHeight(option.rect.height() - extender->height());
+    }
+    if (showsIndicator(index)) {
+        const int width = indicatorWidth();
+        QRect indicator = itemOption.rect;
+        if (option.direction == Qt::RightToLeft) {
+            indicator.setLeft(indicator.right() - width + 1);
+            itemOption.rect.setRight(itemOption.rect.right() - width);
+        } else {
+            indicator.setWidth(width);
+            itemOption.rect.setLeft(itemOption.rect.left() + width);
+        }
+        if (indicatorRect) {
+            *indicatorRect = indicator;
+        }
+    }
+    return itemOption;
+}
+
+bool VyExtendableItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index)
+{
+    // The item is drawn beside its indicator and above its extender: its
+    // check box is looked for where it is drawn, and a click on the
+    // extender's part of the row is none of the item's.
+    const QStyleOptionViewItem itemOption = d->itemOption(option, index, nullptr);
+    if (const auto *mouse = dynamic_cast<const QMouseEvent *>(event)) {
+        if (!itemOption.rect.contains(mouse->position().toPoint()) && option.rect.contains(mouse->position().toPoint())
+            && extender(index)) {
+            return false;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, itemOption, index);
+}
+
+void VyExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
     QWidget *extender = this->extender(index);
     if (extender) {
         // Keep the extender under its row even between scheduled updates.
         updateExtenderGeometry(extender, option, index);
-        itemOption.rect.setHeight(option.rect.height() - extender->height());
     }
+    QRect indicatorRect;
+    QStyleOptionViewItem itemOption = d->itemOption(option, index, &indicatorRect);
     if (d->showsIndicator(index)) {
-        const int width = d->indicatorWidth();
-        const bool rtl = option.direction == Qt::RightToLeft;
-        QRect indicatorRect = itemOption.rect;
-        if (rtl) {
-            indicatorRect.setLeft(indicatorRect.right() - width + 1);
-            itemOption.rect.setRight(itemOption.rect.right() - width);
-        } else {
-            indicatorRect.setWidth(width);
-            itemOption.rect.setLeft(itemOption.rect.left() + width);
-        }
         // The row's background spans the indicator too.
         QStyleOptionViewItem background(itemOption);
         background.rect = itemOption.rect.united(indicatorRect);
@@ -414,23 +445,58 @@ void VyExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
         d->paintIndicator(painter, indicatorRect, extender != nullptr, itemOption);
     }
+    if (index.flags() & Qt::ItemIsUserCheckable) {
+        VyExtendableItemDelegatePrivate::keepCheckBoxVisible(&itemOption.palette);
+    }
     QStyledItemDelegate::paint(painter, itemOption, index);
+}
+
+void VyExtendableItemDelegatePrivate::keepCheckBoxVisible(QPalette *palette)
+{
+    // Styles such as Fusion draw an unticked box as an outline a shade
+    // darker than the window colour on the base colour: in a dark palette
+    // the two are nearly the same, and the box is invisible. Such a palette
+    // gets a window colour between base and text for the item, which only
+    // the box's outline reads.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor base = palette->color(group, QPalette::Base);
+        const QColor outline = palette->color(group, QPalette::Window).darker(140);
+        if (qAbs(qGray(outline.rgb()) - qGray(base.rgb())) >= 48) {
+            continue;
+        }
+        const QColor text = palette->color(group, QPalette::Text);
+        const auto mix = [](int from, int to) {
+            return from + (to - from) * 3 / 5;
+        };
+        palette->setColor(group, QPalette::Window,
+                          QColor(mix(base.red(), text.red()), mix(base.green(), text.green()), mix(base.blue(), text.blue())));
+    }
+}
+
+QRect VyExtendableItemDelegatePrivate::extenderSpan(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int indent = showsIndicator(index) ? indicatorWidth() : 0;
+    // The extender spans the rest of the row, not only the item's column.
+    const int rowRight = qMax(option.rect.right(), rowWidth() - 1);
+    QRect rect;
+    if (option.direction == Qt::RightToLeft) {
+        rect.setLeft(0);
+        rect.setRight((option.rect.isValid() ? option.rect.right() : rowRight) - indent);
+    } else {
+        rect.setLeft((option.rect.isValid() ? option.rect.left() : 0) + indent);
+        rect.setRight(rowRight);
+    }
+    return rect;
+}
+
+int VyExtendableItemDelegatePrivate::extenderWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return extenderSpan(option, index).width();
 }
 
 void VyExtendableItemDelegate::updateExtenderGeometry(QWidget *extender, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int indent = d->showsIndicator(index) ? d->indicatorWidth() : 0;
-    const bool rtl = option.direction == Qt::RightToLeft;
-    // The extender spans the rest of the row, not only the item's column.
-    const int rowRight = qMax(option.rect.right(), d->rowWidth() - 1);
-    QRect rect;
-    if (rtl) {
-        rect.setLeft(0);
-        rect.setRight(option.rect.right() - indent);
-    } else {
-        rect.setLeft(option.rect.left() + indent);
-        rect.setRight(rowRight);
-    }
+    QRect rect = d->extenderSpan(option, index);
     const int height = VyExtendableItemDelegatePrivate::extenderHeight(extender, rect.width());
     rect.setTop(option.rect.bottom() + 1 - height);
     rect.setHeight(height);

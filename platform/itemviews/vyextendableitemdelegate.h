@@ -70,6 +70,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     /// Paints the item above its extender, with the indicator when the item asks for one.
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    /**
+     * Handles clicks and keys on the item where paint() draws it (so a check
+     * box ticks where it is seen); clicks on the extender's part of the row
+     * are not the item's.
+     */
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
 
 protected:
     /**

@@ -2,9 +2,11 @@
 #define SOREVAN_VYEXTENDABLEITEMDELEGATE_P_H
 
 #include <QHash>
+#include <QPalette>
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 
 class QAbstractItemModel;
@@ -37,6 +39,17 @@ public:
     int indicatorWidth() const;
     bool showsIndicator(const QModelIndex &index) const;
     void paintIndicator(QPainter *painter, const QRect &rect, bool extended, const QStyleOptionViewItem &option) const;
+    /**
+     * The option of the item's own part of a row that covers option.rect:
+     * beside the indicator (whose place goes to @p indicatorRect) and above
+     * the extender. Painting and clicks both use it.
+     */
+    QStyleOptionViewItem itemOption(const QStyleOptionViewItem &option, const QModelIndex &index, QRect *indicatorRect) const;
+    /// The columns the default placement gives the extender of a row covering option.rect.
+    QRect extenderSpan(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    int extenderWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    /// Makes an unticked check box stand out from the row in @p palette, when it would not.
+    static void keepCheckBoxVisible(QPalette *palette);
     /// Width available to an extender when the view gives no row rectangle.
     int rowWidth() const;
 

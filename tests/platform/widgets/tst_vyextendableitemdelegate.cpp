@@ -1,3 +1,5 @@
+#include "drawncheckbox.h"
+
 #include <vyextendableitemdelegate.h>
 
 #include <QApplication>
@@ -9,8 +11,11 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTreeView>
+
+#include <memory>
 
 namespace
 {
@@ -51,6 +56,7 @@ bool underItsRow(QAbstractItemView &view, VyExtendableItemDelegate &delegate, co
     return geometry.bottom() == row.bottom() && geometry.height() == ExtenderHeight
         && geometry.top() == row.top() + row.height() - ExtenderHeight && row.height() == 20 + ExtenderHeight;
 }
+
 }
 
 class ExtendableItemDelegateTest : public QObject
@@ -290,6 +296,130 @@ private Q_SLOTS:
         delete gone;
         QVERIFY(!delegate.isExtended(model.index(0, 0)));
         QCOMPARE(delegate.extenderCount(), 0);
+    }
+
+    // A check box ticks with a click where it is drawn: beside the indicator,
+    // and in the item's own part of an extended row.
+    void checkBoxTicksWhereItIsDrawn_data()
+    {
+        QTest::addColumn<bool>("indicator");
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("plain") << false << false << false;
+        QTest::newRow("with indicator") << true << false << false;
+        QTest::newRow("with indicator, extended") << true << true << false;
+        QTest::newRow("right to left, extended") << true << true << true;
+    }
+
+    void checkBoxTicksWhereItIsDrawn()
+    {
+        QFETCH(bool, indicator);
+        QFETCH(bool, extended);
+        QFETCH(bool, rightToLeft);
+        QStandardItemModel model;
+        fill(model, 3);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            model.item(row)->setCheckable(true);
+            model.item(row)->setCheckState(Qt::Unchecked);
+            model.item(row)->setData(indicator, VyExtendableItemDelegate::ShowExtensionIndicatorRole);
+        }
+        QListView view;
+        view.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        view.setModel(&model);
+        auto *delegate = new VyExtendableItemDelegate(&view);
+        view.setItemDelegate(delegate);
+        view.resize(300, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QStandardItem *item = model.item(1);
+        if (extended) {
+            delegate->extendItem(makeExtender(QStringLiteral("one")), item->index());
+            QTRY_VERIFY(underItsRow(view, *delegate, item->index()));
+        }
+
+        const QRect box = TestSupport::drawnCheckBox(view, item);
+        QVERIFY(!box.isEmpty());
+        QVERIFY2(view.visualRect(item->index()).contains(box),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(view.visualRect(item->index()).x())
+                                .arg(view.visualRect(item->index()).y())
+                                .arg(view.visualRect(item->index()).width())
+                                .arg(view.visualRect(item->index()).height())));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(item->checkState(), Qt::Checked);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(item->checkState(), Qt::Unchecked);
+        // A click on the item's text leaves the box alone.
+        const QRect row = view.visualRect(item->index());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(row.center().x(), box.center().y()));
+        QCOMPARE(item->checkState(), Qt::Unchecked);
+        if (extended) {
+            // Nor does a click on the extender under it.
+            QTest::mouseClick(delegate->extender(item->index()), Qt::LeftButton, {}, QPoint(box.center().x(), 10));
+            QCOMPARE(item->checkState(), Qt::Unchecked);
+        }
+    }
+
+    // In a dark palette an unticked box still shows: its outline stands out
+    // from the row's background.
+    void uncheckedBoxVisibleInDarkPalette_data()
+    {
+        QTest::addColumn<QString>("styleName");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("Fusion, light") << "Fusion" << false;
+        QTest::newRow("Fusion, dark") << "Fusion" << true;
+    }
+
+    void uncheckedBoxVisibleInDarkPalette()
+    {
+        QFETCH(QString, styleName);
+        QFETCH(bool, dark);
+        std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+        QVERIFY(style);
+        QPalette palette = style->standardPalette();
+        if (dark) {
+            // The colours of a common dark theme.
+            palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+            palette.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+            palette.setColor(QPalette::Text, Qt::white);
+            palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::ButtonText, Qt::white);
+            palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+        }
+        QStandardItemModel model;
+        fill(model, 2);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            model.item(row)->setCheckable(true);
+            model.item(row)->setCheckState(Qt::Unchecked);
+            model.item(row)->setData(true, VyExtendableItemDelegate::ShowExtensionIndicatorRole);
+        }
+        QListView view;
+        view.setStyle(style.get());
+        view.setPalette(palette);
+        view.setModel(&model);
+        view.setItemDelegate(new VyExtendableItemDelegate(&view));
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QStandardItem *item = model.item(1);
+        const QRect box = TestSupport::drawnCheckBox(view, item);
+        QVERIFY(!box.isEmpty());
+        view.viewport()->repaint();
+        const QImage image = view.viewport()->grab().toImage();
+        const int background = qGray(palette.color(QPalette::Base).rgb());
+        int strongest = 0;
+        for (int y = box.top() - 2; y <= box.bottom() + 2; ++y) {
+            for (int x = box.left() - 2; x <= box.right() + 2; ++x) {
+                strongest = qMax(strongest, qAbs(qGray(image.pixel(x, y)) - background));
+            }
+        }
+        QVERIFY2(strongest >= 60, qPrintable(QStringLiteral("the unticked box differs from its background by %1 of 255").arg(strongest)));
     }
 
     void indicator_data()
