@@ -1,7 +1,6 @@
 #include "mergedelegate.h"
 
-#include "mergedialog.h"
-
+#include <gradedmatch.h>
 #include <match.h>
 #include <vyi18n.h>
 
@@ -9,6 +8,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 const QSize MergeDelegate::s_decorationSize(35, 35);
 const QSize MergeDelegate::s_arrowSize(15, 15);
@@ -57,6 +58,16 @@ MergeDelegate::MergeDelegate(QAbstractItemView *parent)
 
 MergeDelegate::~MergeDelegate() = default;
 
+void MergeDelegate::setKeepApartOffered(bool offered)
+{
+    m_keepApartOffered = offered;
+}
+
+bool MergeDelegate::isKeepApartOffered() const
+{
+    return m_keepApartOffered;
+}
+
 QSize MergeDelegate::pictureSize()
 {
     return s_decorationSize;
@@ -102,7 +113,8 @@ void MergeDelegate::onSelectedContactsChanged(const QItemSelection &now, const Q
     }
     if (!now.indexes().isEmpty()) {
         const QModelIndex current = now.indexes().first();
-        extendItem(createReasonsLabel(current), current);
+        const bool graded = current.data(GroupPairsRole).isValid();
+        extendItem(graded ? createEvidencePanel(current) : createReasonsLabel(current), current);
     }
 }
 
@@ -113,7 +125,7 @@ QWidget *MergeDelegate::createReasonsLabel(const QModelIndex &idx) const
     const int rows = model ? model->rowCount(idx) : 0;
     for (int i = 0; i < rows; ++i) {
         const QModelIndex child = model->index(i, 0, idx);
-        const Sorevan::Match match = child.data(Sorevan::MergeDialog::MatchRole).value<Sorevan::Match>();
+        const Sorevan::Match match = child.data(MatchRole).value<Sorevan::Match>();
         // The person the child row shows, which the match joins to the group.
         // Names are plain text inside a rich-text panel: "<" or "&" in a name must show as typed.
         const QString name = child.data(Qt::DisplayRole).toString().toHtmlEscaped();
@@ -123,5 +135,55 @@ QWidget *MergeDelegate::createReasonsLabel(const QModelIndex &idx) const
     auto *label = new QLabel(text, qobject_cast<QWidget *>(parent()));
     label->setAlignment(Qt::AlignRight);
     label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // The row's separator is painted under the panel.
+    label->setBackgroundRole(QPalette::Base);
+    label->setAutoFillBackground(true);
     return label;
+}
+
+QWidget *MergeDelegate::createEvidencePanel(const QModelIndex &idx)
+{
+    auto *panel = new QFrame(qobject_cast<QWidget *>(parent()));
+    panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // The row's separator and pictures are painted under the panel.
+    panel->setBackgroundRole(QPalette::Base);
+    panel->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(panel);
+
+    // One paragraph per pair: who with whom, how sure, then each field that
+    // matched with the value on either side. Every text from a card is plain
+    // text inside rich text.
+    QString text;
+    const QList<Sorevan::GradedMatch> pairs = idx.data(GroupPairsRole).value<QList<Sorevan::GradedMatch>>();
+    for (const Sorevan::GradedMatch &pair : pairs) {
+        const QString lower = pair.match.lowerIndex.data(Qt::DisplayRole).toString().toHtmlEscaped();
+        const QString upper = pair.match.upperIndex.data(Qt::DisplayRole).toString().toHtmlEscaped();
+        text += QStringLiteral("<p><b>")
+            + vyi18ndc("sorevan6", "duplicate pair: person ~ person (strength)", "%1 ~ %2 (%3)", lower, upper,
+                       Sorevan::GradedMatch::strengthText(pair.strength))
+            + QStringLiteral("</b>");
+        const QStringList lines = pair.evidenceTexts();
+        for (const QString &line : lines) {
+            text += QStringLiteral("<br/>") + line.toHtmlEscaped();
+        }
+        text += QStringLiteral("</p>");
+    }
+    auto *label = new QLabel(text, panel);
+    label->setObjectName(QStringLiteral("evidence"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    layout->addWidget(label);
+
+    if (m_keepApartOffered) {
+        auto *button = new QPushButton(vyi18ndc("sorevan6", "@action:button", "Not the Same Person"), panel);
+        button->setObjectName(QStringLiteral("keepApart"));
+        button->setToolTip(
+            vyi18ndc("sorevan6", "@info:tooltip", "Records that these are different people: they are not suggested together again"));
+        const QPersistentModelIndex group(idx);
+        connect(button, &QPushButton::clicked, this, [this, group] {
+            Q_EMIT keepApartRequested(group);
+        });
+        layout->addWidget(button, 0, Qt::AlignRight);
+    }
+    return panel;
 }

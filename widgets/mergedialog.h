@@ -3,7 +3,10 @@
 
 #include "lx6peoplewidgets_export.h"
 
+#include "mergedelegate.h"
+
 #include <duplicatesfinder.h>
+#include <solvedgroup.h>
 
 #include <QDialog>
 
@@ -16,9 +19,18 @@ class PersonsModel;
 
 /**
  * The duplicates manager: searches a persons model for likely duplicates,
- * lists them as groups the user can tick, and merges the ticked groups when
- * the user presses OK. The dialog accepts itself once the merges are done;
- * Cancel rejects it at any time.
+ * lists them as groups the user can tick (one row per group, whatever the
+ * number of matching pairs in it), and merges the ticked groups when the
+ * user presses OK. The dialog accepts itself once the merges are done, or
+ * stays open saying which groups could not be merged; Cancel rejects it at
+ * any time.
+ *
+ * Under the evidence rule (setDuplicatesRule()) the strong groups and those
+ * for review are listed apart, each group's panel shows the evidence of
+ * every pair (which field, the value on either side) and a "Not the Same
+ * Person" button that records the group's persons as different people, and
+ * "Merge All Strong" merges every strong group at once, the dialog staying
+ * open with what was merged.
  */
 class LX6PEOPLEWIDGETS_EXPORT MergeDialog : public QDialog
 {
@@ -26,7 +38,7 @@ class LX6PEOPLEWIDGETS_EXPORT MergeDialog : public QDialog
 public:
     enum Role {
         /// Role of a group's child items: the Sorevan::Match the child stands for.
-        MatchRole = Qt::UserRole + 3,
+        MatchRole = MergeDelegate::MatchRole,
     };
     Q_ENUM(Role)
 
@@ -49,6 +61,13 @@ public:
      */
     void setDuplicatesRule(DuplicatesFinder::Rule rule);
     DuplicatesFinder::Rule duplicatesRule() const;
+
+    /// What became of every group merged since the dialog opened (MatchesSolver::solvedGroups()), oldest first.
+    QList<SolvedGroup> solvedGroups() const;
+
+Q_SIGNALS:
+    /// Groups were merged (or kept apart, or failed) as @p solved says; before the dialog closes.
+    void groupsMerged(const QList<Sorevan::SolvedGroup> &solved);
 
 private Q_SLOTS:
     void searchForDuplicates();

@@ -12,8 +12,8 @@
 //     database alone.
 // Usage: bench_duplicates [persons, default 100000] [runs, default 3]
 
-#include <allcontactsmonitor.h>
-#include <basepersonsdatasource.h>
+#include "bulksource.h"
+
 #include <duplicatesfinder.h>
 #include <matchessolver.h>
 #include <personmanager.h>
@@ -36,38 +36,11 @@ using namespace Sorevan;
 
 namespace
 {
-class NamedContact : public AbstractContact
-{
-public:
-    explicit NamedContact(const QString &name)
-        : m_name(name)
-    {
-    }
-    QVariant customProperty(const QString &key) const override { return key == NameProperty ? QVariant(m_name) : QVariant(); }
-
-private:
-    QString m_name;
-};
-
-class BulkMonitor : public AllContactsMonitor
-{
-public:
-    explicit BulkMonitor(const QMap<QString, AbstractContact::Ptr> &contacts)
-        : m_contacts(contacts)
-    {
-        emitInitialFetchComplete(true);
-    }
-    QMap<QString, AbstractContact::Ptr> contacts() override { return m_contacts; }
-
-private:
-    QMap<QString, AbstractContact::Ptr> m_contacts;
-};
-
 /// persons contacts "bulk:/c<n>"; 2% of them (or all) in pairs that share a name, spread over the rows.
-class BulkSource : public BasePersonsDataSource
+class TwinsSource : public BulkSource
 {
 public:
-    explicit BulkSource(int persons, bool allTwins = false)
+    explicit TwinsSource(int persons, bool allTwins = false)
     {
         std::vector<int> order(persons);
         for (int n = 0; n < persons; ++n) {
@@ -83,13 +56,6 @@ public:
             m_contacts.insert(uri, AbstractContact::Ptr(new NamedContact(name)));
         }
     }
-    QString dataSourceId() override { return QStringLiteral("bulk"); }
-
-protected:
-    AllContactsMonitor *createAllContactsMonitor() override { return new BulkMonitor(m_contacts); }
-
-private:
-    QMap<QString, AbstractContact::Ptr> m_contacts;
 };
 
 /// Starts @p job and returns the milliseconds until its result.
@@ -155,7 +121,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     std::vector<double> search;
     {
-        PersonPluginManager::addDataSource(QStringLiteral("bulk"), new BulkSource(persons));
+        PersonPluginManager::addDataSource(QStringLiteral("bulk"), new TwinsSource(persons));
         timer.start();
         PersonsModel model;
         std::printf("A. model of %d persons built in %.0f ms\n", model.rowCount(), timer.nsecsElapsed() / 1e6);
@@ -216,7 +182,7 @@ int main(int argc, char **argv)
 
     std::vector<double> solve;
     for (int run = 0; run < runs; ++run) {
-        PersonPluginManager::addDataSource(QStringLiteral("bulk"), new BulkSource(2000, true));
+        PersonPluginManager::addDataSource(QStringLiteral("bulk"), new TwinsSource(2000, true));
         PersonsModel model;
         double ms = 0;
         const QList<Match> matches = findAll(&model, &ms);

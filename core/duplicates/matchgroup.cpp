@@ -63,3 +63,26 @@ QList<MatchGroup> Sorevan::groupMatches(const QList<Match> &matches)
     }
     return groupPairs(pairs);
 }
+
+QList<MatchGroup> Sorevan::groupMatches(const QList<GradedMatch> &graded)
+{
+    QList<Match> matches;
+    matches.reserve(graded.size());
+    for (const GradedMatch &pair : graded) {
+        matches.append(pair.match);
+    }
+    return groupMatches(matches);
+}
+
+bool Sorevan::isStrongGroup(const MatchGroup &group, const QList<GradedMatch> &graded)
+{
+    QList<Match> strong;
+    for (qsizetype position : group.pairs) {
+        const GradedMatch &pair = graded.at(position);
+        if (pair.strength == GradedMatch::Strong) {
+            strong.append(pair.match);
+        }
+    }
+    const QList<MatchGroup> joined = groupMatches(strong);
+    return joined.size() == 1 && joined.first().persons.size() == group.persons.size();
+}

@@ -1,6 +1,7 @@
 #ifndef SOREVAN_MATCHGROUP_H
 #define SOREVAN_MATCHGROUP_H
 
+#include "gradedmatch.h"
 #include "lx6people_export.h"
 #include "match.h"
 
@@ -39,6 +40,16 @@ LX6PEOPLE_EXPORT QList<MatchGroup> groupPairs(const QList<QPair<QString, QString
  * longer valid joins nothing.
  */
 LX6PEOPLE_EXPORT QList<MatchGroup> groupMatches(const QList<Match> &matches);
+
+/// groupMatches() of the matches of @p graded.
+LX6PEOPLE_EXPORT QList<MatchGroup> groupMatches(const QList<GradedMatch> &graded);
+
+/**
+ * Whether @p group, a group of the pairs of @p graded, is strong: its
+ * strong pairs alone join all of its persons, so it can be merged without
+ * a look.
+ */
+LX6PEOPLE_EXPORT bool isStrongGroup(const MatchGroup &group, const QList<GradedMatch> &graded);
 }
 
 #endif

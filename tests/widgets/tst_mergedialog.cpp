@@ -1,3 +1,4 @@
+#include "../platform/widgets/drawncheckbox.h"
 #include "widgetsfixture.h"
 
 #include <match.h>
@@ -5,13 +6,17 @@
 #include <mergedelegate.h>
 #include <mergedialog.h>
 #include <personsmodel.h>
+#include <solvedgroup.h>
 #include <vypixmapsequencewidget.h>
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 
 using namespace Sorevan;
@@ -78,6 +83,24 @@ QString storedGroups()
     }
     groups.sort();
     return groups.join(QLatin1Char('|'));
+}
+
+/// Hans Müller twice with one mobile number (strong), Eva Weber twice by name only (review), Bob alone.
+void addEvidenceBook()
+{
+    const QVariantMap phone {{QStringLiteral("phoneNumber"), QStringLiteral("+491701234567")}};
+    addContact(memory(), uri(QStringLiteral("0")), TestSupport::named(QStringLiteral("Hans Müller"), phone));
+    addContact(memory(), uri(QStringLiteral("1")), TestSupport::named(QStringLiteral("müller, hans"), phone));
+    addContact(memory(), uri(QStringLiteral("2")), TestSupport::named(QStringLiteral("Eva Weber")));
+    addContact(memory(), uri(QStringLiteral("3")), TestSupport::named(QStringLiteral("Eva Weber")));
+    addContact(memory(), uri(QStringLiteral("4")), TestSupport::named(QStringLiteral("Bob Babbage")));
+}
+
+/// Selects the group row @p row of @p view with a click on its name, as a person does.
+void clickRow(QListView *view, int row)
+{
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 120, rect.top() + 10));
 }
 }
 
@@ -237,6 +260,157 @@ private Q_SLOTS:
         QCOMPARE(match.reasons, (QList<Match::MatchReason> {Match::NormalizedNameMatch, Match::PhoneNumberMatch}));
         QCOMPARE(match.matchReasons(),
                  (QStringList {QStringLiteral("Name (ignoring case, accents and order)"), QStringLiteral("Phone number")}));
+    }
+
+    // A group's box ticks with a click where it is drawn, and Ok merges it.
+    void clickTicksTheDrawnBox()
+    {
+        addPersons({QStringLiteral("Zed"), QStringLiteral("Amy"), QStringLiteral("Zed"), QStringLiteral("Amy")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const Opened o = parts(dialog);
+        QStandardItem *zed = o.groups->item(1);
+        // Extended, the row is taller and the box stays in its top part.
+        o.view->selectionModel()->select(zed->index(), QItemSelectionModel::ClearAndSelect);
+        const QRect box = TestSupport::drawnCheckBox(*o.view, zed);
+        QVERIFY(!box.isEmpty());
+        QTest::mouseClick(o.view->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(zed->checkState(), Qt::Checked);
+        QCOMPARE(o.groups->item(0)->checkState(), Qt::Unchecked);
+
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QTest::mouseClick(o.buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        QCOMPARE(storedGroups(), uri(QStringLiteral("0")) + QLatin1Char(',') + uri(QStringLiteral("2")));
+        QCOMPARE(dialog.solvedGroups().size(), 1);
+        QCOMPARE(dialog.solvedGroups().first().outcome, SolvedGroup::Merged);
+    }
+
+    // Under the evidence rule: strong and review apart, each pair's evidence
+    // in the panel, "Merge All Strong" merges the strong groups and the
+    // dialog stays, saying what it merged.
+    void evidenceListsStrongAndReviewApart()
+    {
+        addEvidenceBook();
+        PersonsModel model;
+        MergeDialog dialog;
+        dialog.setDuplicatesRule(DuplicatesFinder::EvidenceRule);
+        QVERIFY(searched(dialog, model));
+        dialog.resize(600, 600);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *strong = dialog.findChild<QListView *>(QStringLiteral("strongGroups"));
+        auto *review = dialog.findChild<QListView *>(QStringLiteral("reviewGroups"));
+        QVERIFY(strong && review);
+        QCOMPARE(strong->model()->rowCount(), 1);
+        QCOMPARE(review->model()->rowCount(), 1);
+        QCOMPARE(strong->model()->index(0, 0).data().toString(), QStringLiteral("Hans Müller"));
+        QCOMPARE(review->model()->index(0, 0).data().toString(), QStringLiteral("Eva Weber"));
+
+        clickRow(strong, 0);
+        auto *delegate = qobject_cast<MergeDelegate *>(strong->itemDelegate());
+        QVERIFY(delegate->isExtended(strong->model()->index(0, 0)));
+        QWidget *panel = delegate->extender(strong->model()->index(0, 0));
+        auto *evidence = panel->findChild<QLabel *>(QStringLiteral("evidence"));
+        QVERIFY(evidence);
+        // Which field, with the value on either side.
+        QVERIFY2(evidence->text().contains(QStringLiteral("Phone number: +491701234567")), qPrintable(evidence->text()));
+        QVERIFY2(evidence->text().contains(QStringLiteral("Hans Müller / müller, hans")), qPrintable(evidence->text()));
+        QVERIFY2(evidence->text().contains(QStringLiteral("(Strong)")), qPrintable(evidence->text()));
+        // The panel is shown, under its row and inside it.
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY(strong->visualRect(strong->model()->index(0, 0)).contains(panel->geometry()));
+        // The row is as tall as its own part and the panel, not taller: the
+        // panel's wrapped text was measured at the width it is shown.
+        QTRY_COMPARE(strong->visualRect(strong->model()->index(0, 0)).height(), 35 + panel->height());
+
+        auto *mergeAll = dialog.findChild<QPushButton *>(QStringLiteral("mergeAllStrong"));
+        QVERIFY(mergeAll && mergeAll->isEnabled());
+        QSignalSpy merged(&dialog, &MergeDialog::groupsMerged);
+        QTest::mouseClick(mergeAll, Qt::LeftButton);
+        QVERIFY(merged.wait());
+        QCOMPARE(storedGroups(), uri(QStringLiteral("0")) + QLatin1Char(',') + uri(QStringLiteral("1")));
+        // Still open, saying what was merged; the merged group is gone from the list.
+        QVERIFY(dialog.isVisible());
+        auto *status = dialog.findChild<QLabel *>(QStringLiteral("mergeStatus"));
+        QVERIFY(status->isVisible());
+        QVERIFY2(status->text().contains(QStringLiteral("Hans Müller: merged")), qPrintable(status->text()));
+        QCOMPARE(strong->model()->rowCount(), 0);
+        QVERIFY(!mergeAll->isEnabled());
+        QCOMPARE(review->model()->rowCount(), 1);
+    }
+
+    // "Not the Same Person" records the group's persons as different people:
+    // the group leaves the list and is not suggested again.
+    void notTheSamePerson()
+    {
+        addEvidenceBook();
+        {
+            PersonsModel model;
+            MergeDialog dialog;
+            dialog.setDuplicatesRule(DuplicatesFinder::EvidenceRule);
+            QVERIFY(searched(dialog, model));
+            dialog.resize(600, 600);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto *review = dialog.findChild<QListView *>(QStringLiteral("reviewGroups"));
+            clickRow(review, 0);
+            auto *delegate = qobject_cast<MergeDelegate *>(review->itemDelegate());
+            QWidget *panel = delegate->extender(review->model()->index(0, 0));
+            QVERIFY(panel);
+            auto *button = panel->findChild<QPushButton *>(QStringLiteral("keepApart"));
+            QVERIFY(button);
+            QTRY_VERIFY(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(review->model()->rowCount(), 0);
+            QVERIFY(PersonManager::instance()->areSeparated(uri(QStringLiteral("2")), uri(QStringLiteral("3"))));
+            QVERIFY(storedGroups().isEmpty());
+        }
+        PersonsModel model;
+        MergeDialog again;
+        again.setDuplicatesRule(DuplicatesFinder::EvidenceRule);
+        QVERIFY(searched(again, model));
+        QCOMPARE(again.findChild<QListView *>(QStringLiteral("reviewGroups"))->model()->rowCount(), 0);
+        PersonManager::instance()->unseparateContacts(uri(QStringLiteral("2")), uri(QStringLiteral("3")));
+    }
+
+    // A merge the database cannot take keeps the dialog open, saying so.
+    void failedMergeIsShown()
+    {
+        addPersons({QStringLiteral("Zed"), QStringLiteral("Zed")});
+        PersonsModel model;
+        MergeDialog dialog;
+        QVERIFY(searched(dialog, model));
+        dialog.show();
+        const Opened o = parts(dialog);
+        o.groups->item(0)->setCheckState(Qt::Checked);
+        QSqlDatabase blocker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
+        blocker.setDatabaseName(m_dir.filePath(QStringLiteral("persondb")));
+        QVERIFY(blocker.open());
+        {
+            QSqlQuery lock(blocker);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failing to merge")));
+            QSignalSpy merged(&dialog, &MergeDialog::groupsMerged);
+            QTest::mouseClick(o.buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QVERIFY(merged.wait(20000));
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        }
+        blocker.close();
+        blocker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(o.view->isEnabled());
+        auto *status = dialog.findChild<QLabel *>(QStringLiteral("mergeStatus"));
+        QVERIFY2(status->text().contains(QStringLiteral("could not be merged")), qPrintable(status->text()));
+        // The group stays, to be tried again.
+        QCOMPARE(o.groups->rowCount(), 1);
+        QVERIFY(storedGroups().isEmpty());
     }
 
     void emptyModelRetriesAndWarns()

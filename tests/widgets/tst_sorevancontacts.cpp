@@ -235,7 +235,9 @@ private Q_SLOTS:
         QPointer<MergeDialog> dialog = m_window->findChild<MergeDialog *>();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
-        auto *list = dialog->findChild<QListView *>();
+        // The evidence rule: two cards that share only a name are for review.
+        QTRY_VERIFY(dialog->findChild<QListView *>(QStringLiteral("reviewGroups")));
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("reviewGroups"));
         QTRY_VERIFY(qobject_cast<MergeDelegate *>(list->itemDelegate()));
         auto *groups = qobject_cast<QStandardItemModel *>(list->model());
         QCOMPARE(groups->rowCount(), 1);
@@ -390,7 +392,8 @@ private Q_SLOTS:
         m_window->mergeAction()->trigger();
         QPointer<MergeDialog> dialog = m_window->findChild<MergeDialog *>();
         QVERIFY(dialog);
-        auto *list = dialog->findChild<QListView *>();
+        QTRY_VERIFY(dialog->findChild<QListView *>(QStringLiteral("reviewGroups")));
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("reviewGroups"));
         QTRY_VERIFY(qobject_cast<MergeDelegate *>(list->itemDelegate()));
         auto *groups = qobject_cast<QStandardItemModel *>(list->model());
         QCOMPARE(groups->rowCount(), proposed);

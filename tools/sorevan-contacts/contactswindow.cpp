@@ -369,6 +369,7 @@ void ContactsWindow::openMergeDialog()
     }
     auto *dialog = new MergeDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setDuplicatesRule(Sorevan::DuplicatesFinder::EvidenceRule);
     dialog->setPersonsModel(m_model);
     dialog->open();
 }

@@ -97,7 +97,8 @@ int main(int argc, char **argv)
     // The merge dialog first, while the demo's duplicates are unmerged.
     {
         Sorevan::MergeDialog dialog(&window);
-        dialog.resize(560, 420);
+        dialog.resize(640, 560);
+        dialog.setDuplicatesRule(Sorevan::DuplicatesFinder::EvidenceRule);
         dialog.setPersonsModel(window.personsModel());
         dialog.show();
         auto *view = dialog.findChild<QListView *>();

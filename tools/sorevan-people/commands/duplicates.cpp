@@ -106,19 +106,6 @@ QList<QList<Sorevan::GradedMatch>> pairsOfGroups(const QList<Sorevan::MatchGroup
     return pairs;
 }
 
-/// A group is strong when its strong pairs alone hold all of it together.
-bool isStrongGroup(const QStringList &group, const QList<Sorevan::GradedMatch> &pairs)
-{
-    QList<Sorevan::Match> strong;
-    for (const Sorevan::GradedMatch &pair : pairs) {
-        if (pair.strength == Sorevan::GradedMatch::Strong) {
-            strong.append(pair.match);
-        }
-    }
-    const QList<Sorevan::MatchGroup> joined = Sorevan::groupMatches(strong);
-    return joined.size() == 1 && joined.first().persons.size() == group.size();
-}
-
 QJsonArray groupsToJson(const PersonsModel *model, const QList<QStringList> &groups)
 {
     QJsonArray jsonGroups;
@@ -282,17 +269,12 @@ void printEvidence(const PersonsModel *model, const QList<QStringList> &groups, 
 int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
 {
     QList<Sorevan::GradedMatch> graded = findGraded(model, request.phoneRegion);
-    QList<Sorevan::Match> matches;
-    matches.reserve(graded.size());
-    for (const Sorevan::GradedMatch &pair : graded) {
-        matches.append(pair.match);
-    }
-    const QList<Sorevan::MatchGroup> found = Sorevan::groupMatches(matches);
+    const QList<Sorevan::MatchGroup> found = Sorevan::groupMatches(graded);
     QList<QList<Sorevan::GradedMatch>> pairs = pairsOfGroups(found, graded);
     const QList<QStringList> groups = personsOf(found);
     QList<bool> strong;
-    for (int g = 0; g < groups.size(); ++g) {
-        strong.append(isStrongGroup(groups.at(g), pairs.at(g)));
+    for (const Sorevan::MatchGroup &group : found) {
+        strong.append(Sorevan::isStrongGroup(group, graded));
     }
 
     if (!request.json) {
@@ -332,7 +314,6 @@ int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
         return ExitSuccess;
     }
     // Persistent indexes cost on every row change the merges make.
-    matches.clear();
     graded.clear();
     pairs.clear();
     return mergeGroups(model, std::move(toSolve), request.json);
