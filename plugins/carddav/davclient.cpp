@@ -7,11 +7,13 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslError>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace
@@ -45,7 +47,9 @@ int retryAfterSeconds(const QByteArray &value)
     if (isNumber) {
         return qMax(0, seconds);
     }
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(trimmed), Qt::RFC2822Date);
+    // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT", always in English and GMT.
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(trimmed), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    when.setTimeZone(QTimeZone::utc());
     if (!when.isValid()) {
         return -1;
     }

@@ -114,6 +114,31 @@ private Q_SLOTS:
         QVERIFY(!status.message.isEmpty());
     }
 
+    // Without being asked, every account syncs at its interval.
+    void periodicSync()
+    {
+        if (!DavTestServer::available(DavTestServer::Xandikos)) {
+            QSKIP("xandikos not installed");
+        }
+        DavTestServer server(DavTestServer::Xandikos);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(addTestAccount(server, QStringLiteral("dav"), &error));
+        CardDavAccount account;
+        QVERIFY(CardDavAccount::load(QStringLiteral("dav"), &account, &error));
+        QCOMPARE(account.syncIntervalSeconds, 15 * 60);
+        account.syncIntervalSeconds = 1;
+        QVERIFY(account.save(&error));
+
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+        QSignalSpy finished(monitor.data(), SIGNAL(syncFinished(QString, bool, QString)));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(server.put(QStringLiteral("p.vcf"), testCard(QStringLiteral("p"), QStringLiteral("Periodic"))), 201);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
+    }
+
     void wrongPasswordIsClearAndNeverShown()
     {
         if (!DavTestServer::available(DavTestServer::Radicale)) {
