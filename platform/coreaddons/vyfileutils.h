@@ -27,6 +27,14 @@ LX6COREADDONS_EXPORT QString decodeFileName(QByteArrayView name);
 /// The bytes of a name or path decoded by decodeFileName(); UTF-8 for any other text.
 LX6COREADDONS_EXPORT QByteArray encodeFileName(QStringView name);
 
+/**
+ * @p path made absolute with every symbolic link, "." and ".." of the part
+ * of it that exists resolved; the part that does not exist yet is kept as
+ * given. So a directory reached through a link has one name however it was
+ * named, also before it is created.
+ */
+LX6COREADDONS_EXPORT QString resolvedPath(const QString &path);
+
 /// How writeNewFile() and replaceFile() finish a write.
 enum WriteOption {
     /// Flush the file and its directory entry to the storage device before

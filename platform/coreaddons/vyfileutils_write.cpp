@@ -543,3 +543,29 @@ bool VyFileUtils::makePrivatePath(const QString &path, QString *errorString)
     }
     return true;
 }
+
+QString VyFileUtils::resolvedPath(const QString &path)
+{
+    if (path.isEmpty()) {
+        return path;
+    }
+    QByteArray rest;
+    QByteArray existing = VyFileUtils::encodeFileName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    for (;;) {
+        if (char *resolved = ::realpath(existing.constData(), nullptr)) {
+            QByteArray out(resolved);
+            ::free(resolved);
+            if (!rest.isEmpty()) {
+                out = joinPath(out, rest);
+            }
+            return VyFileUtils::decodeFileName(out);
+        }
+        const qsizetype slash = existing.lastIndexOf('/');
+        if (slash <= 0) {
+            return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        }
+        const QByteArray last = existing.mid(slash + 1);
+        rest = rest.isEmpty() ? last : last + '/' + rest;
+        existing.truncate(slash);
+    }
+}

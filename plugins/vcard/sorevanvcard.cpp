@@ -399,7 +399,9 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QS
             }
         }
         if (isDir) {
+            // A directory of a card's name ("old.vcf/") is a directory, not a card that fails to open.
             (isLink ? links : subdirs) << withName(prefix, rawName);
+            continue;
         }
         QString uri = withName(uriPrefix, rawName);
         if (VCardDirectories::isContactFileName(QStringView(uri).mid(uriPrefix.size()))) {

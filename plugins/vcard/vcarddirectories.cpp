@@ -1,13 +1,18 @@
 #include "vcarddirectories.h"
 
+#include <vyfileutils.h>
+
 #include <QStandardPaths>
 
 namespace
 {
-// Computed on first use and kept for the process.
+// Computed on first use and kept for the process. Resolved to its real
+// path: a contact's URI holds its file's path, and a data location reached
+// through a link must give the same URIs (and so the same merges) as the
+// real one. A real move is what relocating the persons is for.
 const QString &dataLocation()
 {
-    static const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    static const QString location = VyFileUtils::resolvedPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     return location;
 }
 }

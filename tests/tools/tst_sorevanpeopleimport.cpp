@@ -16,8 +16,15 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -228,6 +235,134 @@ private Q_SLOTS:
         QVERIFY(r.out.contains("New"));
         QCOMPARE(readFile(cache), before);
         QCOMPARE(allFiles(data() + QStringLiteral("/sorevan")).filter(QStringLiteral(".part")), QStringList());
+    }
+
+    // Eight imports of the same cards without UID at the same time: each card once.
+    void parallelImportsOfCardsWithoutUid()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i) {
+            bytes += card("No Uid " + QByteArray::number(i), "EMAIL:n" + QByteArray::number(i) + "@example.org\r\n");
+        }
+        const QString file = exportFile(bytes);
+        std::vector<std::unique_ptr<QProcess>> imports;
+        for (int i = 0; i < 8; ++i) {
+            imports.push_back(std::make_unique<QProcess>());
+            imports.back()->start(QStringLiteral(SOREVAN_PEOPLE_BIN),
+                                  {QStringLiteral("--data-dir"), data(), QStringLiteral("import"), file});
+        }
+        for (const auto &p : imports) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        }
+        QCOMPARE(QDir(ownDir()).entryList(QDir::Files).size(), 200);
+    }
+
+    // --update replaces every file of the card's UID, flushes only what it
+    // wrote (there need be no own directory), and leaves alone a card made
+    // read-only and a link to a file outside the contacts directory.
+    void updateWritesOnlyWhereItMay()
+    {
+        const QString contacts = data() + QStringLiteral("/sorevanvcard/");
+        QVERIFY(writeFile(contacts + QStringLiteral("a.vcf"), card("Ann", "UID:a\r\n")));
+        QVERIFY(writeFile(contacts + QStringLiteral("dup1.vcf"), card("Dup", "UID:dup\r\n")));
+        QVERIFY(writeFile(contacts + QStringLiteral("sub/dup2.vcf"), card("Dup", "UID:dup\r\nNOTE:second\r\n")));
+        const QByteArray readOnly = card("Ro", "UID:ro\r\n");
+        QVERIFY(writeFile(contacts + QStringLiteral("ro.vcf"), readOnly));
+        QCOMPARE(::chmod(QFile::encodeName(contacts + QStringLiteral("ro.vcf")).constData(), 0444), 0);
+        const QByteArray outside = card("Out", "UID:out\r\n");
+        QVERIFY(writeFile(m_root + QStringLiteral("/outside.vcf"), outside));
+        QVERIFY(QFile::link(m_root + QStringLiteral("/outside.vcf"), contacts + QStringLiteral("link.vcf")));
+
+        const Run updated = run(data(),
+                                {QStringLiteral("import"), QStringLiteral("--update"),
+                                 exportFile(card("Ann B.", "UID:a\r\n") + card("Dup new", "UID:dup\r\n"))});
+        QVERIFY2(updated.status == 0, updated.err.constData());
+        QVERIFY2(updated.out.contains("imported 0, updated 2, skipped 0, refused 0"), updated.out.constData());
+        QVERIFY(!QFileInfo::exists(ownDir()));
+        QVERIFY(readFile(contacts + QStringLiteral("a.vcf")).contains("FN:Ann B."));
+        QVERIFY(readFile(contacts + QStringLiteral("dup1.vcf")).contains("FN:Dup new"));
+        QVERIFY(readFile(contacts + QStringLiteral("sub/dup2.vcf")).contains("FN:Dup new"));
+
+        const Run refused = run(data(),
+                                {QStringLiteral("import"), QStringLiteral("--update"),
+                                 exportFile(card("Ro changed", "UID:ro\r\n") + card("Out changed", "UID:out\r\n"))});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.out.contains("imported 0, updated 0, skipped 0, refused 2"), refused.out.constData());
+        QVERIFY2(refused.err.contains("read-only") && refused.err.contains("outside the contacts directory"), refused.err.constData());
+        QCOMPARE(readFile(contacts + QStringLiteral("ro.vcf")), readOnly);
+        QCOMPARE(readFile(m_root + QStringLiteral("/outside.vcf")), outside);
+    }
+
+    // File names that are not UTF-8 (a Latin-1 "J\xfcrgen.vcf") are taken
+    // as the bytes they are, by add, import and export -o alike.
+    void fileNamesThatAreNotUtf8()
+    {
+        const QByteArray dir = QFile::encodeName(m_root);
+        const QByteArray name = dir + "/J\xfcrgen";
+        const auto writeRaw = [](const QByteArray &path, const QByteArray &bytes) {
+            FILE *f = std::fopen(path.constData(), "wb");
+            const bool ok = f && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
+            return f && std::fclose(f) == 0 && ok;
+        };
+        QVERIFY(writeRaw(name + "-add.vcf", card("Added", "UID:added\r\n")));
+        QVERIFY(writeRaw(name + "-import.vcf", card("Imported", "UID:imported\r\n")));
+        // Through the shell, since QProcess passes only text.
+        const auto sh = [this](const QByteArray &command) {
+            QProcess p;
+            p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(command)});
+            p.waitForFinished(60000);
+            return p.exitCode();
+        };
+        const QByteArray bin = "'" SOREVAN_PEOPLE_BIN "' --data-dir '" + QFile::encodeName(data()) + "' ";
+        // The Latin-1 byte is spelt by printf, so the command line itself stays ASCII.
+        const QByteArray file = "\"$(printf '" + dir + "/J\\374rgen')";
+        QCOMPARE(sh(bin + "add " + file + "-add.vcf\" >/dev/null"), 0);
+        QCOMPARE(sh(bin + "import " + file + "-import.vcf\" >/dev/null"), 0);
+        QCOMPARE(sh(bin + "export -o " + file + "-export.vcf\" 2>/dev/null"), 0);
+        FILE *exported = std::fopen((name + "-export.vcf").constData(), "rb");
+        QVERIFY(exported);
+        char buffer[4096];
+        const size_t n = std::fread(buffer, 1, sizeof buffer, exported);
+        std::fclose(exported);
+        const QByteArray text(buffer, qsizetype(n));
+        QVERIFY2(text.contains("FN:Added") && text.contains("FN:Imported"), text.constData());
+        // Nothing was written under another name: the two read, the one written, the data directory.
+        QList<QByteArray> names;
+        DIR *listing = ::opendir(dir.constData());
+        QVERIFY(listing);
+        while (const dirent *entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.') {
+                names << entry->d_name;
+            }
+        }
+        ::closedir(listing);
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, QList<QByteArray>({"J\xfcrgen-add.vcf", "J\xfcrgen-export.vcf", "J\xfcrgen-import.vcf", "data"}));
+    }
+
+    // A data location named through a link is the same data: the same
+    // contacts, the same merges, whichever name a program is given.
+    void dataLocationThroughALinkKeepsMerges()
+    {
+        QVERIFY(writeFile(data() + QStringLiteral("/sorevanvcard/a.vcf"), card("Ada One", "EMAIL:a1@example.org\r\n")));
+        QVERIFY(writeFile(data() + QStringLiteral("/sorevanvcard/b.vcf"), card("Ada Two", "EMAIL:a2@example.org\r\n")));
+        const QString link = m_root + QStringLiteral("/link");
+        QVERIFY(QFile::link(data(), link));
+        const Run merged = run(data(),
+                               {QStringLiteral("merge"), QStringLiteral("vcard:/") + data() + QStringLiteral("/sorevanvcard/a.vcf"),
+                                QStringLiteral("vcard:/") + data() + QStringLiteral("/sorevanvcard/b.vcf")});
+        QVERIFY2(merged.status == 0, merged.err.constData());
+        for (const QString &name : {data(), link}) {
+            const Run listed = run(name, {QStringLiteral("list"), QStringLiteral("--json")});
+            QCOMPARE(listed.status, 0);
+            QCOMPARE(listed.json().value(QLatin1String("persons")).toArray().size(), 1);
+        }
+        // Cards imported through the link are the same contacts too.
+        const Run imported = run(link, {QStringLiteral("import"), exportFile(card("Bob", "UID:bob\r\n"))});
+        QCOMPARE(imported.status, 0);
+        const Run again = run(data(), {QStringLiteral("import"), exportFile(card("Bob", "UID:bob\r\n"))});
+        QVERIFY2(again.out.contains("skipped 1"), again.out.constData());
     }
 };
 

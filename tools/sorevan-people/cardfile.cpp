@@ -3,6 +3,7 @@
 #include "output.h"
 
 #include <vcardconverter.h>
+#include <vyfileutils.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -75,7 +76,7 @@ int openCardFile(const QString &path, qint64 maxSize, struct stat *st, QString *
     // Non-blocking, so that opening a FIFO returns at once; whether it is a
     // regular file is asked of the open descriptor, so a file swapped
     // between a check and the open cannot slip through.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(VyFileUtils::encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *error = QStringLiteral("cannot read %1: %2").arg(shown, systemError());
         return -1;

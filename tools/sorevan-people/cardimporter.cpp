@@ -10,12 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -107,24 +109,29 @@ void Importer::importFile(const QString &path, QIODevice *device)
 
 bool Importer::finish(QString *error) const
 {
-    const bool wrote = std::any_of(m_outcomes.begin(), m_outcomes.end(), [](const CardOutcome &o) {
-        return o.kind == CardOutcome::Imported || o.kind == CardOutcome::Updated;
-    });
-    if (!wrote) {
-        return true;
-    }
-    // One flush of the file system that holds the own directory (and, in
-    // practice, every contact updated) covers every file and directory entry.
-    const int fd = ::open(QFile::encodeName(m_ownDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
-        *error = QStringLiteral("the imported cards may not be on the disk yet: flushing %1 failed: %2")
-                     .arg(terminalText(m_ownDir), QString::fromLocal8Bit(std::strerror(errno)));
-        if (fd >= 0) {
+    // One flush of each file system written to covers every file and
+    // directory entry on it; only the directories written to are asked (an
+    // import that only updated has made no own directory).
+    QSet<dev_t> flushed;
+    for (const QString &dir : m_writtenDirectories) {
+        const int fd = ::open(VyFileUtils::encodeFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st
+        { };
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && flushed.contains(st.st_dev)) {
             ::close(fd);
+            continue;
         }
-        return false;
+        if (fd < 0 || ::syncfs(fd) != 0) {
+            *error = QStringLiteral("the imported cards may not be on the disk yet: flushing %1 failed: %2")
+                         .arg(terminalText(dir), QString::fromLocal8Bit(std::strerror(errno)));
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return false;
+        }
+        flushed.insert(st.st_dev);
+        ::close(fd);
     }
-    ::close(fd);
     return true;
 }
 
@@ -159,7 +166,23 @@ CardOutcome Importer::importCard(const QString &file, int position, const VyCont
             outcome.reason = QStringLiteral("its UID is already present");
             return outcome;
         }
-        return updateCard(outcome, vcard);
+        // Every file that holds the UID gets the new card, not only the first.
+        CardOutcome combined = outcome;
+        bool first = true;
+        for (const QString &holder : m_index.urisForUid(uid)) {
+            CardOutcome one = outcome;
+            one.uri = holder;
+            one = updateCard(one, vcard);
+            if (one.kind == CardOutcome::Refused) {
+                return one;
+            }
+            if (first || one.kind == CardOutcome::Updated) {
+                combined.kind = one.kind;
+                combined.reason = one.reason;
+            }
+            first = false;
+        }
+        return combined;
     }
     const QString same = m_index.uriForContent(vcard);
     if (!same.isEmpty()) {
@@ -177,6 +200,14 @@ CardOutcome Importer::updateCard(CardOutcome outcome, const QByteArray &vcard)
         return outcome;
     }
     const QString path = outcome.uri.mid(vcardUriPrefix.size());
+    // A card that is a link to a file elsewhere is not written through: that
+    // file is no contact file of ours (delete refuses it too).
+    const QString contacts = VyFileUtils::resolvedPath(DataLocation::contactsDirectory());
+    if (!VyFileUtils::resolvedPath(path).startsWith(contacts + QLatin1Char('/'))) {
+        outcome.kind = CardOutcome::Refused;
+        outcome.reason = QStringLiteral("%1 leads to a file outside the contacts directory, which is not replaced").arg(terminalText(path));
+        return outcome;
+    }
     // The source reads a file's first card only; replacing a file that holds
     // more would lose the others.
     QByteArray old;
@@ -199,6 +230,7 @@ CardOutcome Importer::updateCard(CardOutcome outcome, const QByteArray &vcard)
         return outcome;
     }
     m_index.insert(outcome.uri, QString(), vcard);
+    m_writtenDirectories.insert(QFileInfo(path).absolutePath());
     outcome.kind = CardOutcome::Updated;
     outcome.reason.clear();
     return outcome;
@@ -236,6 +268,7 @@ CardOutcome Importer::writeCard(CardOutcome outcome, const QString &uid, const Q
         m_index.insert(outcome.uri, uid, vcard);
         return outcome;
     }
+    m_writtenDirectories.insert(m_ownDir);
     outcome.kind = CardOutcome::Imported;
     outcome.uri = vcardUriPrefix + path;
     m_index.insert(outcome.uri, uid, vcard);

@@ -59,6 +59,7 @@ private:
     QSet<QString> m_uidsSeen; ///< UIDs of the cards of this import so far
     QList<CardOutcome> m_outcomes;
     QStringList m_readFailures;
+    QSet<QString> m_writtenDirectories;
 };
 
 #endif

@@ -27,6 +27,8 @@ CardIndex::CardIndex(const QMap<QString, Sorevan::AbstractContact::Ptr> &contact
         // The first holder of a UID wins, as the first card in scan order does.
         if (!uid.isEmpty() && !m_byUid.contains(uid)) {
             m_byUid.insert(uid, it.key());
+        } else if (!uid.isEmpty()) {
+            m_moreByUid[uid].append(it.key());
         }
         m_byContentHash.insert(contentHash(vcard), it.key());
     }
@@ -42,6 +44,12 @@ bool CardIndex::holds(const QString &uri, const QByteArray &vcard) const
     }
     const Sorevan::AbstractContact::Ptr contact = m_contacts.value(uri);
     return contact && contact->customProperty(Sorevan::AbstractContact::VCardProperty).toByteArray() == vcard;
+}
+
+QStringList CardIndex::urisForUid(const QString &uid) const
+{
+    const QString first = m_byUid.value(uid);
+    return first.isEmpty() ? QStringList() : QStringList {first} + m_moreByUid.value(uid);
 }
 
 QString CardIndex::uriForContent(const QByteArray &vcard) const

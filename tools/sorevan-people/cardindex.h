@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 /**
  * The cards a source holds, found by UID and by content, so an import can
@@ -21,6 +22,8 @@ public:
 
     /// The contact URI holding a card with UID @p uid, or empty.
     QString uriForUid(const QString &uid) const { return m_byUid.value(uid); }
+    /// Every contact URI holding a card with UID @p uid, the first holder first.
+    QStringList urisForUid(const QString &uid) const;
     /// The contact URI holding exactly the card @p vcard (writer form), or empty.
     QString uriForContent(const QByteArray &vcard) const;
     /// Whether the card at @p uri is exactly @p vcard (writer form).
@@ -31,6 +34,7 @@ public:
 
 private:
     QHash<QString, QString> m_byUid;
+    QHash<QString, QStringList> m_moreByUid; ///< the holders of a UID after its first
     QHash<QByteArray, QString> m_byContentHash;
     QMap<QString, Sorevan::AbstractContact::Ptr> m_contacts;
     QHash<QString, QByteArray> m_written; ///< the content hash of each card written since, by URI

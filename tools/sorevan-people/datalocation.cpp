@@ -1,10 +1,13 @@
 #include "datalocation.h"
 
+#include <vyfileutils.h>
+
 #include <QStandardPaths>
 
 QString DataLocation::root()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // As the vCard source resolves it, so that the paths of contacts agree.
+    return VyFileUtils::resolvedPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
 QString DataLocation::contactsDirectory()

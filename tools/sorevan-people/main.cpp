@@ -6,6 +6,8 @@
 #include "generateddocs.h"
 #include "output.h"
 
+#include <vyfileutils.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -52,9 +54,11 @@ int main(int argc, char **argv)
     // name something else (every such byte becomes U+FFFD).
     QStringList undecodable;
     for (int i = 1; i < argc; ++i) {
+        // File names are bytes: decoded without loss, so that a name that is
+        // not valid in the system's encoding still names its own file.
         const QByteArray raw(argv[i]);
-        arguments << QString::fromLocal8Bit(raw);
-        if (arguments.last().toLocal8Bit() != raw) {
+        arguments << VyFileUtils::decodeFileName(raw);
+        if (QString::fromLocal8Bit(raw).toLocal8Bit() != raw) {
             undecodable << arguments.last();
         }
     }

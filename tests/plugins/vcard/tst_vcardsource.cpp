@@ -229,6 +229,15 @@ private Q_SLOTS:
         QVERIFY(text.contains("VERSION:3.0"));
     }
 
+    // A directory with a card's name is scanned as a directory, without a word.
+    void directoryOfACardsNameIsQuietlyADirectory()
+    {
+        QVERIFY(writeFile(file(QStringLiteral("old.vcf/inner.vcf")), card("FN:Inner\r\n")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        auto monitor = m_source->allContactsMonitor();
+        QCOMPARE(monitor->contacts().keys(), QStringList {uriOf(file(QStringLiteral("old.vcf/inner.vcf")))});
+    }
+
     // A card edited into something that is no card any more is no contact any more.
     void cardThatBecomesNoCardIsRemoved()
     {
@@ -248,7 +257,7 @@ private Q_SLOTS:
     void unreadableFileIsSkippedWithWarning_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("directory") << "directory";
+        // (A directory of a card's name is a directory: see directoryOfACardsNameIsQuietlyADirectory.)
         QTest::newRow("fifo") << "fifo";
     }
 
@@ -258,10 +267,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         const QString bad = file(QStringLiteral("bad.vcf"));
-        if (kind == QLatin1String("directory")) {
-            // Unlike file permissions, this holds for root too.
-            QVERIFY(QDir().mkpath(bad));
-        } else {
+        if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
         }
         QVERIFY(writeFile(file(QStringLiteral("good.vcf")), card("FN:Good\r\n")));

@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 using Sorevan::AbstractContact;
 using Sorevan::PersonsModel;
 
@@ -63,22 +65,27 @@ QByteArray personVCard(const Session &session, const QString &personUri, const V
 /// Why @p path cannot take the export, or empty.
 QString outputProblem(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    // Asked of the file system by the name's own bytes (it need not be UTF-8).
+    const QByteArray encoded = VyFileUtils::encodeFileName(path);
+    struct stat st;
+    const bool isLink = ::lstat(encoded.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    const bool exists = ::stat(encoded.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         return QStringLiteral("%1 is not a regular file (use -o - for standard output)").arg(terminalText(path));
     }
-    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (dir.isEmpty()) {
+    if (isLink && !exists) {
+        return QStringLiteral("%1 is a link to nothing").arg(terminalText(path));
+    }
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    const QString parent = absolute.left(qMax(1, absolute.lastIndexOf(QLatin1Char('/'))));
+    if (::stat(VyFileUtils::encodeFileName(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return QStringLiteral("the directory of %1 does not exist").arg(terminalText(path));
     }
     // Where the export would really go: a link is replaced in what it
     // points to, which may be a contact's file.
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : dir + QLatin1Char('/') + info.fileName();
-    if (info.isSymLink() && target.isEmpty()) {
-        return QStringLiteral("%1 is a link to nothing").arg(terminalText(path));
-    }
-    const QString contacts = QFileInfo(DataLocation::contactsDirectory()).canonicalFilePath();
-    if (!contacts.isEmpty() && target.startsWith(contacts + QLatin1Char('/'))) {
+    const QString target = VyFileUtils::resolvedPath(absolute);
+    const QString contacts = VyFileUtils::resolvedPath(DataLocation::contactsDirectory());
+    if (target.startsWith(contacts + QLatin1Char('/'))) {
         return QStringLiteral("%1 is inside the contacts directory, where it would itself become a contact; write it elsewhere")
             .arg(terminalText(path));
     }

@@ -3,6 +3,7 @@
 #include "../cardfile.h"
 #include "../cardimporter.h"
 #include "../cardindex.h"
+#include "../datalocation.h"
 #include "../loadreport.h"
 #include "../output.h"
 
@@ -10,12 +11,19 @@
 #include <basepersonsdatasource.h>
 #include <personpluginmanager.h>
 #include <vcardreader.h>
+#include <vyfileutils.h>
 
 #include <QJsonArray>
 #include <QMap>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -130,6 +138,50 @@ std::unique_ptr<QIODevice> openFile(const QString &path)
     return device;
 }
 
+/**
+ * Held while an import looks at what is present and writes: imports of the
+ * same cards at the same time then take turns, and the later one finds the
+ * cards the first wrote (also those without UID, which only their content
+ * tells apart). The lock is on the contacts directory itself, which the
+ * vCard source makes anyway, so it leaves no file. Released when the
+ * process ends, however it ends.
+ */
+class ImportLock
+{
+public:
+    bool acquire(QString *error)
+    {
+        const QString path = DataLocation::contactsDirectory();
+        if (!VyFileUtils::makePrivatePath(path, error)) {
+            return false;
+        }
+        m_fd = ::open(VyFileUtils::encodeFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) {
+            *error = QStringLiteral("cannot open %1: %2").arg(terminalText(path), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            err() << "sorevan-people: waiting for another import to finish" << Qt::endl;
+            while (::flock(m_fd, LOCK_EX) != 0) {
+                if (errno != EINTR) {
+                    *error = QStringLiteral("cannot lock %1: %2").arg(terminalText(path), QString::fromLocal8Bit(std::strerror(errno)));
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    ~ImportLock()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
 int importFiles(const Invocation &invocation)
 {
     // Every file is looked at first: when none holds a card, nothing is loaded or created.
@@ -146,7 +198,12 @@ int importFiles(const Invocation &invocation)
     QList<CardOutcome> none;
     std::unique_ptr<CardIndex> index;
     std::unique_ptr<Importer> importer;
+    ImportLock lock;
     if (!files.isEmpty()) {
+        QString lockError;
+        if (!lock.acquire(&lockError)) {
+            return fail(lockError);
+        }
         // Only the vCard source is told apart here: the cards go into its directory.
         Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QStringLiteral("vcard"));
         if (!source) {
