@@ -1,4 +1,5 @@
 # Build helpers shared by every library, plugin, test and tool of the project.
+set(SOREVAN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Internals that tests and benchmarks link (classes marked <BASE>_TEST_EXPORT)
 # are exported from the libraries only in builds that contain those programs.
@@ -135,13 +136,15 @@ endfunction()
 # sorevan_extract_messages(<domain> <sources>...)
 # Adds <sources> to the message template <build>/po/<domain>.pot, which xgettext
 # writes from the translatable strings of every source given for <domain>
-# anywhere in the project, as part of the default build. Without xgettext it
-# does nothing.
-find_program(XGETTEXT_EXECUTABLE xgettext)
+# anywhere in the project, as part of the default build: i18n() and its
+# relatives, Qt's tr() and translate() (programs reach the catalogues through
+# VyTranslator), and in .qml files qsTr(). The catalogues po/<lang>/<domain>.po
+# are compiled into <build>/locale/<lang>/LC_MESSAGES/<domain>.mo and
+# installed; target po-update merges the template into them (msgmerge).
+find_program(XGETTEXT_EXECUTABLE xgettext REQUIRED)
+find_program(MSGFMT_EXECUTABLE msgfmt REQUIRED)
+find_program(MSGMERGE_EXECUTABLE msgmerge REQUIRED)
 function(sorevan_extract_messages domain)
-    if(NOT XGETTEXT_EXECUTABLE)
-        return()
-    endif()
     get_property(_known GLOBAL PROPERTY SOREVAN_MESSAGE_DOMAINS)
     if(NOT domain IN_LIST _known)
         set_property(GLOBAL APPEND PROPERTY SOREVAN_MESSAGE_DOMAINS ${domain})
@@ -162,7 +165,7 @@ function(sorevan_extract_target_messages domain target)
     get_target_property(_bin ${target} BINARY_DIR)
     set(_files)
     foreach(_source ${_sources})
-        if(_source MATCHES "\\.cpp$")
+        if(_source MATCHES "\\.(cpp|qml)$")
             get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${_dir})
             list(APPEND _files ${_path})
         elseif(_source MATCHES "\\.ui$")
@@ -181,23 +184,74 @@ function(_sorevan_add_message_rule domain)
     set(_pot ${CMAKE_BINARY_DIR}/po/${domain}.pot)
     # Generated form code has no rule of its own here; its target comes first.
     set(_depends)
+    set(_cxx)
+    set(_qml)
     foreach(_file ${_files})
         if(NOT _file MATCHES "_autogen/")
             list(APPEND _depends ${_file})
         endif()
+        if(_file MATCHES "\\.qml$")
+            list(APPEND _qml ${_file})
+        else()
+            list(APPEND _cxx ${_file})
+        endif()
     endforeach()
+    set(_commands)
+    set(_join)
+    if(_cxx)
+        list(APPEND _commands COMMAND ${XGETTEXT_EXECUTABLE} --from-code=UTF-8 -C --qt --no-wrap --force-po --package-name=${domain}
+                --keyword=i18n:1 --keyword=i18nc:1c,2 --keyword=i18np:1,2 --keyword=i18ncp:1c,2,3
+                --keyword=vyi18nd:2 --keyword=vyi18ndc:2c,3 --keyword=vyi18ndp:2,3 --keyword=vyi18ndcp:2c,3,4
+                --keyword=tr2vyi18n:1 --keyword=tr2vyi18n:1,2c
+                --keyword=tr:1 --keyword=tr:1,2c --keyword=QT_TR_NOOP:1 --keyword=translate:2 --keyword=translate:2,3c
+                --add-comments=i18n -o ${_pot} ${_cxx})
+        set(_join -j)
+    endif()
+    if(_qml)
+        list(APPEND _commands COMMAND ${XGETTEXT_EXECUTABLE} ${_join} --from-code=UTF-8 -L JavaScript --no-wrap --force-po --package-name=${domain}
+                --keyword=qsTr:1 --keyword=qsTr:1,2c --keyword=qsTranslate:2 --keyword=qsTranslate:2,3c
+                --add-comments=i18n -o ${_pot} ${_qml})
+    endif()
     add_custom_command(OUTPUT ${_pot}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
-        COMMAND ${XGETTEXT_EXECUTABLE} --from-code=UTF-8 -C --qt --package-name=${domain}
-                --keyword=i18n:1 --keyword=i18nc:1c,2 --keyword=vyi18nd:2 --keyword=vyi18ndc:2c,3
-                --keyword=tr2vyi18n:1 --keyword=tr2vyi18n:1,2c
-                --add-comments=i18n -o ${_pot} ${_files}
-        DEPENDS ${_depends} ${_targets}
+        ${_commands}
+        # Qt's "%n" texts become plural entries, and qsTr's empty disambiguation no context.
+        COMMAND ${CMAKE_COMMAND} -DPOT=${_pot} -P ${SOREVAN_CMAKE_DIR}/SorevanPotFixup.cmake
+        DEPENDS ${_depends} ${_targets} ${SOREVAN_CMAKE_DIR}/SorevanPotFixup.cmake
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         COMMENT "Extracting messages of ${domain}"
         VERBATIM)
     add_custom_target(pot-${domain} ALL DEPENDS ${_pot})
     if(_targets)
         add_dependencies(pot-${domain} ${_targets})
+    endif()
+
+    # The translations of the domain, one catalogue per language.
+    file(GLOB _catalogues ${CMAKE_SOURCE_DIR}/po/*/${domain}.po)
+    set(_mos)
+    foreach(_po ${_catalogues})
+        get_filename_component(_lang_dir ${_po} DIRECTORY)
+        get_filename_component(_lang ${_lang_dir} NAME)
+        set(_mo ${SOREVAN_BUILD_LOCALE_DIR}/${_lang}/LC_MESSAGES/${domain}.mo)
+        add_custom_command(OUTPUT ${_mo}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${SOREVAN_BUILD_LOCALE_DIR}/${_lang}/LC_MESSAGES
+            COMMAND ${MSGFMT_EXECUTABLE} --check -o ${_mo} ${_po}
+            DEPENDS ${_po}
+            COMMENT "Compiling the ${_lang} catalogue of ${domain}"
+            VERBATIM)
+        list(APPEND _mos ${_mo})
+        install(FILES ${_mo} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${_lang}/LC_MESSAGES)
+        if(NOT TARGET po-update)
+            add_custom_target(po-update)
+        endif()
+        add_custom_target(po-update-${domain}-${_lang}
+            COMMAND ${MSGMERGE_EXECUTABLE} --quiet --update --backup=none --no-wrap ${_po} ${_pot}
+            DEPENDS ${_pot}
+            COMMENT "Merging the new texts of ${domain} into ${_po}"
+            VERBATIM)
+        add_dependencies(po-update po-update-${domain}-${_lang})
+    endforeach()
+    if(_mos)
+        add_custom_target(translations-${domain} ALL DEPENDS ${_mos})
     endif()
 endfunction()

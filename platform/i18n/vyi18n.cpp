@@ -1,11 +1,14 @@
 #include "vyi18n.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <dlfcn.h>
 #include <libintl.h>
 
 namespace
@@ -29,11 +32,35 @@ void bindDomain(const char *domain, const QString &dir)
     boundDomains().insert(QByteArray(domain), dir);
 }
 
+/**
+ * The locale directory of the installation this library was loaded from
+ * (found relative to the library, so that any prefix works); in a build tree,
+ * where there is none, the build's own.
+ */
+QString defaultLocaleDirectory()
+{
+    static const QString dir = [] {
+        Dl_info info;
+        if (dladdr(reinterpret_cast<void *>(&defaultLocaleDirectory), &info) != 0 && info.dli_fname) {
+            const QString libDir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+            const QString installed = QDir::cleanPath(libDir + QLatin1Char('/') + QLatin1String(LX6_LOCALE_FROM_LIBDIR));
+            if (QFileInfo(installed).isDir()) {
+                return installed;
+            }
+        }
+        if (QFileInfo(QString::fromUtf8(LX6_BUILD_LOCALE_DIR)).isDir()) {
+            return QString::fromUtf8(LX6_BUILD_LOCALE_DIR);
+        }
+        return QString::fromUtf8(LX6_LOCALE_DIR);
+    }();
+    return dir;
+}
+
 void ensureBound(const char *domain)
 {
     QMutexLocker lock(&bindMutex());
     if (!boundDomains().contains(QByteArray(domain))) {
-        bindDomain(domain, QString::fromUtf8(LX6_LOCALE_DIR));
+        bindDomain(domain, defaultLocaleDirectory());
     }
 }
 }
@@ -68,6 +95,28 @@ QString translate(const char *domain, const char *context, const char *text)
         return QString::fromUtf8(found);
     }
     return QString::fromUtf8(dgettext(domain, text));
+}
+
+QString translatePlural(const char *domain, const char *context, const char *singular, const char *plural, qint64 n)
+{
+    if (!singular || !plural) {
+        return QString();
+    }
+    // gettext takes an unsigned long; a negative count reads as its magnitude.
+    const unsigned long count = static_cast<unsigned long>(n < 0 ? -n : n);
+    if (!domain || !*domain) {
+        return QString::fromUtf8(count == 1 ? singular : plural);
+    }
+    ensureBound(domain);
+    if (context && *context) {
+        const QByteArray key = QByteArray(context) + '\004' + singular;
+        const char *found = dngettext(domain, key.constData(), plural, count);
+        if (found == key.constData()) {
+            return QString::fromUtf8(singular);
+        }
+        return QString::fromUtf8(found);
+    }
+    return QString::fromUtf8(dngettext(domain, singular, plural, count));
 }
 
 QString substitute(const QString &text, const QStringList &args)

@@ -17,12 +17,27 @@
  * translation the source text is used.
  *
  * Code that defines TRANSLATION_DOMAIN before including this header can use
- * the short forms i18n(text, args...) and i18nc(context, text, args...).
+ * the short forms i18n(text, args...) and i18nc(context, text, args...), and
+ * for texts with a number i18np(singular, plural, n, args...) and
+ * i18ncp(context, singular, plural, n, args...), where %1 is the number and
+ * the catalogue's plural rule picks the form (German, like English, has two;
+ * other languages have one to six).
+ *
+ * Catalogues are looked up below the installation's locale directory, found
+ * relative to this library (so any install prefix works), or, in a build tree,
+ * below the build's own; setLocaleDirectory() names another one.
  */
 namespace VyI18n
 {
 /// The translation of @p text in @p domain (with @p context when not null), or @p text itself.
 LX6I18N_EXPORT QString translate(const char *domain, const char *context, const char *text);
+
+/**
+ * The form of @p singular / @p plural for the number @p n in @p domain (with
+ * @p context when not null), by the catalogue's plural rule; without a
+ * translation @p singular for n == 1, else @p plural.
+ */
+LX6I18N_EXPORT QString translatePlural(const char *domain, const char *context, const char *singular, const char *plural, qint64 n);
 
 /// Replaces %1..%99 in @p text by @p args in one pass; placeholders without an argument stay.
 LX6I18N_EXPORT QString substitute(const QString &text, const QStringList &args);
@@ -65,6 +80,27 @@ QString translateWithArgs(const char *domain, const char *context, const char *t
         return substitute(translated, QStringList {Detail::toArg(args)...});
     }
 }
+
+template<typename... Args>
+QString translatePluralWithArgs(const char *domain, const char *context, const char *singular, const char *plural, qint64 n,
+                                const Args &...args)
+{
+    return substitute(translatePlural(domain, context, singular, plural, n), QStringList {QString::number(n), Detail::toArg(args)...});
+}
+}
+
+/// The form of @p singular / @p plural for @p n, translated in @p domain; %1 is @p n, %2... are @p args.
+template<typename... Args>
+inline QString vyi18ndp(const char *domain, const char *singular, const char *plural, qint64 n, const Args &...args)
+{
+    return VyI18n::translatePluralWithArgs(domain, nullptr, singular, plural, n, args...);
+}
+
+/// vyi18ndp() with a @p context.
+template<typename... Args>
+inline QString vyi18ndcp(const char *domain, const char *context, const char *singular, const char *plural, qint64 n, const Args &...args)
+{
+    return VyI18n::translatePluralWithArgs(domain, context, singular, plural, n, args...);
 }
 
 /// @p text translated in @p domain, with its placeholders replaced by @p args.
@@ -91,6 +127,16 @@ template<typename... Args>
 inline QString i18nc(const char *context, const char *text, const Args &...args)
 {
     return vyi18ndc(TRANSLATION_DOMAIN, context, text, args...);
+}
+template<typename... Args>
+inline QString i18np(const char *singular, const char *plural, qint64 n, const Args &...args)
+{
+    return vyi18ndp(TRANSLATION_DOMAIN, singular, plural, n, args...);
+}
+template<typename... Args>
+inline QString i18ncp(const char *context, const char *singular, const char *plural, qint64 n, const Args &...args)
+{
+    return vyi18ndcp(TRANSLATION_DOMAIN, context, singular, plural, n, args...);
 }
 #endif
 

@@ -40,6 +40,11 @@ private Q_SLOTS:
         QCOMPARE(vyi18ndc("sorevan-no-such-domain", "@title:column", "Name"), QStringLiteral("Name"));
         QCOMPARE(vyi18nd("sorevan-no-such-domain", "%1 items", 3), QStringLiteral("3 items"));
         QCOMPARE(vyi18nd("sorevan-no-such-domain", "Grüße"), QStringLiteral("Grüße"));
+        // Without a catalogue, English's two forms.
+        QCOMPARE(vyi18ndp("sorevan-no-such-domain", "%1 file", "%1 files", 1), QStringLiteral("1 file"));
+        QCOMPARE(vyi18ndp("sorevan-no-such-domain", "%1 file", "%1 files", 0), QStringLiteral("0 files"));
+        QCOMPARE(vyi18ndcp("sorevan-no-such-domain", "@info", "%1 card of %2", "%1 cards of %2", 2, "the export"),
+                 QStringLiteral("2 cards of the export"));
     }
 
     void translatesFromCatalogue()
@@ -62,6 +67,13 @@ private Q_SLOTS:
         // A context without its own translation falls back to the source text, not the context-free one.
         QCOMPARE(vyi18ndc("sorevantest", "other context", "Name"), QStringLiteral("Name"));
         QCOMPARE(vyi18nd("sorevantest", "%1 of %2", 3, 7), QStringLiteral("7: 3"));
+        // The catalogue's plural rule picks the form; %1 is the number.
+        QCOMPARE(vyi18ndp("sorevantest", "%1 file", "%1 files", 1), QStringLiteral("1 Datei"));
+        QCOMPARE(vyi18ndp("sorevantest", "%1 file", "%1 files", 5), QStringLiteral("5 Dateien"));
+        QCOMPARE(vyi18ndcp("sorevantest", "@info", "%1 card of %2", "%1 cards of %2", 1, "7"), QStringLiteral("1 Karte von 7"));
+        QCOMPARE(vyi18ndcp("sorevantest", "@info", "%1 card of %2", "%1 cards of %2", 2, "7"), QStringLiteral("2 Karten von 7"));
+        // A context the catalogue lacks: the source's forms, not another context's.
+        QCOMPARE(vyi18ndcp("sorevantest", "other", "%1 card of %2", "%1 cards of %2", 1, "7"), QStringLiteral("1 card of 7"));
 #endif
     }
 };

@@ -1,0 +1,40 @@
+#include "vytranslator.h"
+
+#include "vyi18n.h"
+
+class VyTranslatorPrivate
+{
+public:
+    QByteArray domain;
+};
+
+VyTranslator::VyTranslator(const QByteArray &domain, QObject *parent)
+    : QTranslator(parent)
+    , d(new VyTranslatorPrivate {domain})
+{
+}
+
+VyTranslator::~VyTranslator() = default;
+
+QByteArray VyTranslator::domain() const
+{
+    return d->domain;
+}
+
+QString VyTranslator::translate(const char *context, const char *sourceText, const char *disambiguation, int n) const
+{
+    Q_UNUSED(context)
+    if (!sourceText || !*sourceText || d->domain.isEmpty()) {
+        return QString();
+    }
+    const QString source = QString::fromUtf8(sourceText);
+    const QString translated = n < 0 ? VyI18n::translate(d->domain.constData(), disambiguation, sourceText)
+                                     : VyI18n::translatePlural(d->domain.constData(), disambiguation, sourceText, sourceText, n);
+    // An empty answer lets Qt ask the next translator or keep the source.
+    return translated == source ? QString() : translated;
+}
+
+bool VyTranslator::isEmpty() const
+{
+    return false;
+}
