@@ -8,12 +8,24 @@
 #include <testsupport.h>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 
 using namespace Sorevan;
+
+// Takes the URLs QDesktopServices would hand to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url.toString(QUrl::FullyEncoded); }
+};
 
 class TestQmlVCard : public QObject
 {
@@ -119,6 +131,57 @@ private Q_SLOTS:
         QCOMPARE(object->property("shown").toInt(), 4);
         QVERIFY(QFile::remove(path));
         QTRY_COMPARE_WITH_TIMEOUT(object->property("shown").toInt(), 0, 10000);
+    }
+
+    // The phone actions call and text every number once, through tel: and
+    // sms: URLs of the number's digits.
+    void phoneActions()
+    {
+        const QString dir = m_data.filePath(QStringLiteral("sorevanvcard/phone"));
+        QVERIFY(QDir().mkpath(dir));
+        QFile file(dir + QStringLiteral("/pia.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Pia Phone\r\n"
+                   "TEL;TYPE=CELL:+49 (171) 555-0000\r\nTEL:+49 171 5550000\r\nTEL:*100#\r\nTEL:n/a\r\nEND:VCARD\r\n");
+        file.close();
+
+        QQmlEngine engine;
+        QmlTestSupport::useBuildModule(&engine);
+        const auto object = QmlTestSupport::create(&engine,
+                                                   "import QtQml 2.15\n"
+                                                   "import org.xol.people 1.0\n"
+                                                   "QtObject {\n"
+                                                   "  property QtObject persons: PersonsModel {}\n"
+                                                   "  property PersonActions actions: PersonActions {}\n"
+                                                   "}\n");
+        QVERIFY(object);
+        auto *model = qobject_cast<QAbstractItemModel *>(object->property("persons").value<QObject *>());
+        QTRY_VERIFY_WITH_TIMEOUT(!rowUri(model, QStringLiteral("Pia Phone")).isEmpty(), 10000);
+        auto *actions = object->property("actions").value<QAbstractItemModel *>();
+        actions->setProperty("personUri", rowUri(model, QStringLiteral("Pia Phone")));
+        QStringList texts;
+        QList<int> kinds;
+        for (int row = 0; row < actions->rowCount(); ++row) {
+            texts << actions->index(row, 0).data().toString();
+            kinds << actions->index(row, 0).data(Qt::UserRole + 3).toInt();
+        }
+        // One number written two ways is one; a text without digits is none.
+        QCOMPARE(texts,
+                 (QStringList {QStringLiteral("Call +49 (171) 555-0000"), QStringLiteral("Send a message to +49 (171) 555-0000"),
+                               QStringLiteral("Call *100#"), QStringLiteral("Send a message to *100#")}));
+        QCOMPARE(kinds, (QList<int> {1 /* AudioCallAction */, 0 /* TextChatAction */, 1, 0}));
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("tel"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("sms"), &catcher, "open");
+        for (int row = 0; row < actions->rowCount(); ++row) {
+            QMetaObject::invokeMethod(actions, "triggerAction", Q_ARG(int, row));
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("tel"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("sms"));
+        QCOMPARE(catcher.urls,
+                 (QStringList {QStringLiteral("tel:+491715550000"), QStringLiteral("sms:+491715550000"), QStringLiteral("tel:*100%23"),
+                               QStringLiteral("sms:*100%23")}));
     }
 };
 

@@ -3,6 +3,8 @@
 // chosen person the name, phone numbers, e-mail addresses and the action
 // plugins' actions; a list and a page in a narrow window, two panes in a wide one.
 
+#include <allcontactsmonitor.h>
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -58,6 +60,9 @@ struct Options
     QCommandLineOption screenshot {QStringLiteral("screenshot"),
                                    QStringLiteral("Save the window to FILE once the persons are shown, then quit."),
                                    QStringLiteral("FILE")};
+    QCommandLineOption page {QStringLiteral("page"),
+                             QStringLiteral("Open PAGE once the persons are listed: \"person\" (the first one) or \"suggestions\"."),
+                             QStringLiteral("PAGE")};
     QCommandLineOption size {QStringLiteral("size"), QStringLiteral("Open the window WIDTHxHEIGHT pixels large (360x640: a phone)."),
                              QStringLiteral("WIDTHxHEIGHT")};
 };
@@ -70,6 +75,7 @@ void describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.dataDir);
     parser.addOption(options.screenshot);
     parser.addOption(options.size);
+    parser.addOption(options.page);
 }
 
 // Options QGuiApplication takes for itself (qguiapplication.cpp and the
@@ -171,7 +177,26 @@ int main(int argc, char **argv)
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
     }
 
+    // The window shows and takes input while the contacts load; the list
+    // fills when they are read.
+    Sorevan::AllContactsMonitor::setBackgroundLoading(true);
+
     QQmlApplicationEngine engine;
+    QVariantMap initialProperties;
+    if (size.isValid()) {
+        // From the start: the layout is chosen by the width.
+        initialProperties.insert(QStringLiteral("width"), size.width());
+        initialProperties.insert(QStringLiteral("height"), size.height());
+    }
+    if (parser.isSet(options.page)) {
+        const QString page = parser.value(options.page);
+        if (page != QLatin1String("person") && page != QLatin1String("suggestions")) {
+            QTextStream(stderr) << "sorevan-people-quick: no such page: " << page << " (person or suggestions)\n";
+            return 2;
+        }
+        initialProperties.insert(QStringLiteral("startPage"), page);
+    }
+    engine.setInitialProperties(initialProperties);
     // Run from the build tree, the module lies beside the program.
     const QString buildTreeModules = QCoreApplication::applicationDirPath() + QStringLiteral("/qml");
     if (QFileInfo::exists(buildTreeModules + QStringLiteral("/org/xol/people/qmldir"))) {
@@ -187,9 +212,6 @@ int main(int argc, char **argv)
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {
         return 1;
-    }
-    if (size.isValid()) {
-        window->resize(size);
     }
     if (parser.isSet(options.screenshot)) {
         saveWhenReady(window, parser.value(options.screenshot));

@@ -138,7 +138,8 @@ TestCase {
         keyClick(Qt.Key_E);
         compare(search().text, "love");
         verify(search().activeFocus);
-        compare(list().count, 1);
+        // Her two cards, split apart for the suggestions.
+        compare(list().count, 2);
         compare(list().currentItem.model.display, "Ada Lovelace");
         keyClick(Qt.Key_Escape);
         compare(search().text, "");
@@ -234,5 +235,89 @@ TestCase {
         tryVerify(() => name.truncated);
         compare(name.lineCount, 1);
         keyClick(Qt.Key_Escape);
+    }
+
+    function suggestionCards() {
+        const lane = only("suggestionList");
+        const cards = [];
+        for (let i = 0; i < lane.count; ++i) {
+            const card = lane.itemAtIndex(i);
+            if (card)
+                cards.push(card);
+        }
+        return cards;
+    }
+
+    function click(item) {
+        mouseClick(item, item.width / 2, item.height / 2);
+    }
+
+    function test_suggestionMergedAndUndone() {
+        const button = only("suggestionsButton");
+        tryVerify(() => button.text.indexOf("(") > 0, 20000, button.text);
+        const persons = list().count;
+        click(button);
+        const page = only("suggestionsPage");
+        verify(page.visible);
+        tryVerify(() => suggestionCards().length > 0);
+        const before = only("suggestionList").count;
+        const card = suggestionCards()[0];
+        const names = find(card, "suggestionNames")[0].text;
+        verify(find(card, "suggestionStrength")[0].text.length > 0);
+        click(find(card, "mergeButton")[0]);
+        // One person less, the pair gone, and the change told with its undo.
+        compare(only("suggestionList").count, before - 1);
+        compare(list().count, persons - 1);
+        const snackbar = only("snackbar");
+        verify(snackbar.visible);
+        compare(only("snackbarText").text, "Merged " + names);
+        const undo = only("undoButton");
+        verify(undo.visible);
+        click(undo);
+        compare(list().count, persons);
+        compare(only("snackbarText").text, "Undone: Merged " + names);
+        tryCompare(only("suggestionList"), "count", before, 10000);
+        keyClick(Qt.Key_Escape);
+        verify(list().activeFocus);
+        verify(!page.visible || !book.narrow);
+    }
+
+    function test_suggestionsByKeyboard() {
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+        // Before the search field: the toolbar's button.
+        const button = only("suggestionsButton");
+        verify(button.activeFocus);
+        keyClick(Qt.Key_Space);
+        verify(only("suggestionsPage").visible);
+        verify(only("refreshSuggestions").activeFocus);
+        tryVerify(() => suggestionCards().length > 0, 10000);
+        const before = only("suggestionList").count;
+        const card = suggestionCards()[0];
+        keyClick(Qt.Key_Tab);
+        verify(find(card, "mergeButton")[0].activeFocus);
+        keyClick(Qt.Key_Tab);
+        const separate = find(card, "separateButton")[0];
+        verify(separate.activeFocus);
+        keyClick(Qt.Key_Space);
+        compare(only("suggestionList").count, before - 1);
+        verify(only("snackbarText").text.indexOf("not the same person") > 0);
+        // Ctrl+Z takes the newest change back.
+        keyClick(Qt.Key_Z, Qt.ControlModifier);
+        compare(only("snackbarText").text, "Undone");
+        tryCompare(only("suggestionList"), "count", before, 10000);
+        keyClick(Qt.Key_Escape);
+        verify(list().activeFocus);
+    }
+
+    function test_suggestionsInANarrowWindow() {
+        book.width = 360;
+        click(only("suggestionsButton"));
+        verify(only("suggestionsPage").visible);
+        verify(!only("listPane").visible);
+        click(only("suggestionsBack"));
+        verify(only("listPane").visible);
+        verify(!only("suggestionsPage").visible);
     }
 }

@@ -32,6 +32,13 @@ public Q_SLOTS:
         if (!demo.waitForFinished(60000) || demo.exitCode() != 0) {
             qFatal("the demo data could not be written");
         }
+        // The demo merges its duplicates: one split again is left to suggest.
+        QProcess split;
+        split.start(QStringLiteral(SOREVAN_PEOPLE_TOOL),
+                    {QStringLiteral("--data-dir"), m_data.path(), QStringLiteral("unmerge"), QStringLiteral("sorevan://1")});
+        if (!split.waitForFinished(60000) || split.exitCode() != 0) {
+            qFatal("the demo person could not be split");
+        }
         QDir().mkpath(m_data.filePath(QStringLiteral("sorevanvcard/extra")));
         // A contact known only by its number, and a name too long for a phone.
         writeCard(QStringLiteral("number.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:+49 171 5550000\r\nTEL:+49 171 5550000\r\nEND:VCARD\r\n");

@@ -24,6 +24,57 @@ Item {
         Component.onCompleted: sort(0)
     }
 
+    DuplicateSuggestions {
+        id: suggestions
+
+        sourceModel: persons
+        phoneRegion: "DE"
+        onChangeMade: (text, changeId) => history.undo(changeId)
+        Component.onCompleted: {
+            if (!running && count > 0 && !merge(0))
+                console.log(lastError, separate(0));
+            refresh();
+        }
+    }
+
+    PersonHistory {
+        id: history
+
+        limit: 50
+        onCountChanged: console.log(canUndo, lastError, describe(1))
+        Component.onCompleted: reload()
+    }
+
+    Repeater {
+        model: suggestions
+        delegate: Text {
+            required property string firstName
+            required property string secondName
+            required property string firstPersonUri
+            required property string secondPersonUri
+            required property bool strong
+            required property string strengthText
+            required property var evidence
+
+            text: firstName + secondName + firstPersonUri + secondPersonUri + strong + strengthText + evidence.length
+        }
+    }
+
+    Repeater {
+        model: history
+        delegate: Item {
+            required property int changeId
+            required property string kind
+            required property string text
+            required property date time
+            required property string origin
+            required property bool undone
+            required property bool canUndo
+
+            visible: canUndo && !undone && changeId > 0 && kind.length > 0 && origin.length > 0 && time.getTime() > 0
+        }
+    }
+
     PersonData {
         id: person
 

@@ -18,11 +18,14 @@ using namespace Sorevan;
 
 namespace
 {
-QAction *makeAction(const QString &iconName, const QString &text, const QString &toolTip, ActionType type, QObject *parent)
+QAction *makeAction(const QString &iconName, const QString &text, const QString &toolTip, ActionType type, const QString &address,
+                    QObject *parent)
 {
     auto *action = new QAction(QIcon::fromTheme(iconName), text, parent);
     action->setToolTip(toolTip);
     action->setProperty("actionType", QVariant::fromValue(type));
+    // The value it acts on, so a details page can show it beside the address.
+    action->setProperty("actionTarget", address);
     return action;
 }
 }
@@ -50,14 +53,14 @@ public:
             mailto.setScheme(QStringLiteral("mailto"));
             mailto.setPath(address);
             QAction *write = makeAction(QStringLiteral("mail-message-new"), QStringLiteral("Write to %1").arg(address), mailto.toString(),
-                                        SendEmailAction, parent);
+                                        SendEmailAction, address, parent);
             QObject::connect(write, &QAction::triggered, write, [mailto] {
                 QDesktopServices::openUrl(mailto);
             });
             actions << write;
 
             QAction *copy = makeAction(QStringLiteral("edit-copy"), QStringLiteral("Copy %1").arg(address),
-                                       QStringLiteral("Copy the address to the clipboard"), OtherAction, parent);
+                                       QStringLiteral("Copy the address to the clipboard"), OtherAction, address, parent);
             QObject::connect(copy, &QAction::triggered, copy, [address] {
                 QGuiApplication::clipboard()->setText(address);
             });

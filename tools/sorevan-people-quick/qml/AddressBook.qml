@@ -1,10 +1,11 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import org.xol.people 1.0
 
 // The address book, one code base for both layouts: in a wide window the
-// list and the chosen person side by side; in a narrow one (a phone) the
-// list, and the person as a page over it.
+// list and a page (the chosen person, the suggestions) side by side; in a
+// narrow one (a phone) the list, and each page over it.
 FocusScope {
     id: book
 
@@ -12,16 +13,34 @@ FocusScope {
     readonly property bool narrow: width < 600
     // True once every data source has reported: the list is complete then.
     readonly property bool ready: persons.isInitialized
-    // The narrow layout shows the page instead of the list.
+    // The narrow layout shows the pages instead of the list.
     property bool pageShown: false
+    // The narrow layout goes back to the list from a page opened from there.
+    property bool openedFromList: false
+    property int loaded: 0
+    property int toLoad: 0
     readonly property alias personList: listPane
     readonly property alias details: detailsPage
+    readonly property bool suggestionsRunning: suggestions.running
 
-    function showPerson(personUri) {
+    function showPerson() {
+        if (stack.depth > 1) {
+            stack.pop(null);
+        }
         if (narrow) {
             pageShown = true;
         }
         detailsPage.focusFirstControl();
+    }
+
+    function showSuggestions() {
+        if (stack.currentItem === suggestionsPage) {
+            return;
+        }
+        openedFromList = !narrow || !pageShown;
+        stack.push(suggestionsPage);
+        pageShown = true;
+        suggestionsPage.focusFirstControl();
     }
 
     function showList() {
@@ -29,8 +48,35 @@ FocusScope {
         listPane.focusList();
     }
 
+    // Back from a page: to the page below it, or to the list.
+    function back() {
+        if (stack.depth > 1) {
+            stack.pop();
+            if (!narrow) {
+                listPane.focusList();
+                return;
+            }
+            if (!openedFromList) {
+                // The page below is the person's.
+                detailsPage.focusFirstControl();
+                return;
+            }
+        }
+        showList();
+    }
+
+    // Every change gets its undo.
+    function announce(text, changeId) {
+        snackbar.show(text, changeId);
+    }
+
     PersonsModel {
         id: persons
+
+        onLoadProgress: (done, total) => {
+            book.loaded = done;
+            book.toLoad = total;
+        }
     }
 
     PersonListModel {
@@ -40,41 +86,135 @@ FocusScope {
         searchText: listPane.searchText
     }
 
-    RowLayout {
+    DuplicateSuggestions {
+        id: suggestions
+
+        sourceModel: persons
+        onChangeMade: (text, changeId) => book.announce(text, changeId)
+    }
+
+    PersonHistory {
+        id: history
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Z"
+        enabled: history.canUndo
+        onActivated: {
+            if (history.undo(0)) {
+                snackbar.showMessage(qsTr("Undone"));
+            } else {
+                snackbar.showMessage(history.lastError);
+            }
+        }
+    }
+
+    ColumnLayout {
         anchors.fill: parent
-        anchors.margins: book.narrow ? 6 : 12
-        spacing: 12
+        spacing: 0
 
-        PersonList {
-            id: listPane
+        ToolBar {
+            Layout.fillWidth: true
 
-            objectName: "listPane"
-            Layout.fillHeight: true
-            Layout.fillWidth: book.narrow
-            Layout.preferredWidth: 300
-            visible: !book.narrow || !book.pageShown
-            focus: true
-            model: listed
-            onActivated: personUri => book.showPerson(personUri)
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 6
+
+                Label {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    text: qsTr("People")
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+
+                ToolButton {
+                    objectName: "suggestionsButton"
+                    text: suggestions.count > 0 ? qsTr("Suggestions (%1)").arg(suggestions.count) : qsTr("Suggestions")
+                    icon.name: "edit-find-replace"
+                    onClicked: book.showSuggestions()
+                }
+            }
         }
 
-        PersonDetails {
-            id: detailsPage
-
-            objectName: "detailsPage"
+        RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: !book.narrow || book.pageShown
-            showBack: book.narrow
-            personUri: listPane.currentPersonUri
-            onBack: book.showList()
+            Layout.margins: book.narrow ? 6 : 12
+            spacing: 12
+
+            PersonList {
+                id: listPane
+
+                objectName: "listPane"
+                Layout.fillHeight: true
+                Layout.fillWidth: book.narrow
+                Layout.preferredWidth: 300
+                visible: !book.narrow || !book.pageShown
+                focus: true
+                model: listed
+                loading: !book.ready
+                loaded: book.loaded
+                toLoad: book.toLoad
+                onActivated: book.showPerson()
+            }
+
+            StackView {
+                id: stack
+
+                objectName: "pages"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: !book.narrow || book.pageShown
+                initialItem: detailsPage
+                // Pages change at once: a keyboard user sees the page they asked for.
+                pushEnter: null
+                pushExit: null
+                popEnter: null
+                popExit: null
+            }
+        }
+    }
+
+    PersonDetails {
+        id: detailsPage
+
+        objectName: "detailsPage"
+        showBack: book.narrow
+        personUri: listPane.currentPersonUri
+        onBack: book.back()
+    }
+
+    SuggestionsPage {
+        id: suggestionsPage
+
+        visible: false
+        suggestions: suggestions
+        onBack: book.back()
+    }
+
+    Snackbar {
+        id: snackbar
+
+        objectName: "snackbar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(parent.width - 24, 520)
+        onUndoRequested: changeId => {
+            if (history.undo(changeId)) {
+                snackbar.showMessage(qsTr("Undone: %1").arg(snackbar.text));
+            } else {
+                snackbar.showMessage(history.lastError);
+            }
         }
     }
 
     Keys.onEscapePressed: event => {
-        // Escape from anywhere in the page goes back to the list.
+        // Escape from anywhere in a page goes back.
         if (!listPane.activeFocus) {
-            book.showList();
+            book.back();
         } else {
             event.accepted = false;
         }

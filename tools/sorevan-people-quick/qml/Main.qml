@@ -6,7 +6,9 @@ ApplicationWindow {
     id: window
 
     // True once every data source has reported: the list is complete then.
-    readonly property bool ready: book.ready
+    readonly property bool ready: book.ready && (startPage !== "suggestions" || !book.suggestionsRunning)
+    // A page to open once the persons are listed: "person" or "suggestions".
+    property string startPage
 
     width: 860
     height: 560
@@ -19,5 +21,12 @@ ApplicationWindow {
         objectName: "addressBook"
         anchors.fill: parent
         focus: true
+        onReadyChanged: {
+            if (ready && window.startPage === "person") {
+                showPerson();
+            } else if (ready && window.startPage === "suggestions") {
+                showSuggestions();
+            }
+        }
     }
 }

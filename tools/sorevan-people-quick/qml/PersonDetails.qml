@@ -98,12 +98,9 @@ Pane {
             ToolButton {
                 objectName: "backButton"
                 visible: details.showBack
-                text: qsTr("Back")
-                icon.name: "go-previous"
-                display: AbstractButton.IconOnly
-                Accessible.name: text
-                ToolTip.visible: hovered
-                ToolTip.text: text
+                // Text as well: not every platform has the icon.
+                text: qsTr("‹ Back")
+                Accessible.name: qsTr("Back")
                 onClicked: details.back()
             }
 

@@ -16,6 +16,10 @@ FocusScope {
     property string currentPersonUri
     property alias searchText: search.text
     property alias list: personList
+    // While the sources still load: how far they are.
+    property bool loading: false
+    property int loaded: 0
+    property int toLoad: 0
 
     // Enter on a row, or a click: show that person.
     signal activated(string personUri)
@@ -197,7 +201,13 @@ FocusScope {
                     wrapMode: Text.WordWrap
                     visible: personList.count === 0
                     opacity: 0.7
-                    text: search.text.length > 0 ? qsTr("Nobody found for “%1”").arg(search.text) : qsTr("No contacts yet")
+                    text: {
+                        if (search.text.length > 0)
+                            return qsTr("Nobody found for “%1”").arg(search.text);
+                        if (pane.loading)
+                            return pane.toLoad > 0 ? qsTr("Loading contacts: %1 of %2").arg(pane.loaded).arg(pane.toLoad) : qsTr("Loading contacts…");
+                        return qsTr("No contacts yet");
+                    }
                 }
             }
         }
