@@ -3,6 +3,8 @@
 
 #include "testsupport.h"
 
+#include <messagebar.h>
+
 #include <contactswindow.h>
 #include <personssearchmodel.h>
 
@@ -550,10 +552,17 @@ private Q_SLOTS:
         QVERIFY(report);
         const QString details = report->detailedText();
         QVERIFY(details.contains(empty + QStringLiteral(": holds no vCard")));
-        QVERIFY(details.contains(fifo + QStringLiteral(": not a regular file")));
-        QVERIFY(details.contains(QStringLiteral("missing.vcf: not a regular file")));
+        QVERIFY(details.contains(fifo + QStringLiteral(" is not a regular file")));
+        QVERIFY(details.contains(QStringLiteral("cannot read %1: ").arg(outside.filePath(QStringLiteral("missing.vcf")))));
         QVERIFY(!details.contains(several));
         report->close();
+
+        // The same cards again: present already, so nothing is added, and the window says so.
+        m_window->importFiles({several});
+        QCOMPARE(m_window->messageBar()->text(), QStringLiteral("Nothing imported: all 2 cards are present already"));
+        QTest::qWait(200);
+        QCOMPARE(shown()->rowCount(), before + 2);
+        QCOMPARE(QDir(cardPath(QStringLiteral("own"))).entryList(QDir::Files).size(), 2);
     }
 };
 

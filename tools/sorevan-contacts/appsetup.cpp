@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 
 bool useDataDirectory(const QString &dataDir, QString *error)
 {
@@ -50,4 +53,35 @@ void ensureIconTheme()
             }
         }
     }
+}
+
+QIcon applicationIcon()
+{
+    for (const char *name : {"sorevan-contacts", "x-office-address-book", "contact-new"}) {
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+        if (!icon.isNull()) {
+            return icon;
+        }
+    }
+    // Without an icon theme (a bare session): a card with a person on it,
+    // drawn for the sizes window decorations and task bars ask for.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x35, 0x84, 0xe4));
+        p.drawRoundedRect(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88), s * 0.16, s * 0.16);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(s * 0.36, s * 0.2, s * 0.28, s * 0.28));
+        QPainterPath body;
+        body.addRoundedRect(QRectF(s * 0.22, s * 0.54, s * 0.56, s * 0.3), s * 0.14, s * 0.14);
+        p.drawPath(body);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }

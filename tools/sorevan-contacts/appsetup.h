@@ -1,6 +1,7 @@
 #ifndef SOREVAN_SOREVAN_CONTACTS_APPSETUP_H
 #define SOREVAN_SOREVAN_CONTACTS_APPSETUP_H
 
+#include <QIcon>
 #include <QString>
 
 /**
@@ -12,5 +13,8 @@ bool useDataDirectory(const QString &dataDir, QString *error);
 
 /// Picks an installed icon theme when the platform names none (offscreen, bare X11 sessions).
 void ensureIconTheme();
+
+/// The application's icon: the theme's "sorevan-contacts" or address book icon, else one drawn here.
+QIcon applicationIcon();
 
 #endif

@@ -1,55 +1,63 @@
 #include "cardimport.h"
 
-#include <abstractcontact.h>
+#include <allcontactsmonitor.h>
+#include <basepersonsdatasource.h>
+#include <cardfile.h>
+#include <cardimporter.h>
+#include <cardindex.h>
 #include <personpluginmanager.h>
-#include <vcardconverter.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QVariantMap>
+#include <memory>
 
-CardImportResult importVCardFiles(const QStringList &paths)
+CardImportResult importVCardFiles(const QStringList &paths, const std::function<bool(int done)> &progress)
 {
     CardImportResult result;
-    const VyContacts::VCardConverter converter;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        // Only regular files: a FIFO or a device could block or never end.
-        if (!info.isFile()) {
-            result.errors << QStringLiteral("%1: not a regular file").arg(path);
-            continue;
-        }
-        if (info.size() > maxImportFileSize) {
-            result.errors << QStringLiteral("%1: larger than %2 MiB").arg(path).arg(maxImportFileSize / (1024 * 1024));
-            continue;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.errors << QStringLiteral("%1: %2").arg(path, file.errorString());
-            continue;
-        }
-        const QByteArray data = file.read(maxImportFileSize + 1);
-        if (file.error() != QFileDevice::NoError || data.size() > maxImportFileSize) {
-            result.errors << QStringLiteral("%1: cannot be read completely").arg(path);
-            continue;
-        }
-        VyContacts::Addressee::List cards = converter.parseVCards(data);
-        cards.removeIf([](const VyContacts::Addressee &card) {
-            return card.isEmpty();
-        });
-        if (cards.isEmpty()) {
-            result.errors << QStringLiteral("%1: holds no vCard").arg(path);
-            continue;
-        }
-        for (int i = 0; i < cards.size(); ++i) {
-            const QVariantMap properties {
-                {Sorevan::AbstractContact::VCardProperty, converter.createVCard(cards.at(i), VyContacts::VCardConverter::v3_0)}};
-            if (Sorevan::PersonPluginManager::addContact(properties)) {
-                ++result.imported;
+    Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QStringLiteral("vcard"));
+    if (!source) {
+        result.errors << QStringLiteral("there is no vCard address book to import into");
+        return result;
+    }
+    // What the address book holds now, so that a second import of one file adds nothing.
+    CardIndex index(source->allContactsMonitor()->contacts());
+    Importer importer(index, false);
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        QByteArray data;
+        QString error;
+        if (!readCardFile(path, &data, &error)) {
+            result.errors << error;
+        } else {
+            const VyContacts::Addressee::List cards = readCards(data);
+            if (cards.isEmpty()) {
+                result.errors << QStringLiteral("%1: holds no vCard").arg(path);
             } else {
-                result.errors << QStringLiteral("%1: card %2 of %3 could not be added").arg(path).arg(i + 1).arg(cards.size());
+                importer.importCards(path, cards);
             }
         }
+        if (progress && !progress(i + 1)) {
+            break;
+        }
+    }
+    for (const CardOutcome &outcome : importer.outcomes()) {
+        switch (outcome.kind) {
+        case CardOutcome::Imported:
+        case CardOutcome::Updated:
+            result.imported << outcome.uri;
+            break;
+        case CardOutcome::Skipped:
+            ++result.skipped;
+            break;
+        case CardOutcome::Refused:
+            result.errors << QStringLiteral("%1, card %2 (%3): %4")
+                                 .arg(outcome.file)
+                                 .arg(outcome.card)
+                                 .arg(outcome.name.isEmpty() ? QStringLiteral("no name") : outcome.name, outcome.reason);
+            break;
+        }
+    }
+    QString error;
+    if (!importer.finish(&error)) {
+        result.errors << error;
     }
     return result;
 }

@@ -4,23 +4,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 /// What an import did.
 struct CardImportResult
 {
-    int imported = 0;
-    /// One message per file or card that could not be imported, naming it.
+    /// The contacts written, by URI.
+    QStringList imported;
+    /// Cards left out because the address book holds them already.
+    int skipped = 0;
+    /// One message per file or card that could not be imported, naming it and why.
     QStringList errors;
 };
 
-/// The largest vCard file imported: a phone export with photos stays well below it.
-constexpr qint64 maxImportFileSize = 256 * 1024 * 1024;
-
 /**
- * Adds every card of the vCard files @p paths as a new contact, one contact
- * per card, through the data sources that can add contacts (the vCard
- * source writes each as a file of its own). Files that are not regular
- * files, are too large or hold no card are reported and skipped.
+ * Imports every card of the vCard files @p paths as a contact of its own in
+ * the vCard source's directory, by the rules of sorevan-people's import: a
+ * card whose UID, or whose whole content, is present already is skipped;
+ * files that are not regular files, are too large or hold no card are
+ * reported. @p progress, when given, is called with the number of files
+ * done after each, and stops the import when it returns false.
  */
-CardImportResult importVCardFiles(const QStringList &paths);
+CardImportResult importVCardFiles(const QStringList &paths, const std::function<bool(int done)> &progress = {});
 
 #endif

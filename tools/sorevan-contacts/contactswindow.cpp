@@ -1,32 +1,51 @@
 #include "contactswindow.h"
 
+#include "appsetup.h"
 #include "cardimport.h"
+#include "historywindow.h"
+#include "journalundo.h"
+#include "messagebar.h"
 #include "personssearchmodel.h"
+
+#include <personcard.h>
 
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
 #include <mergedialog.h>
 #include <merging.h>
 #include <persondata.h>
+#include <persondetailsdialog.h>
 #include <persondetailsview.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
+#include <vcardconverter.h>
+#include <vyfileutils.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -34,6 +53,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 using namespace Sorevan;
@@ -48,8 +68,11 @@ ContactsWindow::ContactsWindow(QWidget *parent)
 {
     setWindowTitle(tr("Contacts"));
     setObjectName(QStringLiteral("ContactsWindow"));
+    setWindowIcon(applicationIcon());
+    setAcceptDrops(true);
 
     m_search = new PersonsSearchModel(this);
+    m_undo = new JournalUndo(PersonManager::instance(), this);
 
     auto *left = new QWidget;
     auto *leftLayout = new QVBoxLayout(left);
@@ -58,6 +81,7 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(tr("Search by name, e-mail address or phone number"));
     m_searchField->setClearButtonEnabled(true);
+    m_searchField->installEventFilter(this);
     m_view = new QTreeView;
     m_view->setObjectName(QStringLiteral("personsView"));
     m_view->setHeaderHidden(true);
@@ -65,10 +89,34 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     m_view->setUniformRowHeights(true);
     m_view->setIconSize(QSize(32, 32));
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->setModel(m_search);
+    m_view->installEventFilter(this);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &ContactsWindow::showRowMenu);
+    connect(m_view, &QAbstractItemView::activated, this, &ContactsWindow::openCurrent);
+
+    // What shows while there is nobody to list: the ways to get contacts.
+    m_emptyPage = new QWidget;
+    m_emptyPage->setObjectName(QStringLiteral("emptyPage"));
+    auto *emptyLayout = new QVBoxLayout(m_emptyPage);
+    auto *emptyText = new QLabel(tr("No contacts yet.\nImport vCard files from a phone or a webmail export, or drop them here."));
+    emptyText->setObjectName(QStringLiteral("emptyText"));
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setWordWrap(true);
+    auto *emptyImport = new QPushButton(QIcon::fromTheme(QStringLiteral("document-import")), tr("Import vCard files…"));
+    emptyImport->setObjectName(QStringLiteral("emptyImport"));
+    connect(emptyImport, &QPushButton::clicked, this, &ContactsWindow::chooseImportFiles);
+    emptyLayout->addStretch();
+    emptyLayout->addWidget(emptyText);
+    emptyLayout->addWidget(emptyImport, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch();
+
+    m_listStack = new QStackedWidget;
+    m_listStack->addWidget(m_view);
+    m_listStack->addWidget(m_emptyPage);
     leftLayout->addWidget(m_searchField);
-    leftLayout->addWidget(m_view);
+    leftLayout->addWidget(m_listStack);
 
     m_details = new PersonDetailsView;
     m_details->setObjectName(QStringLiteral("detailsView"));
@@ -81,7 +129,15 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     splitter->addWidget(scroll);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
-    setCentralWidget(splitter);
+
+    m_bar = new MessageBar;
+    auto *central = new QWidget;
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    centralLayout->addWidget(m_bar);
+    centralLayout->addWidget(splitter, 1);
+    setCentralWidget(central);
 
     m_status = new QLabel;
     m_progress = new QProgressBar;
@@ -101,11 +157,32 @@ ContactsWindow::ContactsWindow(QWidget *parent)
         updateCount();
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &ContactsWindow::onCurrentChanged);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ContactsWindow::updateActions);
+
+    connect(m_undo, &JournalUndo::changed, this, &ContactsWindow::updateUndoActions);
+    connect(m_undo, &JournalUndo::stepRecorded, this, [this](const QString &text) {
+        m_bar->showMessage(text, tr("Undo"));
+    });
+    connect(m_bar, &MessageBar::actionTriggered, this, [this] {
+        if (m_bar->actionButton()->text() == tr("Redo")) {
+            redo();
+        } else {
+            undo();
+        }
+    });
 
     buildActions();
     setBrowsingEnabled(false);
     updateActions();
-    resize(900, 600);
+    updateUndoActions();
+
+    // Fits the screen it opens on, whatever its size and scale.
+    QSize size(900, 600);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize available = screen->availableSize();
+        size = size.boundedTo(available * 0.9);
+    }
+    resize(size);
 }
 
 ContactsWindow::~ContactsWindow()
@@ -121,6 +198,12 @@ void ContactsWindow::buildActions()
     m_import->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(m_import, &QAction::triggered, this, &ContactsWindow::chooseImportFiles);
 
+    m_export = new QAction(QIcon::fromTheme(QStringLiteral("document-export")), tr("Export…"), this);
+    m_export->setObjectName(QStringLiteral("exportAction"));
+    m_export->setToolTip(tr("Export the selected persons, or all of them, to a vCard file"));
+    m_export->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(m_export, &QAction::triggered, this, &ContactsWindow::chooseExportFile);
+
     m_merge = new QAction(QIcon::fromTheme(QStringLiteral("edit-find-replace")), tr("Merge duplicates…"), this);
     m_merge->setObjectName(QStringLiteral("mergeAction"));
     connect(m_merge, &QAction::triggered, this, &ContactsWindow::openMergeDialog);
@@ -135,18 +218,53 @@ void ContactsWindow::buildActions()
     m_delete->setShortcut(QKeySequence::Delete);
     connect(m_delete, &QAction::triggered, this, &ContactsWindow::deleteCurrent);
 
+    m_undoAction = new QAction(QIcon::fromTheme(QStringLiteral("edit-undo")), tr("Undo"), this);
+    m_undoAction->setObjectName(QStringLiteral("undoAction"));
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(m_undoAction, &QAction::triggered, this, &ContactsWindow::undo);
+    m_redoAction = new QAction(QIcon::fromTheme(QStringLiteral("edit-redo")), tr("Redo"), this);
+    m_redoAction->setObjectName(QStringLiteral("redoAction"));
+    m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(m_redoAction, &QAction::triggered, this, &ContactsWindow::redo);
+    m_historyAction = new QAction(QIcon::fromTheme(QStringLiteral("document-open-recent")), tr("History"), this);
+    m_historyAction->setObjectName(QStringLiteral("historyAction"));
+    m_historyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(m_historyAction, &QAction::triggered, this, &ContactsWindow::showHistory);
+
+    auto *find = new QAction(QIcon::fromTheme(QStringLiteral("edit-find")), tr("Find"), this);
+    find->setObjectName(QStringLiteral("findAction"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
+    addAction(find);
+
     auto *quit = new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), tr("Quit"), this);
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
+    auto *about = new QAction(QIcon::fromTheme(QStringLiteral("help-about")), tr("About Contacts"), this);
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, &ContactsWindow::showAbout);
+
     QMenu *file = menuBar()->addMenu(tr("&File"));
     file->addAction(m_import);
+    file->addAction(m_export);
     file->addSeparator();
     file->addAction(quit);
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(m_undoAction);
+    edit->addAction(m_redoAction);
+    edit->addSeparator();
+    edit->addAction(find);
+    edit->addAction(m_historyAction);
     QMenu *persons = menuBar()->addMenu(tr("&Persons"));
     persons->addAction(m_merge);
     persons->addAction(m_split);
     persons->addAction(m_delete);
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(about);
 
     QToolBar *tools = addToolBar(tr("Main"));
     tools->setObjectName(QStringLiteral("mainToolBar"));
@@ -155,6 +273,7 @@ void ContactsWindow::buildActions()
     tools->addAction(m_merge);
     tools->addAction(m_split);
     tools->addAction(m_delete);
+    tools->addAction(m_undoAction);
 }
 
 void ContactsWindow::startLoading()
@@ -236,6 +355,9 @@ void ContactsWindow::finishLoading()
     setBrowsingEnabled(true);
     updateCount();
     updateActions();
+    updateUndoActions();
+    // The first stop of the keyboard, with its focus shown.
+    m_searchField->setFocus(Qt::TabFocusReason);
     statusBar()->showMessage(tr("Loaded in %1 s").arg(m_loadTimer.elapsed() / 1000.0, 0, 'f', 1), 5000);
     Q_EMIT loaded();
 }
@@ -257,6 +379,7 @@ void ContactsWindow::updateCount()
     } else {
         m_status->setText(tr("%1 of %2 persons").arg(shown).arg(all));
     }
+    updateEmptyState();
     updateActions();
 }
 
@@ -321,6 +444,7 @@ void ContactsWindow::updateActions()
     // stays off: a source may still be reading, inside its own creation.
     if (!isLoaded()) {
         m_import->setEnabled(false);
+        m_export->setEnabled(false);
         m_merge->setEnabled(false);
         m_split->setEnabled(false);
         m_delete->setEnabled(false);
@@ -328,6 +452,7 @@ void ContactsWindow::updateActions()
     }
     const QModelIndex current = currentSourceIndex();
     m_import->setEnabled(true);
+    m_export->setEnabled(m_model->rowCount() > 0);
     m_merge->setEnabled(m_model->rowCount() > 1);
     const QString personUri = current.isValid() ? current.data(PersonsModel::PersonUriRole).toString() : QString();
     m_split->setEnabled(personUri.startsWith(storedPersonPrefix));
@@ -350,16 +475,297 @@ void ContactsWindow::importFiles(const QStringList &paths)
         statusBar()->showMessage(tr("Contacts are still loading; import them afterwards"), 5000);
         return;
     }
-    const CardImportResult result = importVCardFiles(paths);
-    statusBar()->showMessage(result.imported == 1 ? tr("1 contact imported") : tr("%1 contacts imported").arg(result.imported), 5000);
+    QProgressDialog progress(tr("Importing vCard files…"), tr("Cancel"), 0, int(paths.size()), this);
+    progress.setObjectName(QStringLiteral("importProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const CardImportResult result = importVCardFiles(paths, [&progress](int done) {
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+
+    m_undo->recordImport(result.imported.size() == 1 ? tr("Imported 1 contact") : tr("Imported %1 contacts").arg(result.imported.size()),
+                         result.imported);
+    if (result.imported.isEmpty()) {
+        const QString text = result.skipped == 0 ? tr("No contact imported")
+            : result.skipped == 1                ? tr("Nothing imported: the card is present already")
+                                                 : tr("Nothing imported: all %1 cards are present already").arg(result.skipped);
+        m_bar->showMessage(text);
+    } else if (result.skipped > 0) {
+        m_bar->showMessage(tr("Imported %1 contacts, %2 present already").arg(result.imported.size()).arg(result.skipped), tr("Undo"));
+    }
     if (!result.errors.isEmpty()) {
         auto *box =
             new QMessageBox(QMessageBox::Warning, tr("Import vCard files"), tr("Some cards could not be imported."), QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("importReport"));
+        box->setInformativeText(result.errors.first());
         box->setDetailedText(result.errors.join(QLatin1Char('\n')));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }
+}
+
+void ContactsWindow::chooseExportFile()
+{
+    if (!isLoaded()) {
+        return;
+    }
+    const QStringList persons = selectedPersonUris();
+    const QString title = persons.isEmpty() ? tr("Export all persons") : tr("Export the selected persons");
+    QString path = QFileDialog::getSaveFileName(this, title, tr("contacts.vcf"), tr("vCard files (*.vcf *.vcard)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".vcf");
+    }
+    exportPersons(persons, path);
+}
+
+bool ContactsWindow::exportPersons(const QStringList &personUris, const QString &path)
+{
+    if (!isLoaded()) {
+        return false;
+    }
+    // Written into the contacts directory, the export would itself become contacts.
+    const QString contacts =
+        QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sorevanvcard"))
+            .canonicalFilePath();
+    const QString dir = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    if (!contacts.isEmpty() && (dir == contacts || dir.startsWith(contacts + QLatin1Char('/')))) {
+        reportWriteFailure(tr("Export"), path, tr("it is inside the contacts directory, where it would become contacts itself"));
+        return false;
+    }
+    QStringList persons = personUris;
+    if (persons.isEmpty()) {
+        for (int row = 0; row < m_search->rowCount(); ++row) {
+            persons << m_search->index(row, 0).data(PersonsModel::PersonUriRole).toString();
+        }
+    }
+    const VyContacts::VCardConverter converter;
+    QByteArray data;
+    for (const QString &personUri : std::as_const(persons)) {
+        const QModelIndex person = m_model->indexForPersonUri(personUri);
+        const int count = m_model->rowCount(person);
+        VyContacts::Addressee::List cards;
+        QByteArray single;
+        for (int i = 0; i < count; ++i) {
+            const auto contact = m_model->index(i, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+            const QByteArray vcard = contact ? contact->customProperty(AbstractContact::VCardProperty).toByteArray() : QByteArray();
+            if (count == 1) {
+                single = vcard;
+            } else {
+                cards << converter.parseVCard(vcard);
+            }
+        }
+        data += count == 1 ? single : converter.createVCard(mergedCard(cards), VyContacts::VCardConverter::v3_0);
+    }
+    QString error;
+    if (!VyFileUtils::replaceFile(path, data, &error)) {
+        reportWriteFailure(tr("Export"), path, error);
+        return false;
+    }
+    m_bar->showMessage(persons.size() == 1 ? tr("Exported 1 person to %1").arg(QFileInfo(path).fileName())
+                                           : tr("Exported %1 persons to %2").arg(persons.size()).arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+void ContactsWindow::reportWriteFailure(const QString &title, const QString &file, const QString &reason)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, tr("“%1” could not be written.").arg(file), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("writeFailure"));
+    box->setInformativeText(tr("Reason: %1").arg(reason));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+QStringList ContactsWindow::selectedPersonUris() const
+{
+    QStringList persons;
+    QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) {
+        const QModelIndex pa = a.parent().isValid() ? a.parent() : a;
+        const QModelIndex pb = b.parent().isValid() ? b.parent() : b;
+        return pa.row() < pb.row();
+    });
+    for (const QModelIndex &row : std::as_const(rows)) {
+        const QString uri = row.data(PersonsModel::PersonUriRole).toString();
+        if (!uri.isEmpty() && !persons.contains(uri)) {
+            persons << uri;
+        }
+    }
+    return persons;
+}
+
+void ContactsWindow::undo()
+{
+    if (!isLoaded() || !m_undo->canUndo()) {
+        return;
+    }
+    const QString text = m_undo->undoText();
+    QString error;
+    if (!m_undo->undo(&error)) {
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Undo"), tr("“%1” could not be undone.").arg(text), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("undoFailure"));
+        box->setInformativeText(error);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    m_bar->showMessage(tr("Undone: %1").arg(text), m_undo->canRedo() ? tr("Redo") : QString());
+}
+
+void ContactsWindow::redo()
+{
+    if (!isLoaded() || !m_undo->canRedo()) {
+        return;
+    }
+    const QString text = m_undo->redoText();
+    QString error;
+    if (!m_undo->redo(&error)) {
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Redo"), tr("“%1” could not be done again.").arg(text), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("undoFailure"));
+        box->setInformativeText(error);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    m_bar->showMessage(text, tr("Undo"));
+}
+
+void ContactsWindow::updateUndoActions()
+{
+    const bool loaded = isLoaded();
+    m_undoAction->setEnabled(loaded && m_undo->canUndo());
+    m_redoAction->setEnabled(loaded && m_undo->canRedo());
+    m_undoAction->setText(m_undo->canUndo() ? tr("Undo: %1").arg(m_undo->undoText()) : tr("Undo"));
+    m_redoAction->setText(m_undo->canRedo() ? tr("Redo: %1").arg(m_undo->redoText()) : tr("Redo"));
+}
+
+void ContactsWindow::showHistory()
+{
+    if (!m_history) {
+        m_history = new HistoryWindow(this);
+        m_history->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+}
+
+void ContactsWindow::showAbout()
+{
+    QMessageBox::about(this, tr("About Contacts"),
+                       tr("<h3>Contacts %1</h3><p>An address book of the persons behind your contacts: it gathers the cards "
+                          "of every address book, merges the ones of one person and keeps every change undoable.</p>")
+                           .arg(QStringLiteral(SOREVAN_VERSION)));
+}
+
+void ContactsWindow::showRowMenu(const QPoint &pos)
+{
+    const QModelIndex row = m_view->indexAt(pos);
+    if (!isLoaded() || !row.isValid()) {
+        return;
+    }
+    if (!m_view->selectionModel()->isSelected(row)) {
+        m_view->setCurrentIndex(row);
+    }
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("rowMenu"));
+    QAction *open = menu.addAction(QIcon::fromTheme(QStringLiteral("document-properties")), tr("Show details"));
+    connect(open, &QAction::triggered, this, &ContactsWindow::openCurrent);
+    menu.addSeparator();
+    menu.addAction(m_split);
+    menu.addAction(m_delete);
+    menu.addSeparator();
+    QAction *exportSelected = menu.addAction(m_export->icon(), tr("Export…"));
+    connect(exportSelected, &QAction::triggered, this, &ContactsWindow::chooseExportFile);
+    QAction *copyName = menu.addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("Copy name"));
+    connect(copyName, &QAction::triggered, this, [row] {
+        QGuiApplication::clipboard()->setText(row.data(PersonsModel::FormattedNameRole).toString());
+    });
+    menu.exec(m_view->viewport()->mapToGlobal(pos));
+}
+
+void ContactsWindow::openCurrent()
+{
+    if (!isLoaded() || !m_person) {
+        return;
+    }
+    auto *dialog = new PersonDetailsDialog(this);
+    dialog->setObjectName(QStringLiteral("detailsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The dialog follows a person object of its own, gone with it.
+    auto *person = new PersonData(m_person->personUri(), dialog);
+    dialog->setPerson(person);
+    dialog->open();
+}
+
+void ContactsWindow::updateEmptyState()
+{
+    const bool empty = isLoaded() && m_model && m_model->rowCount() == 0;
+    m_listStack->setCurrentWidget(empty ? m_emptyPage : static_cast<QWidget *>(m_view));
+}
+
+void ContactsWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const bool cards = isLoaded() && !urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl &url) {
+                           const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+                           return url.isLocalFile() && (suffix == QLatin1String("vcf") || suffix == QLatin1String("vcard"));
+                       });
+    if (cards) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ContactsWindow::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (paths.isEmpty() || !isLoaded()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Not inside the drop: the import may show dialogs of its own.
+    QTimer::singleShot(0, this, [this, paths] {
+        importFiles(paths);
+    });
+}
+
+bool ContactsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == m_searchField && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // From the search straight into what it found.
+            if (m_searchTimer->isActive()) {
+                m_searchTimer->stop();
+                m_search->setSearchText(m_searchField->text());
+                updateCount();
+            }
+            if (m_search->rowCount() > 0) {
+                m_view->setFocus(Qt::TabFocusReason);
+                if (!m_view->currentIndex().isValid() || key->key() != Qt::Key_Down) {
+                    m_view->setCurrentIndex(m_search->index(0, 0));
+                }
+            }
+            return true;
+        }
+        if (watched == m_view && key->key() == Qt::Key_F2) {
+            openCurrent();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ContactsWindow::openMergeDialog()
@@ -370,6 +776,9 @@ void ContactsWindow::openMergeDialog()
     auto *dialog = new MergeDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDuplicatesRule(Sorevan::DuplicatesFinder::EvidenceRule);
+    // Whatever the dialog merges is one step to undo.
+    m_undo->beginStep();
+    connect(dialog, &QObject::destroyed, m_undo, &JournalUndo::endStep);
     dialog->setPersonsModel(m_model);
     dialog->open();
 }
@@ -409,9 +818,11 @@ void ContactsWindow::splitCurrent()
     keep->setObjectName(QStringLiteral("keepApart"));
     box->setCheckBox(keep);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, box, splitButton, keep, uri, contacts] {
+    connect(box, &QMessageBox::finished, this, [this, box, splitButton, keep, uri, contacts, name, contactRow] {
         if (box->clickedButton() == splitButton) {
+            m_undo->beginStep(contactRow ? tr("Detached a contact from “%1”").arg(name) : tr("Split “%1”").arg(name));
             split(uri, contacts, keep->isChecked());
+            m_undo->endStep();
         }
     });
     box->open();
@@ -498,13 +909,20 @@ void ContactsWindow::deleteCurrent()
     box->setObjectName(QStringLiteral("deleteConfirmation"));
     box->setDefaultButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, uri](int result) {
+    connect(box, &QMessageBox::finished, this, [this, uri, name](int result) {
         if (result != QMessageBox::Yes) {
             return;
         }
         if (!PersonPluginManager::deleteContact(uri)) {
-            QMessageBox::warning(this, tr("Delete contact"), tr("The contact could not be deleted."));
+            const QString file = QUrl(uri).path();
+            const QFileInfo info(file);
+            reportWriteFailure(tr("Delete contact"), file,
+                               !info.exists()                                     ? tr("the file is gone already")
+                                   : !QFileInfo(info.absolutePath()).isWritable() ? tr("its directory cannot be written to")
+                                                                                  : tr("the file could not be removed"));
+            return;
         }
+        m_bar->showMessage(tr("Deleted “%1”").arg(name));
     });
     box->open();
 }
@@ -552,4 +970,39 @@ QAction *ContactsWindow::splitAction() const
 QAction *ContactsWindow::deleteAction() const
 {
     return m_delete;
+}
+
+QAction *ContactsWindow::exportAction() const
+{
+    return m_export;
+}
+
+QAction *ContactsWindow::undoAction() const
+{
+    return m_undoAction;
+}
+
+QAction *ContactsWindow::redoAction() const
+{
+    return m_redoAction;
+}
+
+QAction *ContactsWindow::historyAction() const
+{
+    return m_historyAction;
+}
+
+MessageBar *ContactsWindow::messageBar() const
+{
+    return m_bar;
+}
+
+JournalUndo *ContactsWindow::undoHistory() const
+{
+    return m_undo;
+}
+
+QWidget *ContactsWindow::emptyPage() const
+{
+    return m_emptyPage;
 }

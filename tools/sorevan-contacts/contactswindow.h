@@ -5,11 +5,15 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class HistoryWindow;
+class JournalUndo;
+class MessageBar;
 class PersonsSearchModel;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QStackedWidget;
 class QTimer;
 class QTreeView;
 
@@ -53,19 +57,38 @@ public:
     QString shownPersonUri() const;
 
     QAction *importAction() const;
+    QAction *exportAction() const;
     QAction *mergeAction() const;
     QAction *splitAction() const;
     QAction *deleteAction() const;
+    QAction *undoAction() const;
+    QAction *redoAction() const;
+    QAction *historyAction() const;
+    MessageBar *messageBar() const;
+    JournalUndo *undoHistory() const;
+    /// The page shown when there is no person: it offers importing.
+    QWidget *emptyPage() const;
 
 public Q_SLOTS:
-    /// Adds every card of @p paths as a new contact and reports the outcome.
+    /**
+     * Imports every card of the vCard files @p paths as a contact of its own,
+     * skipping cards already present (same UID, or the same card), and
+     * reports the outcome; the import can be undone.
+     */
     void importFiles(const QStringList &paths);
+    /// Writes the persons @p personUris (all when empty) to @p path as vCard 3.0; false, after telling why, on failure.
+    bool exportPersons(const QStringList &personUris, const QString &path);
 
 Q_SIGNALS:
     /// @p done of @p total contact files read; emitted as the progress shows.
     void loadProgress(qint64 done, qint64 total);
     /// Every source has loaded and the list shows the persons.
     void loaded();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class LoadState { NotStarted, Loading, Loaded };
@@ -95,6 +118,19 @@ private:
     bool recordKeptApart(const QStringList &contacts, QString *errorMessage, bool *withdrawn);
     void reportSplitFailure(const QString &text, const QString &details = QString());
     void deleteCurrent();
+    void chooseExportFile();
+    void undo();
+    void redo();
+    void updateUndoActions();
+    void showHistory();
+    void showAbout();
+    void showRowMenu(const QPoint &pos);
+    void openCurrent();
+    void updateEmptyState();
+    /// Tells that writing @p file failed and why.
+    void reportWriteFailure(const QString &title, const QString &file, const QString &reason);
+    /// The persons of the selected rows, in list order.
+    QStringList selectedPersonUris() const;
 
     /// The current row in the persons model, or an invalid index.
     QModelIndex currentSourceIndex() const;
@@ -106,6 +142,11 @@ private:
     QLineEdit *m_searchField = nullptr;
     QTimer *m_searchTimer = nullptr;
     QTreeView *m_view = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    QWidget *m_emptyPage = nullptr;
+    MessageBar *m_bar = nullptr;
+    JournalUndo *m_undo = nullptr;
+    QPointer<HistoryWindow> m_history;
     Sorevan::PersonDetailsView *m_details = nullptr;
     Sorevan::PersonData *m_person = nullptr;
     QLabel *m_status = nullptr;
@@ -114,6 +155,10 @@ private:
     QAction *m_merge = nullptr;
     QAction *m_split = nullptr;
     QAction *m_delete = nullptr;
+    QAction *m_export = nullptr;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
+    QAction *m_historyAction = nullptr;
     LoadState m_loadState = LoadState::NotStarted;
     bool m_finishScheduled = false;
     QElapsedTimer m_loadTimer;

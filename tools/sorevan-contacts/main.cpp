@@ -60,6 +60,7 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.xol.sorevan.contacts"));
 
     ensureIconTheme();
+    QApplication::setWindowIcon(applicationIcon());
     ContactsWindow window;
     window.show();
     // Load once the window is on screen, so its progress shows.

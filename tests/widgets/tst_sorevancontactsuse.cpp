@@ -1,0 +1,541 @@
+// sorevan-contacts as someone lives in it: undo and redo of every change
+// from the message bar and the keyboard, the history of every program's
+// changes, the keyboard through the window, the rows' menu, an empty book,
+// export, dropped files and the command line without a display. Driven with
+// clicks and keys over the real vCard source in a temporary data location;
+// after each step the files and the persons database are checked.
+
+#include <contactswindow.h>
+#include <historywindow.h>
+#include <journalundo.h>
+#include <messagebar.h>
+
+#include <mergedelegate.h>
+#include <mergedialog.h>
+#include <persondetailsdialog.h>
+#include <personmanager.h>
+#include <personsmodel.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+using namespace Sorevan;
+
+namespace
+{
+QByteArray card(const QString &name, const QString &email)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEMAIL:" + email.toUtf8() + "\r\nEND:VCARD\r\n";
+}
+
+bool write(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Stored persons as "contact,contact|...", each group and the list sorted; file names only.
+QString storedGroups()
+{
+    const QMultiHash<QString, QString> all = PersonManager::instance()->allPersons();
+    QStringList groups;
+    const QList<QString> persons = all.uniqueKeys();
+    for (const QString &person : persons) {
+        QStringList contacts;
+        for (const QString &uri : all.values(person)) {
+            contacts << uri.section(QLatin1Char('/'), -1);
+        }
+        contacts.sort();
+        groups << contacts.join(QLatin1Char(','));
+    }
+    groups.sort();
+    return groups.join(QLatin1Char('|'));
+}
+
+QModelIndex rowNamed(const QAbstractItemModel *model, const QString &name)
+{
+    return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly).value(0);
+}
+
+/// Types @p path into a file dialog's name field and presses Enter.
+void chooseInDialog(QFileDialog *dialog, const QString &path)
+{
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->clear();
+    QTest::keyClicks(name, QFileInfo(path).fileName());
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+/// Runs @p handle on the next modal dialog of type T once it shows (a file dialog, a message box).
+template<typename T>
+void whenModal(const std::function<void(T *)> &handle)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, handle] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            handle(dialog);
+        }
+    });
+    timer->start();
+}
+}
+
+class SorevanContactsUseTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_data;
+    QTemporaryDir m_outside;
+    QString m_cards;
+    std::unique_ptr<ContactsWindow> m_window;
+
+    QString cardPath(const QString &file) const { return m_cards + QLatin1Char('/') + file; }
+    QString uriOf(const QString &file) const { return QStringLiteral("vcard:/") + cardPath(file); }
+    const QAbstractItemModel *shown() const { return m_window->personsView()->model(); }
+
+    bool openWindow()
+    {
+        m_window = std::make_unique<ContactsWindow>();
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get())) {
+            return false;
+        }
+        m_window->startLoading();
+        return QTest::qWaitFor([this] {
+            return m_window->isLoaded();
+        });
+    }
+
+    /// Gives the window the keyboard again, as the window manager does when a dialog over it goes.
+    void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(widget, key, modifiers);
+    }
+
+    /// Clicks the tool bar's button of @p action, as a user does.
+    void clickToolButton(QAction *action)
+    {
+        auto *bar = m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"));
+        QWidget *button = bar->widgetForAction(action);
+        QVERIFY(button);
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void clickRow(const QModelIndex &row, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTreeView *view = m_window->personsView();
+        view->scrollTo(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(row).center());
+    }
+
+    /// "sorevan-people ARGS..." on this test's data, as another program.
+    bool runCli(const QStringList &args)
+    {
+        QProcess cli;
+        cli.start(QStringLiteral(SOREVAN_PEOPLE_BIN), QStringList {QStringLiteral("--data-dir"), m_data.path()} + args);
+        return cli.waitForFinished(30000) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
+    }
+
+    /// Splits "Ada Lovelace" through the tool bar and its question.
+    void splitAda()
+    {
+        clickRow(rowNamed(shown(), QStringLiteral("Ada Lovelace")));
+        clickToolButton(m_window->splitAction());
+        QPointer<QMessageBox> box = m_window->findChild<QMessageBox *>(QStringLiteral("splitConfirmation"));
+        QVERIFY(box);
+        QTest::mouseClick(static_cast<QWidget *>(box->defaultButton()), Qt::LeftButton);
+        QTRY_VERIFY(box.isNull());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        QVERIFY(m_outside.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR), QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+        m_cards = m_data.filePath(QStringLiteral("sorevanvcard"));
+    }
+
+    void init()
+    {
+        QDir(m_cards).removeRecursively();
+        QVERIFY(QDir().mkpath(m_cards));
+        QVERIFY(write(cardPath(QStringLiteral("ada1.vcf")), card(QStringLiteral("Ada Lovelace"), QStringLiteral("ada@one.example"))));
+        QVERIFY(write(cardPath(QStringLiteral("ada2.vcf")), card(QStringLiteral("Ada Lovelace"), QStringLiteral("ada@two.example"))));
+        QVERIFY(write(cardPath(QStringLiteral("alan.vcf")), card(QStringLiteral("Alan Turing"), QStringLiteral("alan@bletchley.example"))));
+        QVERIFY(write(cardPath(QStringLiteral("grace.vcf")), card(QStringLiteral("Grace Hopper"), QStringLiteral("grace@navy.example"))));
+        PersonManager *manager = PersonManager::instance();
+        for (const QString &person : manager->allPersons().uniqueKeys()) {
+            QVERIFY(manager->unmergeContact(person));
+        }
+        for (const auto &pair : manager->separations()) {
+            QVERIFY(manager->unseparateContacts(pair.first, pair.second));
+        }
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void splitUndoneFromTheMessageBarAndRedoneWithKeys()
+    {
+        QVERIFY(
+            !PersonManager::instance()->mergeContacts({uriOf(QStringLiteral("ada1.vcf")), uriOf(QStringLiteral("ada2.vcf"))}).isEmpty());
+        QVERIFY(openWindow());
+        QVERIFY(!m_window->undoAction()->isEnabled());
+        splitAda();
+        QCOMPARE(storedGroups(), QString());
+        QTRY_COMPARE(shown()->rowCount(), 4);
+
+        MessageBar *bar = m_window->messageBar();
+        QCOMPARE(bar->text(), QStringLiteral("Split “Ada Lovelace”"));
+        QVERIFY(bar->actionButton()->isVisible());
+        QCOMPARE(bar->actionButton()->text(), QStringLiteral("Undo"));
+        QVERIFY(m_window->undoAction()->isEnabled());
+        QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+        QCOMPARE(storedGroups(), QStringLiteral("ada1.vcf,ada2.vcf"));
+        QTRY_COMPARE(shown()->rowCount(), 3);
+        QCOMPARE(bar->text(), QStringLiteral("Undone: Split “Ada Lovelace”"));
+        QVERIFY(m_window->redoAction()->isEnabled());
+
+        pressKey(m_window->personsView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(storedGroups(), QString());
+        QTRY_COMPARE(shown()->rowCount(), 4);
+        pressKey(m_window->personsView(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(storedGroups(), QStringLiteral("ada1.vcf,ada2.vcf"));
+        QTRY_COMPARE(shown()->rowCount(), 3);
+        // Nothing older of this window's to take back.
+        pressKey(m_window->personsView(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(storedGroups(), QStringLiteral("ada1.vcf,ada2.vcf"));
+        QVERIFY(!m_window->undoAction()->isEnabled());
+        // The cards were never touched.
+        QCOMPARE(QDir(m_cards).entryList(QDir::Files).size(), 4);
+    }
+
+    void mergeDialogsWorkIsOneStep()
+    {
+        QVERIFY(openWindow());
+        clickToolButton(m_window->mergeAction());
+        QPointer<MergeDialog> dialog = m_window->findChild<MergeDialog *>();
+        QVERIFY(dialog);
+        auto *list = dialog->findChild<QListView *>();
+        QTRY_VERIFY(qobject_cast<MergeDelegate *>(list->itemDelegate()));
+        auto *groups = qobject_cast<QStandardItemModel *>(list->model());
+        QTRY_COMPARE(groups->rowCount(), 1);
+        // Ticked with the keyboard: the current group and the space bar.
+        list->setFocus();
+        list->setCurrentIndex(groups->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(groups->item(0)->checkState(), Qt::Checked);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(storedGroups(), QStringLiteral("ada1.vcf,ada2.vcf"));
+
+        MessageBar *bar = m_window->messageBar();
+        QTRY_COMPARE(bar->text(), QStringLiteral("Merged 2 contacts"));
+        QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+        QCOMPARE(storedGroups(), QString());
+        QTRY_COMPARE(shown()->rowCount(), 4);
+    }
+
+    void undoRefusedWhenAnotherProgramChangedThePerson()
+    {
+        QVERIFY(
+            !PersonManager::instance()->mergeContacts({uriOf(QStringLiteral("ada1.vcf")), uriOf(QStringLiteral("ada2.vcf"))}).isEmpty());
+        QVERIFY(openWindow());
+        splitAda();
+        QCOMPARE(storedGroups(), QString());
+        // Meanwhile another program merges one of the split contacts elsewhere.
+        QVERIFY(runCli({QStringLiteral("merge"), uriOf(QStringLiteral("ada1.vcf")), uriOf(QStringLiteral("alan.vcf"))}));
+        QTRY_COMPARE(shown()->rowCount(), 3);
+        pressKey(m_window->personsView(), Qt::Key_Z, Qt::ControlModifier);
+        QPointer<QMessageBox> box = m_window->findChild<QMessageBox *>(QStringLiteral("undoFailure"));
+        QVERIFY(box);
+        QVERIFY(box->text().contains(QStringLiteral("Split “Ada Lovelace”")));
+        QVERIFY(!box->informativeText().isEmpty());
+        // The other program's merge stands; nothing was half undone.
+        QCOMPARE(storedGroups(), QStringLiteral("ada1.vcf,alan.vcf"));
+        box->close();
+    }
+
+    void historyShowsEveryProgramsChanges()
+    {
+        QVERIFY(openWindow());
+        QVERIFY(runCli({QStringLiteral("merge"), uriOf(QStringLiteral("alan.vcf")), uriOf(QStringLiteral("grace.vcf"))}));
+        QTRY_COMPARE(shown()->rowCount(), 3);
+        pressKey(m_window->personsView(), Qt::Key_H, Qt::ControlModifier);
+        auto *history = m_window->findChild<HistoryWindow *>();
+        QVERIFY(history);
+        QVERIFY(history->isVisible());
+        QTreeWidget *list = history->list();
+        QVERIFY(list->topLevelItemCount() > 0);
+        QTreeWidgetItem *newest = list->topLevelItem(0);
+        QCOMPARE(newest->text(1), QStringLiteral("Merged"));
+        QCOMPARE(newest->text(2), QStringLiteral("Alan Turing, Grace Hopper"));
+        QCOMPARE(newest->text(3), QStringLiteral("sorevan-people"));
+
+        // This program's own change comes in at the top as it happens.
+        const int before = list->topLevelItemCount();
+        clickRow(rowNamed(shown(), QStringLiteral("Alan Turing")));
+        clickToolButton(m_window->splitAction());
+        QPointer<QMessageBox> box = m_window->findChild<QMessageBox *>(QStringLiteral("splitConfirmation"));
+        QVERIFY(box);
+        QTest::mouseClick(static_cast<QWidget *>(box->defaultButton()), Qt::LeftButton);
+        QTRY_COMPARE(list->topLevelItemCount(), before + 1);
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Split"));
+        QCOMPARE(list->topLevelItem(0)->text(3), QCoreApplication::applicationName());
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("Merged"));
+    }
+
+    void keyboardThroughTheWindow()
+    {
+        QVERIFY(openWindow());
+        QWidget *search = m_window->searchField();
+        QTreeView *view = m_window->personsView();
+        // Focus starts, shown, on the search.
+        QTRY_VERIFY(search->hasFocus());
+        clickRow(rowNamed(shown(), QStringLiteral("Grace Hopper")));
+        QVERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(search->hasFocus());
+        QTest::keyClicks(search, QStringLiteral("alan"));
+        QTest::keyClick(search, Qt::Key_Down);
+        QVERIFY(view->hasFocus());
+        QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("Alan Turing"));
+
+        QTest::keyClick(view, Qt::Key_Return);
+        QPointer<PersonDetailsDialog> details = m_window->findChild<PersonDetailsDialog *>();
+        QVERIFY(details);
+        QCOMPARE(details->windowTitle(), QStringLiteral("Alan Turing"));
+        QTest::keyClick(details, Qt::Key_Escape);
+        QTRY_VERIFY(details.isNull());
+        pressKey(view, Qt::Key_F2);
+        details = m_window->findChild<PersonDetailsDialog *>();
+        QVERIFY(details);
+        details->close();
+        QTRY_VERIFY(details.isNull());
+
+        view->setFocus();
+        pressKey(view, Qt::Key_Delete);
+        QPointer<QMessageBox> confirm = m_window->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+        QVERIFY(confirm);
+        // Deleting a card is not journalled: the question says so.
+        QVERIFY(confirm->text().contains(QStringLiteral("cannot be undone")));
+        QTest::keyClick(confirm, Qt::Key_Escape);
+        QTRY_VERIFY(confirm.isNull());
+        QVERIFY(QFile::exists(cardPath(QStringLiteral("alan.vcf"))));
+    }
+
+    void rowsHaveAMenu()
+    {
+        QVERIFY(openWindow());
+        QTreeView *view = m_window->personsView();
+        const QModelIndex grace = rowNamed(shown(), QStringLiteral("Grace Hopper"));
+        QStringList offered;
+        whenModal<QMenu>([&](QMenu *) {});
+        QTimer::singleShot(200, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    offered << action->text();
+                }
+            }
+            QAction *copy = menu->actions().last();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        });
+        const QPoint at = view->visualRect(grace).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        QTRY_VERIFY(!offered.isEmpty());
+        QCOMPARE(offered,
+                 (QStringList {QStringLiteral("Show details"), QStringLiteral("Split person"), QStringLiteral("Delete contact"),
+                               QStringLiteral("Export…"), QStringLiteral("Copy name")}));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Grace Hopper"));
+        QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("Grace Hopper"));
+    }
+
+    void emptyBookOffersImport()
+    {
+        QDir(m_cards).removeRecursively();
+        QVERIFY(QDir().mkpath(m_cards));
+        const QString phone = m_outside.filePath(QStringLiteral("phone.vcf"));
+        QVERIFY(write(phone, card(QStringLiteral("Joan Clarke"), QStringLiteral("joan@hut8.example"))));
+        QVERIFY(openWindow());
+        auto *stack = m_window->findChild<QStackedWidget *>();
+        QCOMPARE(stack->currentWidget(), m_window->emptyPage());
+        auto *button = m_window->emptyPage()->findChild<QPushButton *>(QStringLiteral("emptyImport"));
+        QVERIFY(button && button->isVisible());
+        whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            chooseInDialog(dialog, phone);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(shown()->rowCount(), 1);
+        QCOMPARE(stack->currentWidget(), m_window->personsView());
+        QCOMPARE(QDir(cardPath(QStringLiteral("own"))).entryList(QDir::Files).size(), 1);
+    }
+
+    void exportSelectedOrAll()
+    {
+        QVERIFY(openWindow());
+        clickRow(rowNamed(shown(), QStringLiteral("Alan Turing")));
+        clickRow(rowNamed(shown(), QStringLiteral("Grace Hopper")), Qt::ControlModifier);
+        const QString selected = m_outside.filePath(QStringLiteral("selected.vcf"));
+        whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            chooseInDialog(dialog, selected);
+        });
+        pressKey(m_window->personsView(), Qt::Key_E, Qt::ControlModifier);
+        QTRY_VERIFY(QFile::exists(selected));
+        const QByteArray two = readAll(selected);
+        QCOMPARE(two.count("BEGIN:VCARD"), 2);
+        QVERIFY(two.contains("FN:Alan Turing"));
+        QVERIFY(two.contains("FN:Grace Hopper"));
+        QVERIFY(!two.contains("Ada"));
+
+        // Nothing chosen: everyone; the two Adas of one person as one card.
+        QVERIFY(
+            !PersonManager::instance()->mergeContacts({uriOf(QStringLiteral("ada1.vcf")), uriOf(QStringLiteral("ada2.vcf"))}).isEmpty());
+        QTRY_COMPARE(shown()->rowCount(), 3);
+        m_window->personsView()->clearSelection();
+        const QString all = m_outside.filePath(QStringLiteral("all.vcf"));
+        QVERIFY(m_window->exportPersons({}, all));
+        const QByteArray three = readAll(all);
+        QCOMPARE(three.count("BEGIN:VCARD"), 3);
+        QVERIFY(three.contains("ada@one.example") && three.contains("ada@two.example"));
+
+        // Into the contacts directory it would become contacts itself: refused, with the file named.
+        const QString inside = cardPath(QStringLiteral("export.vcf"));
+        QVERIFY(!m_window->exportPersons({}, inside));
+        QPointer<QMessageBox> failure = m_window->findChild<QMessageBox *>(QStringLiteral("writeFailure"));
+        QVERIFY(failure);
+        QVERIFY(failure->text().contains(inside));
+        QVERIFY(failure->informativeText().contains(QStringLiteral("contacts directory")));
+        QVERIFY(!QFile::exists(inside));
+        failure->close();
+    }
+
+    void droppedCardsAreImportedAndUndone()
+    {
+        QVERIFY(openWindow());
+        const QString dropped = m_outside.filePath(QStringLiteral("dropped.vcf"));
+        QVERIFY(write(dropped,
+                      card(QStringLiteral("Hedy Lamarr"), QStringLiteral("hedy@spread.example"))
+                          + card(QStringLiteral("Alan Turing"), QStringLiteral("alan@bletchley.example"))));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dropped)});
+        QWidget *target = m_window->personsView()->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &drop);
+        QVERIFY(drop.isAccepted());
+
+        // Hedy is new; Alan's card is there already and is left out.
+        QTRY_VERIFY(rowNamed(shown(), QStringLiteral("Hedy Lamarr")).isValid());
+        QCOMPARE(shown()->rowCount(), 5);
+        const QStringList own = QDir(cardPath(QStringLiteral("own"))).entryList(QDir::Files);
+        QCOMPARE(own.size(), 1);
+        MessageBar *bar = m_window->messageBar();
+        QCOMPARE(bar->text(), QStringLiteral("Imported 1 contacts, 1 present already"));
+        QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(!rowNamed(shown(), QStringLiteral("Hedy Lamarr")).isValid());
+        QVERIFY(QDir(cardPath(QStringLiteral("own"))).entryList(QDir::Files).isEmpty());
+        QVERIFY(QFile::exists(cardPath(QStringLiteral("alan.vcf"))));
+
+        // What is no card file is not taken.
+        QMimeData other;
+        other.setUrls({QUrl::fromLocalFile(m_outside.filePath(QStringLiteral("notes.txt")))});
+        QDragEnterEvent refused(at, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+
+    void windowFitsTheScreen()
+    {
+        QVERIFY(openWindow());
+        const QRect available = m_window->screen()->availableGeometry();
+        QVERIFY2(m_window->width() <= available.width() && m_window->height() <= available.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(m_window->width())
+                                .arg(m_window->height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        QVERIFY(!m_window->windowIcon().isNull());
+    }
+
+    void versionAndHelpWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("version") << QStringLiteral("--version") << QStringLiteral("sorevan-contacts 0.");
+        QTest::newRow("help") << QStringLiteral("--help") << QStringLiteral("--data-dir");
+    }
+
+    void versionAndHelpWithoutADisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(SOREVAN_CONTACTS_BIN), {option});
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(app.readAllStandardOutput().contains(expected.toUtf8()), qPrintable(option));
+    }
+};
+
+QTEST_MAIN(SorevanContactsUseTest)
+#include "tst_sorevancontactsuse.moc"

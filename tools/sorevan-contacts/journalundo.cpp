@@ -1,0 +1,217 @@
+#include "journalundo.h"
+
+#include <personmanager.h>
+#include <personpluginmanager.h>
+
+#include <QCoreApplication>
+#include <QSet>
+
+using Sorevan::PersonChange;
+
+namespace
+{
+// How the journal names the program that made a change.
+QString thisProgram()
+{
+    const QString name = QCoreApplication::applicationName();
+    return (name.isEmpty() ? QStringLiteral("?") : name) + QLatin1Char('[') + QString::number(QCoreApplication::applicationPid())
+        + QLatin1Char(']');
+}
+}
+
+JournalUndo::JournalUndo(PersonManager *manager, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_origin(thisProgram())
+{
+    connect(m_manager, &PersonManager::changeRecorded, this, &JournalUndo::onChangeRecorded);
+}
+
+void JournalUndo::beginStep(const QString &text)
+{
+    Q_ASSERT(!m_inStep);
+    m_open = Step {text, {}, {}};
+    m_inStep = true;
+}
+
+void JournalUndo::endStep()
+{
+    if (!m_inStep) {
+        return;
+    }
+    m_inStep = false;
+    if (m_open.entries.isEmpty()) {
+        return;
+    }
+    if (m_open.text.isEmpty()) {
+        m_open.text = describe(m_open.entries);
+    }
+    push(std::exchange(m_open, {}));
+}
+
+void JournalUndo::recordImport(const QString &text, const QStringList &contactUris)
+{
+    if (contactUris.isEmpty()) {
+        return;
+    }
+    push(Step {text, {}, contactUris});
+}
+
+void JournalUndo::push(const Step &step)
+{
+    m_undo.append(step);
+    // A new change makes what was undone before it stale.
+    m_redo.clear();
+    Q_EMIT changed();
+    Q_EMIT stepRecorded(step.text);
+}
+
+void JournalUndo::onChangeRecorded(const PersonChange &change)
+{
+    if (change.origin() != m_origin) {
+        return;
+    }
+    if (m_replaying) {
+        m_replayed.append(change.id());
+    } else if (m_inStep) {
+        m_open.entries.append(change.id());
+    } else {
+        // A change of this program outside a step is one of its own.
+        push(Step {describe({change.id()}), {change.id()}, {}});
+    }
+}
+
+QString JournalUndo::describe(const QList<qint64> &entries) const
+{
+    QSet<QString> merged;
+    int merges = 0;
+    int splits = 0;
+    int decisions = 0;
+    for (const qint64 id : entries) {
+        const PersonChange change = m_manager->change(id);
+        switch (change.kind()) {
+        case PersonChange::Merge:
+            ++merges;
+            for (const QString &contact : m_manager->contactsForPersonUri(change.personUri())) {
+                merged.insert(contact);
+            }
+            break;
+        case PersonChange::Unmerge:
+            ++splits;
+            break;
+        case PersonChange::Separate:
+        case PersonChange::Unseparate:
+            ++decisions;
+            break;
+        default:
+            break;
+        }
+    }
+    if (merges > 0 && splits == 0) {
+        return merged.size() == 1 ? tr("Merged 1 contact") : tr("Merged %1 contacts").arg(merged.size());
+    }
+    if (splits > 0 && merges == 0) {
+        return tr("Split a person");
+    }
+    if (decisions > 0 && merges == 0 && splits == 0) {
+        return tr("Kept apart");
+    }
+    return tr("Changed persons");
+}
+
+bool JournalUndo::canUndo() const
+{
+    return !m_undo.isEmpty();
+}
+
+bool JournalUndo::canRedo() const
+{
+    return !m_redo.isEmpty();
+}
+
+QString JournalUndo::undoText() const
+{
+    return m_undo.isEmpty() ? QString() : m_undo.last().text;
+}
+
+QString JournalUndo::redoText() const
+{
+    return m_redo.isEmpty() ? QString() : m_redo.last().text;
+}
+
+bool JournalUndo::undo(QString *error)
+{
+    if (m_undo.isEmpty()) {
+        return false;
+    }
+    Step step = m_undo.takeLast();
+    if (!step.imported.isEmpty()) {
+        QStringList failed;
+        for (const QString &uri : std::as_const(step.imported)) {
+            if (!Sorevan::PersonPluginManager::deleteContact(uri)) {
+                failed << uri;
+            }
+        }
+        Q_EMIT changed();
+        if (!failed.isEmpty()) {
+            *error = tr("These contacts could not be deleted: %1").arg(failed.join(QStringLiteral(", ")));
+            return false;
+        }
+        return true;
+    }
+    m_replaying = true;
+    m_replayed.clear();
+    bool ok = true;
+    int done = 0;
+    for (int i = step.entries.size() - 1; i >= 0; --i) {
+        if (!m_manager->undoChange(step.entries.at(i), error)) {
+            ok = false;
+            break;
+        }
+        ++done;
+    }
+    m_replaying = false;
+    if (!m_replayed.isEmpty()) {
+        m_redo.append(Step {step.text, m_replayed, {}});
+    }
+    if (!ok) {
+        // What was not taken back stays to be undone.
+        step.entries.resize(step.entries.size() - done);
+        if (!step.entries.isEmpty()) {
+            m_undo.append(step);
+        }
+    }
+    Q_EMIT changed();
+    return ok;
+}
+
+bool JournalUndo::redo(QString *error)
+{
+    if (m_redo.isEmpty()) {
+        return false;
+    }
+    Step step = m_redo.takeLast();
+    m_replaying = true;
+    m_replayed.clear();
+    bool ok = true;
+    int done = 0;
+    for (int i = step.entries.size() - 1; i >= 0; --i) {
+        if (!m_manager->undoChange(step.entries.at(i), error)) {
+            ok = false;
+            break;
+        }
+        ++done;
+    }
+    m_replaying = false;
+    if (!m_replayed.isEmpty()) {
+        m_undo.append(Step {step.text, m_replayed, {}});
+    }
+    if (!ok) {
+        step.entries.resize(step.entries.size() - done);
+        if (!step.entries.isEmpty()) {
+            m_redo.append(step);
+        }
+    }
+    Q_EMIT changed();
+    return ok;
+}
