@@ -7,6 +7,9 @@
 #include <cardindex.h>
 #include <personpluginmanager.h>
 
+#include <QIODevice>
+
+#include <algorithm>
 #include <memory>
 
 CardImportResult importVCardFiles(const QStringList &paths, const std::function<bool(int done)> &progress)
@@ -22,22 +25,27 @@ CardImportResult importVCardFiles(const QStringList &paths, const std::function<
     Importer importer(index, false);
     for (int i = 0; i < paths.size(); ++i) {
         const QString &path = paths.at(i);
-        QByteArray data;
         QString error;
-        if (!readCardFile(path, &data, &error)) {
+        // Read a card at a time, so a large export never sits in memory whole.
+        const std::unique_ptr<QIODevice> device = openCardStream(path, &error);
+        if (!device) {
             result.errors << error;
         } else {
-            const VyContacts::Addressee::List cards = readCards(data);
-            if (cards.isEmpty()) {
+            const qsizetype before = importer.outcomes().size();
+            importer.importFile(path, device.get());
+            const bool readFailed =
+                std::any_of(importer.readFailures().cbegin(), importer.readFailures().cend(), [&path](const QString &failure) {
+                    return failure.contains(path);
+                });
+            if (importer.outcomes().size() == before && !readFailed) {
                 result.errors << QStringLiteral("%1: holds no vCard").arg(path);
-            } else {
-                importer.importCards(path, cards);
             }
         }
         if (progress && !progress(i + 1)) {
             break;
         }
     }
+    result.errors << importer.readFailures();
     for (const CardOutcome &outcome : importer.outcomes()) {
         switch (outcome.kind) {
         case CardOutcome::Imported:
