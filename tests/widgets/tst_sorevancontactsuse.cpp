@@ -264,7 +264,9 @@ private Q_SLOTS:
         clickToolButton(m_window->mergeAction());
         QPointer<MergeDialog> dialog = m_window->findChild<MergeDialog *>();
         QVERIFY(dialog);
-        auto *list = dialog->findChild<QListView *>();
+        // Two cards that share only a name are for review.
+        QTRY_VERIFY(dialog->findChild<QListView *>(QStringLiteral("reviewGroups")));
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("reviewGroups"));
         QTRY_VERIFY(qobject_cast<MergeDelegate *>(list->itemDelegate()));
         auto *groups = qobject_cast<QStandardItemModel *>(list->model());
         QTRY_COMPARE(groups->rowCount(), 1);
