@@ -1,5 +1,8 @@
 #include "carddavcontact.h"
 
+#include "carddav_debug.h"
+#include "carddavmonitor.h"
+
 #include <picture.h>
 #include <vcardconverter.h>
 
@@ -7,8 +10,11 @@
 
 using Sorevan::AbstractContact;
 
-CardDavContact::CardDavContact(const QString &uri, const QString &etag, const VCardContactData &data)
-    : m_uri(uri)
+CardDavContact::CardDavContact(CardDavMonitor *monitor, const QString &uri, const QString &location, const QString &etag,
+                               const VCardContactData &data)
+    : m_monitor(monitor)
+    , m_uri(uri)
+    , m_location(location)
     , m_etag(etag)
     , m_data(data)
 {
@@ -87,7 +93,42 @@ bool CardDavContact::setCustomProperty(const QString &key, const QVariant &value
     if (key != AbstractContact::VCardProperty) {
         return false;
     }
-    Q_UNUSED(value)
-    // Writing back to the server is not there yet.
-    return false;
+    const QByteArray current = cardText();
+    QString error;
+    if (!replaceCardText(current, value.toByteArray(), &error)) {
+        qCWarning(LX_PEOPLE_CARDDAV) << "could not write" << m_location << "-" << error;
+        return false;
+    }
+    return true;
+}
+
+QByteArray CardDavContact::cardText() const
+{
+    return m_data.card().text();
+}
+
+QString CardDavContact::cardLocation() const
+{
+    return m_location;
+}
+
+bool CardDavContact::replaceCardText(const QByteArray &expected, const QByteArray &text, QString *errorString)
+{
+    const auto failed = [errorString](const QString &message) {
+        if (errorString) {
+            *errorString = message;
+        }
+        return false;
+    };
+    if (expected != cardText()) {
+        return failed(QStringLiteral("%1 was changed since it was read; nothing was written").arg(m_location));
+    }
+    if (!m_monitor) {
+        return failed(QStringLiteral("%1: its address book is not open; nothing was written").arg(m_location));
+    }
+    QString error;
+    if (!m_monitor->updateCard(m_uri, text, &error)) {
+        return failed(error);
+    }
+    return true;
 }

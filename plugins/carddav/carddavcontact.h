@@ -3,26 +3,34 @@
 
 #include "vcardcontactdata.h"
 
-#include <abstracteditablecontact.h>
+#include <abstractcardcontact.h>
 
+#include <QPointer>
 #include <QString>
 
-class CardDavDataSource;
+class CardDavMonitor;
 
 /**
  * A card of a CardDAV address book, as the local mirror holds it. The
  * monitor replaces its data in place when a sync brings a new version, so
- * every holder of a handle sees it.
+ * every holder of a handle sees it. Edits go to the server through the
+ * monitor, conditional on the ETag the card was read with.
  */
-class CardDavContact : public Sorevan::AbstractEditableContact
+class CardDavContact : public Sorevan::AbstractCardContact
 {
 public:
-    CardDavContact(const QString &uri, const QString &etag, const VCardContactData &data);
+    CardDavContact(CardDavMonitor *monitor, const QString &uri, const QString &location, const QString &etag, const VCardContactData &data);
     ~CardDavContact() override;
 
     QVariant customProperty(const QString &key) const override;
     /// Accepts only "vcard": the new card goes to the server (If-Match the known ETag).
     bool setCustomProperty(const QString &key, const QVariant &value) override;
+
+    QByteArray cardText() const override;
+    /// The card's URL on the server.
+    QString cardLocation() const override;
+    /// Uploads @p text if the card is still @p expected here; a card changed on the server meanwhile is never overwritten.
+    bool replaceCardText(const QByteArray &expected, const QByteArray &text, QString *errorString) override;
 
     const QString &uri() const { return m_uri; }
     const QString &etag() const { return m_etag; }
@@ -32,7 +40,9 @@ public:
 private:
     QVariant displayName() const;
 
+    QPointer<CardDavMonitor> m_monitor;
     QString m_uri;
+    QString m_location;
     QString m_etag;
     VCardContactData m_data;
 };

@@ -1,6 +1,10 @@
 #include "carddavdatasource.h"
 
+#include "carddav_debug.h"
 #include "carddavmonitor.h"
+#include "carddavuri.h"
+
+#include <abstractcontact.h>
 
 #include <vypluginfactory.h>
 
@@ -25,20 +29,44 @@ Sorevan::AllContactsMonitor *CardDavDataSource::createAllContactsMonitor()
 
 bool CardDavDataSource::addContact(const QVariantMap &properties)
 {
-    Q_UNUSED(properties)
-    return false;
+    // Only a contact meant for an account: the registry offers every new
+    // contact to every source, and one for the vCard directory is not ours.
+    const QString account = properties.value(QStringLiteral("carddav-account")).toString();
+    const auto card = properties.constFind(Sorevan::AbstractContact::VCardProperty);
+    if (account.isEmpty() || card == properties.constEnd()) {
+        return false;
+    }
+    const auto monitor = allContactsMonitor();
+    QString uri;
+    QString error;
+    if (!static_cast<CardDavMonitor *>(monitor.data())->createCard(account, card.value().toByteArray(), &uri, &error)) {
+        qCWarning(LX_PEOPLE_CARDDAV) << "could not add a contact to" << account << "-" << error;
+        return false;
+    }
+    return true;
 }
 
 bool CardDavDataSource::deleteContact(const QString &uri)
 {
-    Q_UNUSED(uri)
-    return false;
+    if (!uri.startsWith(CardDavUri::prefix())) {
+        return false;
+    }
+    const auto monitor = allContactsMonitor();
+    QString error;
+    if (!static_cast<CardDavMonitor *>(monitor.data())->deleteCard(uri, &error)) {
+        qCWarning(LX_PEOPLE_CARDDAV) << "could not delete" << uri << "-" << error;
+        return false;
+    }
+    return true;
 }
 
 bool CardDavDataSource::canDeleteContact(const QString &uri)
 {
-    Q_UNUSED(uri)
-    return false;
+    if (!uri.startsWith(CardDavUri::prefix())) {
+        return false;
+    }
+    const auto monitor = allContactsMonitor();
+    return static_cast<CardDavMonitor *>(monitor.data())->canDeleteCard(uri);
 }
 
 bool CardDavDataSource::syncNow(const QString &account)

@@ -11,6 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr quint32 SegmentMagic = 0x53434d31; // "SCM1"
@@ -28,6 +34,32 @@ quint64 segmentNumber(const QString &name)
     return name.mid(SegmentPrefix.size()).toULongLong();
 }
 }
+
+class CardDavMirror::Lock
+{
+public:
+    explicit Lock(const QString &directory)
+    {
+        QString ignored;
+        if (CardDavFiles::makePrivateDirectory(directory, &ignored)) {
+            m_fd = ::open(QFile::encodeName(directory + QStringLiteral("/lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        }
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+        }
+    }
+    ~Lock()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 CardDavMirror::CardDavMirror(const QString &directory)
     : m_directory(directory)
@@ -143,14 +175,20 @@ bool CardDavMirror::append(const QList<CardDavCard> &puts, const QStringList &re
     if (puts.isEmpty() && removed.isEmpty()) {
         return true;
     }
+    const Lock lock(m_directory);
     return writeSegment(false, puts, removed, nullptr, error);
 }
 
-bool CardDavMirror::compact(const QHash<QString, CardDavCard> &cards, QString *error)
+bool CardDavMirror::compact(QString *error)
 {
+    const Lock lock(m_directory);
     const QStringList before = segmentNames();
     if (before.size() <= 1) {
         return true;
+    }
+    QHash<QString, CardDavCard> cards;
+    if (!load(&cards, error)) {
+        return false;
     }
     QString written;
     if (!writeSegment(true, cards.values(), {}, &written, error)) {

@@ -50,14 +50,17 @@ public:
 
     /// Stores one batch: the cards put (new or changed) and the paths removed.
     bool append(const QList<CardDavCard> &puts, const QStringList &removed, QString *error);
-    /// Replaces every segment by one snapshot of @p cards.
-    bool compact(const QHash<QString, CardDavCard> &cards, QString *error);
+    /// Replaces every segment by one snapshot of what they hold.
+    bool compact(QString *error);
     /// The number of segments on disk, to decide when to compact.
     int segmentCount() const;
     /// Removes the whole mirror directory.
     bool remove(QString *error);
 
 private:
+    // Writers of one mirror (a sync and an edit, two programs) take turns:
+    // a compaction must not drop a segment written while it ran.
+    class Lock;
     QStringList segmentNames() const;
     bool writeSegment(bool snapshot, const QList<CardDavCard> &puts, const QStringList &removed, QString *written, QString *error);
 

@@ -2,6 +2,7 @@
 
 #include "carddav_debug.h"
 #include "carddavuri.h"
+#include "carddavwriter.h"
 
 #include <QThread>
 #include <QTimer>
@@ -23,6 +24,11 @@ struct CardDavMonitor::Running
     QThread *thread = nullptr;
     std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
     CardDavSyncResult result;
+    // Every card of the account's enabled books after the sync, so what other
+    // programs stored meanwhile (a sync or an upload from the command line)
+    // shows too; only when every mirror could be read.
+    bool haveSnapshot = false;
+    QHash<QString, CardDavCard> snapshot;
 };
 
 CardDavMonitor::CardDavMonitor()
@@ -81,6 +87,7 @@ void CardDavMonitor::loadAccount(const QString &name)
         qCWarning(LX_PEOPLE_CARDDAV) << "skipping an account:" << error;
         return;
     }
+    m_urls.insert(name, account.url);
     for (const CardDavBook &book : std::as_const(account.books)) {
         if (!book.enabled) {
             continue;
@@ -92,8 +99,7 @@ void CardDavMonitor::loadAccount(const QString &name)
             continue;
         }
         for (const CardDavCard &card : std::as_const(cards)) {
-            const QString uri = CardDavUri::make(name, card.path);
-            m_contacts.insert(uri, Sorevan::AbstractContact::Ptr(new CardDavContact(uri, card.etag, card.data)));
+            m_contacts.insert(CardDavUri::make(name, card.path), newContact(name, card));
         }
     }
 }
@@ -127,6 +133,23 @@ void CardDavMonitor::startSync(const QString &name)
     Running *state = running.get();
     running->thread = QThread::create([state, cancel, name] {
         state->result = syncAccount(name, cancel);
+        CardDavAccount account;
+        QString error;
+        if (cancel->load() || !CardDavAccount::load(name, &account, &error)) {
+            return;
+        }
+        state->haveSnapshot = true;
+        for (const CardDavBook &book : std::as_const(account.books)) {
+            QHash<QString, CardDavCard> cards;
+            if (!book.enabled) {
+                continue;
+            }
+            if (!CardDavMirror(account.mirrorDirectory(book.path)).load(&cards, &error)) {
+                state->haveSnapshot = false;
+                return;
+            }
+            state->snapshot.insert(cards);
+        }
     });
     m_running.insert(name, running);
     connect(running->thread, &QThread::finished, this, [this, name] {
@@ -136,7 +159,15 @@ void CardDavMonitor::startSync(const QString &name)
         }
         done->thread->wait();
         delete done->thread;
-        apply(name, done->result);
+        if (done->haveSnapshot) {
+            applySnapshot(name, done->snapshot);
+        } else {
+            apply(name, done->result);
+        }
+        if (!done->result.ok) {
+            qCInfo(LX_PEOPLE_CARDDAV) << "sync of" << name << "failed:" << done->result.error;
+        }
+        Q_EMIT syncFinished(name, done->result.ok, done->result.error);
     });
     Q_EMIT syncStarted(name);
     running->thread->start();
@@ -154,7 +185,7 @@ void CardDavMonitor::apply(const QString &account, const CardDavSyncResult &resu
                 static_cast<CardDavContact *>(it.value().data())->update(card.etag, card.data);
                 Q_EMIT contactChanged(uri, it.value());
             } else {
-                const Sorevan::AbstractContact::Ptr contact(new CardDavContact(uri, card.etag, card.data));
+                const Sorevan::AbstractContact::Ptr contact = newContact(account, card);
                 m_contacts.insert(uri, contact);
                 Q_EMIT contactAdded(uri, contact);
             }
@@ -166,8 +197,179 @@ void CardDavMonitor::apply(const QString &account, const CardDavSyncResult &resu
             }
         }
     }
-    if (!result.ok) {
-        qCInfo(LX_PEOPLE_CARDDAV) << "sync of" << account << "failed:" << result.error;
+}
+
+void CardDavMonitor::applySnapshot(const QString &account, const QHash<QString, CardDavCard> &cards)
+{
+    // A linear pass each way: what is new or changed, then what is gone.
+    const QString prefix = CardDavUri::make(account, QStringLiteral("/"));
+    for (const CardDavCard &card : cards) {
+        const QString uri = CardDavUri::make(account, card.path);
+        const auto it = m_contacts.constFind(uri);
+        if (it == m_contacts.cend()) {
+            const Sorevan::AbstractContact::Ptr contact = newContact(account, card);
+            m_contacts.insert(uri, contact);
+            Q_EMIT contactAdded(uri, contact);
+            continue;
+        }
+        auto *contact = static_cast<CardDavContact *>(it.value().data());
+        if (contact->etag() != card.etag || contact->data() != card.data) {
+            contact->update(card.etag, card.data);
+            Q_EMIT contactChanged(uri, it.value());
+        }
     }
-    Q_EMIT syncFinished(account, result.ok, result.error);
+    QStringList gone;
+    for (auto it = m_contacts.lowerBound(prefix); it != m_contacts.cend() && it.key().startsWith(prefix); ++it) {
+        if (!cards.contains(it.key().mid(prefix.size() - 1))) {
+            gone << it.key();
+        }
+    }
+    for (const QString &uri : std::as_const(gone)) {
+        m_contacts.remove(uri);
+        Q_EMIT contactRemoved(uri);
+    }
+}
+
+QString CardDavMonitor::locationOf(const QString &account, const QString &path) const
+{
+    QUrl url = m_urls.value(account);
+    url.setPath(path, QUrl::DecodedMode);
+    url.setQuery(QString());
+    return DavClient::displayUrl(url);
+}
+
+Sorevan::AbstractContact::Ptr CardDavMonitor::newContact(const QString &account, const CardDavCard &card)
+{
+    const QString uri = CardDavUri::make(account, card.path);
+    return Sorevan::AbstractContact::Ptr(new CardDavContact(this, uri, locationOf(account, card.path), card.etag, card.data));
+}
+
+void CardDavMonitor::applyWrite(const QString &account, const CardDavWriteResult &result, const QString &path)
+{
+    CardDavSyncResult changes;
+    CardDavBookChanges book;
+    if (result.haveCard) {
+        book.puts << result.card;
+    }
+    if (result.removed) {
+        book.removed << path;
+    }
+    changes.changes << book;
+    changes.ok = true;
+    for (const CardDavCard &card : std::as_const(book.puts)) {
+        const QString uri = CardDavUri::make(account, card.path);
+        const auto it = m_contacts.constFind(uri);
+        if (it != m_contacts.cend()) {
+            static_cast<CardDavContact *>(it.value().data())->update(card.etag, card.data);
+            Q_EMIT contactChanged(uri, it.value());
+        } else {
+            const Sorevan::AbstractContact::Ptr contact = newContact(account, card);
+            m_contacts.insert(uri, contact);
+            Q_EMIT contactAdded(uri, contact);
+        }
+    }
+    for (const QString &removed : std::as_const(book.removed)) {
+        const QString uri = CardDavUri::make(account, removed);
+        if (m_contacts.remove(uri) > 0) {
+            Q_EMIT contactRemoved(uri);
+        }
+    }
+}
+
+bool CardDavMonitor::createCard(const QString &account, const QByteArray &text, QString *uri, QString *error)
+{
+    CardDavAccount config;
+    DavClientSettings settings;
+    if (!loadAccountForWriting(account, &config, &settings, error)) {
+        return false;
+    }
+    const CardDavBook *target = nullptr;
+    for (const CardDavBook &book : std::as_const(config.books)) {
+        if (book.enabled && book.writable) {
+            target = &book;
+            break;
+        }
+    }
+    if (!target) {
+        *error = QStringLiteral("account %1 has no address book that can be written").arg(account);
+        return false;
+    }
+    CardDavWriter writer(config, settings);
+    const CardDavWriteResult result = writer.create(*target, text);
+    if (!m_urls.contains(account)) {
+        m_urls.insert(account, config.url);
+    }
+    applyWrite(account, result, result.card.path);
+    if (!result.ok) {
+        *error = result.error;
+        return false;
+    }
+    *uri = CardDavUri::make(account, result.card.path);
+    return true;
+}
+
+bool CardDavMonitor::updateCard(const QString &uri, const QByteArray &text, QString *error)
+{
+    QString account;
+    QString path;
+    const auto it = m_contacts.constFind(uri);
+    if (!CardDavUri::split(uri, &account, &path) || it == m_contacts.cend()) {
+        *error = QStringLiteral("%1 is no card of an open address book").arg(uri);
+        return false;
+    }
+    CardDavAccount config;
+    DavClientSettings settings;
+    if (!loadAccountForWriting(account, &config, &settings, error)) {
+        return false;
+    }
+    CardDavWriter writer(config, settings);
+    const CardDavWriteResult result = writer.update(path, static_cast<CardDavContact *>(it.value().data())->etag(), text);
+    applyWrite(account, result, path);
+    if (!result.ok) {
+        *error = result.error;
+    }
+    return result.ok;
+}
+
+bool CardDavMonitor::canDeleteCard(const QString &uri) const
+{
+    QString account;
+    QString path;
+    if (!CardDavUri::split(uri, &account, &path) || !m_contacts.contains(uri)) {
+        return false;
+    }
+    CardDavAccount config;
+    QString error;
+    if (!CardDavAccount::load(account, &config, &error)) {
+        return false;
+    }
+    for (const CardDavBook &book : std::as_const(config.books)) {
+        if (path.startsWith(book.path)) {
+            return book.writable;
+        }
+    }
+    return false;
+}
+
+bool CardDavMonitor::deleteCard(const QString &uri, QString *error)
+{
+    QString account;
+    QString path;
+    const auto it = m_contacts.constFind(uri);
+    if (!CardDavUri::split(uri, &account, &path) || it == m_contacts.cend()) {
+        *error = QStringLiteral("%1 is no card of an open address book").arg(uri);
+        return false;
+    }
+    CardDavAccount config;
+    DavClientSettings settings;
+    if (!loadAccountForWriting(account, &config, &settings, error)) {
+        return false;
+    }
+    CardDavWriter writer(config, settings);
+    const CardDavWriteResult result = writer.remove(path, static_cast<CardDavContact *>(it.value().data())->etag());
+    applyWrite(account, result, path);
+    if (!result.ok) {
+        *error = result.error;
+    }
+    return result.ok;
 }

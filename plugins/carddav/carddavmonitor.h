@@ -37,6 +37,17 @@ public:
     /// Whether a sync of @p account is under way.
     Q_INVOKABLE bool isSyncing(const QString &account) const;
 
+    /**
+     * Writes to the server, then reports the outcome as contact added,
+     * changed or removed at once. On failure nothing is reported but what the
+     * server holds now (a conflict's server version); @p error says why.
+     */
+    bool createCard(const QString &account, const QByteArray &text, QString *uri, QString *error);
+    bool updateCard(const QString &uri, const QByteArray &text, QString *error);
+    bool deleteCard(const QString &uri, QString *error);
+    /// Whether deleteCard(@p uri) may succeed: a card held here, in a writable book.
+    bool canDeleteCard(const QString &uri) const;
+
 Q_SIGNALS:
     void syncStarted(const QString &account);
     /// @p error never holds a password.
@@ -47,6 +58,12 @@ private:
     void loadAccount(const QString &name);
     void startSync(const QString &name);
     void apply(const QString &account, const CardDavSyncResult &result);
+    void applySnapshot(const QString &account, const QHash<QString, CardDavCard> &cards);
+    void applyWrite(const QString &account, const struct CardDavWriteResult &result, const QString &path);
+    QString locationOf(const QString &account, const QString &path) const;
+    Sorevan::AbstractContact::Ptr newContact(const QString &account, const CardDavCard &card);
+
+    QHash<QString, QUrl> m_urls;
 
     QMap<QString, Sorevan::AbstractContact::Ptr> m_contacts;
     QHash<QString, std::shared_ptr<Running>> m_running;

@@ -215,9 +215,8 @@ bool CardDavSyncer::syncBook(const CardDavBook &book, CardDavBookChanges *change
     const bool ok = book.syncCollection ? syncWithToken(book, mirror, changes, error) : syncWithEtags(book, mirror, changes, error);
     // Many small segments are folded into one, so a start reads few files.
     if (mirror.segmentCount() > 8) {
-        QHash<QString, CardDavCard> cards;
         QString compactError;
-        if (!mirror.load(&cards, &compactError) || !mirror.compact(cards, &compactError)) {
+        if (!mirror.compact(&compactError)) {
             qCWarning(LX_PEOPLE_CARDDAV) << "could not compact the mirror:" << compactError;
         }
     }

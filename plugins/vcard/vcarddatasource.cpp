@@ -45,6 +45,10 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
     if (it == properties.constEnd()) {
         return false;
     }
+    // A card meant for a server account is that source's, not a file's.
+    if (properties.contains(QStringLiteral("carddav-account"))) {
+        return false;
+    }
     const QByteArray card = it.value().toByteArray();
     // A card the scan would not read must not be written: it would be added
     // and yet never appear.

@@ -8,6 +8,7 @@
 #include <carddavmirror.h>
 #include <carddavsyncer.h>
 #include <carddavuri.h>
+#include <carddavwriter.h>
 
 #include <QTest>
 

@@ -135,6 +135,124 @@ private Q_SLOTS:
         QVERIFY(!r.out.contains("Xenia Server"));
     }
 
+    void cardsUpAndConflictsNamed_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("radicale") << int(DavTestServer::Radicale);
+        QTest::newRow("xandikos") << int(DavTestServer::Xandikos);
+    }
+
+    // add and import --account upload; an edit of a card changed on the
+    // server is refused with exit 1, naming where both versions are.
+    void cardsUpAndConflictsNamed()
+    {
+        QFETCH(int, kind);
+        if (!DavTestServer::available(DavTestServer::Kind(kind))) {
+            QSKIP("server not installed");
+        }
+        DavTestServer server {DavTestServer::Kind(kind)};
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QStringList add {QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("s"), QStringLiteral("--carddav"),
+                         server.rootUrl().toString()};
+        if (!server.user().isEmpty()) {
+            add << QStringLiteral("--user") << server.user();
+        }
+        Run r = run(add, server.password().toUtf8() + "\n");
+        QVERIFY2(r.status == 0, r.err.constData());
+
+        const QString one = m_root.filePath(QStringLiteral("one.vcf"));
+        const QString three = m_root.filePath(QStringLiteral("three.vcf"));
+        {
+            QFile file(one);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Otto Upload\r\nX-KEEP:this line\r\nEND:VCARD\r\n");
+        }
+        {
+            QFile file(three);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 3; ++i) {
+                file.write("BEGIN:VCARD\nVERSION:3.0\nFN:Imported " + QByteArray::number(i) + "\nEND:VCARD\n");
+            }
+        }
+        r = run({QStringLiteral("add"), one, QStringLiteral("--account"), QStringLiteral("s")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        const QString uri = QString::fromUtf8(r.out.trimmed());
+        QVERIFY2(uri.startsWith(QStringLiteral("carddav:/s") + server.bookPath()), qPrintable(uri));
+        const QString path = uri.mid(QStringLiteral("carddav:/s").size());
+        const QByteArray uploaded = server.request("GET", path).body;
+        QVERIFY(uploaded.contains("X-KEEP:this line"));
+        QVERIFY(uploaded.contains("UID:"));
+        r = run({QStringLiteral("import"), three, QStringLiteral("--account"), QStringLiteral("s")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY(r.out.contains("imported 3"));
+        // Shown at once, from the mirror, without a sync.
+        r = run({QStringLiteral("list")});
+        QVERIFY(r.out.contains("Otto Upload"));
+        QVERIFY(r.out.contains("Imported 2"));
+
+        r = run({QStringLiteral("edit"), uri, QStringLiteral("--set"), QStringLiteral("NOTE=first edit")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY(server.request("GET", path).body.contains("NOTE:first edit"));
+
+        // Another client changes the card meanwhile.
+        QByteArray other = server.request("GET", path).body;
+        other.replace("FN:Otto Upload", "FN:Otto Elsewhere");
+        QVERIFY(server.request("PUT", path, other, {}, "text/vcard").status / 100 == 2);
+        r = run({QStringLiteral("edit"), uri, QStringLiteral("--set"), QStringLiteral("NOTE=second edit")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("changed on the server"), r.err.constData());
+        QVERIFY(r.err.contains(server.rootUrl().resolved(QUrl(path)).toString().toUtf8()));
+        QVERIFY(r.err.contains("/sorevancarddav/s/conflicts/"));
+        QVERIFY(server.request("GET", path).body.contains("FN:Otto Elsewhere"));
+        QVERIFY(!server.request("GET", path).body.contains("second edit"));
+        r = run({QStringLiteral("show"), uri});
+        QVERIFY(r.out.contains("Otto Elsewhere"));
+
+        r = run({QStringLiteral("delete"), uri});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(server.request("GET", path).status, 404);
+    }
+
+    // The same human being on the server and in the vCard directory is found
+    // and merged as within one source: the evidence does not care where a card lives.
+    void duplicatesAcrossSources()
+    {
+        if (!DavTestServer::available(DavTestServer::Xandikos)) {
+            QSKIP("xandikos not installed");
+        }
+        DavTestServer server(DavTestServer::Xandikos);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(server.put(QStringLiteral("h.vcf"),
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:h\r\nFN:Hedwig Kiesler\r\nEMAIL:hedy@example.org\r\nEND:VCARD\r\n"),
+                 201);
+        QVERIFY(QDir().mkpath(dataDir() + QStringLiteral("/sorevanvcard")));
+        {
+            QFile file(dataDir() + QStringLiteral("/sorevanvcard/hedy.vcf"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Hedy Kiesler\r\nEMAIL:HEDY@example.org\r\nTEL:+1 555 0100\r\nEND:VCARD\r\n");
+        }
+        Run r = run({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("x"), QStringLiteral("--carddav"),
+                     server.rootUrl().toString()});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(run({QStringLiteral("sync")}).status, 0);
+
+        const QString serverUri = QStringLiteral("carddav:/x") + server.bookPath() + QStringLiteral("h.vcf");
+        const QString fileUri = QStringLiteral("vcard:/") + dataDir() + QStringLiteral("/sorevanvcard/hedy.vcf");
+        r = run({QStringLiteral("duplicates"), QStringLiteral("--json")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(serverUri.toUtf8()) && r.out.contains(fileUri.toUtf8()), r.out.constData());
+
+        r = run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        r = run({QStringLiteral("list"), QStringLiteral("--json")});
+        const QJsonArray persons = QJsonDocument::fromJson(r.out).object().value(QLatin1String("persons")).toArray();
+        QCOMPARE(persons.size(), 1);
+        const QByteArray person = QJsonDocument(persons.first().toObject()).toJson();
+        QVERIFY2(person.contains(serverUri.toUtf8()) && person.contains(fileUri.toUtf8()), person.constData());
+    }
+
     void failuresAreNamedWithExitOne()
     {
         if (!DavTestServer::available(DavTestServer::Xandikos)) {

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "accountcards.h"
+
 #include "../cardfile.h"
 #include "../datalocation.h"
 #include "../output.h"
@@ -18,6 +20,9 @@ namespace
 int add(const Invocation &invocation)
 {
     const QString path = invocation.arguments().first();
+    if (invocation.isSet(QStringLiteral("account"))) {
+        return addToAccount(path, invocation.value(QStringLiteral("account")));
+    }
     QByteArray data;
     QString error;
     // One card is one contact file, so what the source would not read is refused here.
@@ -83,6 +88,8 @@ CommandDefinition addCommand()
     definition.summary = QStringLiteral("adds the one card in FILE as a new contact (written into the vCard\n"
                                         "directory's own/) and prints its URI; a file of several cards is refused\n"
                                         "(use import), as is anything but a regular file of at most 128 MiB");
+    definition.options = {
+        {{QStringLiteral("account")}, QStringLiteral("add it to the CardDAV account NAME's server instead"), QStringLiteral("NAME")}};
     definition.minArguments = 1;
     definition.maxArguments = 1;
     definition.argumentsHint = QStringLiteral("add takes one vCard file");

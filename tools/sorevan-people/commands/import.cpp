@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "accountcards.h"
+
 #include "../cardfile.h"
 #include "../cardimporter.h"
 #include "../cardindex.h"
@@ -184,6 +186,10 @@ private:
 
 int importFiles(const Invocation &invocation)
 {
+    if (invocation.isSet(QStringLiteral("account"))) {
+        return importToAccount(invocation.arguments(), invocation.value(QStringLiteral("account")),
+                               invocation.isSet(QStringLiteral("json")));
+    }
     // Every file is looked at first: when none holds a card, nothing is loaded or created.
     QList<std::pair<QString, std::shared_ptr<QIODevice>>> files;
     int unreadable = 0;
@@ -250,6 +256,9 @@ CommandDefinition importCommand()
     definition.options = {
         {{QStringLiteral("update")}, QStringLiteral("replace the present card of the same UID instead of skipping it"), QString()},
         {{QStringLiteral("json")}, QStringLiteral("the outcome of every card as one JSON document"), QString()},
+        {{QStringLiteral("account")},
+         QStringLiteral("upload the cards to the CardDAV account NAME's server instead"),
+         QStringLiteral("NAME")},
     };
     definition.minArguments = 1;
     definition.maxArguments = -1;

@@ -1,0 +1,199 @@
+#include "carddavtestsupport.h"
+
+#include <abstractcardcontact.h>
+#include <abstractcontact.h>
+#include <allcontactsmonitor.h>
+#include <basepersonsdatasourcev2.h>
+#include <personpluginmanager.h>
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Sorevan;
+
+// Writing back through the plugin: conditional on ETags, never overwriting
+// a card changed on the server, cards made acceptable before upload.
+class TestCardDavWrites : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_data;
+    BasePersonsDataSourceV2 *m_source = nullptr;
+
+    static QByteArray serverCard(DavTestServer &server, const QString &path)
+    {
+        const DavReply reply = server.request("GET", path);
+        return reply.status == 200 ? reply.body : QByteArray();
+    }
+
+    QString addCard(const QByteArray &card)
+    {
+        auto monitor = m_source->allContactsMonitor();
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+        if (!PersonPluginManager::addContact(
+                {{AbstractContact::VCardProperty, card}, {QStringLiteral("carddav-account"), QStringLiteral("w")}})
+            || added.count() != 1) {
+            return QString();
+        }
+        return added.first().at(0).toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        qputenv("SOREVAN_CARDDAV_NO_KEYRING", "1");
+        qputenv("SOREVAN_CARDDAV_SYNC_DELAY_MS", "-1");
+        QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR)});
+        m_source = qobject_cast<BasePersonsDataSourceV2 *>(PersonPluginManager::dataSource(QStringLiteral("carddav")));
+        QVERIFY(m_source);
+    }
+
+    void init() { QDir(CardDavAccount::accountsDirectory()).removeRecursively(); }
+
+    void addEditDelete_data() { addServerRows(); }
+
+    void addEditDelete()
+    {
+        START_SERVER(server);
+        QString error;
+        QVERIFY(addTestAccount(server, QStringLiteral("w"), &error));
+        QVERIFY(syncAccount(QStringLiteral("w")).ok);
+        auto monitor = m_source->allContactsMonitor();
+
+        // A card without UID gets one, and the contact shows what the server holds.
+        const QString uri = addCard("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Wilma Write\r\nEMAIL:wilma@example.org\r\nEND:VCARD\r\n");
+        QVERIFY(!uri.isEmpty());
+        QVERIFY(uri.startsWith(QStringLiteral("carddav:/w") + server.bookPath()));
+        const QString path = uri.mid(QStringLiteral("carddav:/w").size());
+        QByteArray onServer = serverCard(server, path);
+        QVERIFY2(onServer.contains("FN:Wilma Write"), onServer.constData());
+        QVERIFY(onServer.contains("UID:"));
+        // No vCard file was written for it.
+        QVERIFY(!QDir(m_data.path() + QStringLiteral("/sorevanvcard/own")).exists()
+                || QDir(m_data.path() + QStringLiteral("/sorevanvcard/own")).isEmpty());
+        AbstractContact::Ptr contact = monitor->contacts().value(uri);
+        QVERIFY(contact);
+        auto *card = dynamic_cast<AbstractCardContact *>(contact.data());
+        QVERIFY(card);
+        QCOMPARE(card->cardLocation(), server.rootUrl().resolved(QUrl(path)).toString());
+
+        // An edit goes up with the ETag and changes the same handle.
+        QSignalSpy changed(monitor.data(), &AllContactsMonitor::contactChanged);
+        QByteArray text = card->cardText();
+        text.replace("FN:Wilma Write", "FN:Wilma Edited");
+        QVERIFY2(card->replaceCardText(card->cardText(), text, &error), qPrintable(error));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(contact->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Wilma Edited"));
+        QVERIFY(serverCard(server, path).contains("FN:Wilma Edited"));
+        // Nothing is fetched again by the next sync: the mirror has the server's version and ETag.
+        CardDavSyncResult result = syncAccount(QStringLiteral("w"));
+        QVERIFY(result.ok);
+        QCOMPARE(result.downloaded, 0);
+
+        // Deleted with its ETag.
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QVERIFY(PersonPluginManager::canDeleteContact(uri));
+        QVERIFY(PersonPluginManager::deleteContact(uri));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(server.request("GET", path).status, 404);
+        QVERIFY(!mirroredCards(QStringLiteral("w")).contains(path));
+        QVERIFY(!PersonPluginManager::deleteContact(uri));
+    }
+
+    void changedOnTheServerIsNeverOverwritten_data() { addServerRows(); }
+
+    void changedOnTheServerIsNeverOverwritten()
+    {
+        START_SERVER(server);
+        QCOMPARE(server.put(QStringLiteral("c.vcf"), testCard(QStringLiteral("c"), QStringLiteral("Conny Original"))), 201);
+        QString error;
+        QVERIFY(addTestAccount(server, QStringLiteral("w"), &error));
+        QVERIFY(syncAccount(QStringLiteral("w")).ok);
+        auto monitor = m_source->allContactsMonitor();
+        const QString uri = CardDavUri::make(QStringLiteral("w"), server.bookPath() + QStringLiteral("c.vcf"));
+        AbstractContact::Ptr contact = monitor->contacts().value(uri);
+        QVERIFY(contact);
+        auto *card = dynamic_cast<AbstractCardContact *>(contact.data());
+
+        // Another client changes the card; this one has not synced since.
+        QCOMPARE(server.put(QStringLiteral("c.vcf"), testCard(QStringLiteral("c"), QStringLiteral("Conny Server"))) / 100, 2);
+        QByteArray mine = card->cardText();
+        mine.replace("Conny Original", "Conny Local");
+        QVERIFY(!card->replaceCardText(card->cardText(), mine, &error));
+        QVERIFY2(error.contains(QStringLiteral("changed on the server")), qPrintable(error));
+        QVERIFY(serverCard(server, server.bookPath() + QStringLiteral("c.vcf")).contains("Conny Server"));
+        // The server's version is shown now, and the local one is kept where the message says.
+        QCOMPARE(contact->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Conny Server"));
+        const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("kept in (\\S+)$")).match(error);
+        QVERIFY2(kept.hasMatch(), qPrintable(error));
+        QFile conflict(kept.captured(1));
+        QVERIFY(conflict.open(QIODevice::ReadOnly));
+        QVERIFY(conflict.readAll().contains("Conny Local"));
+
+        // A delete of a card changed meanwhile is refused the same way.
+        QCOMPARE(server.put(QStringLiteral("c.vcf"), testCard(QStringLiteral("c"), QStringLiteral("Conny Again"))) / 100, 2);
+        QVERIFY(!PersonPluginManager::deleteContact(uri));
+        QVERIFY(serverCard(server, server.bookPath() + QStringLiteral("c.vcf")).contains("Conny Again"));
+        QCOMPARE(contact->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Conny Again"));
+        QVERIFY(monitor->contacts().contains(uri));
+    }
+
+    void oldCardsAreUploadedAs30_data() { addServerRows(); }
+
+    void oldCardsAreUploadedAs30()
+    {
+        START_SERVER(server);
+        QString error;
+        QVERIFY(addTestAccount(server, QStringLiteral("w"), &error));
+        QVERIFY(syncAccount(QStringLiteral("w")).ok);
+        const QString uri =
+            addCard("BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+                    "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=BCrgen M=C3=BCller\r\nTEL;CELL:+49 170 1234567\r\nEND:VCARD\r\n");
+        QVERIFY(!uri.isEmpty());
+        const QByteArray onServer = serverCard(server, uri.mid(QStringLiteral("carddav:/w").size()));
+        QVERIFY2(onServer.contains("VERSION:3.0"), onServer.constData());
+        QVERIFY(!onServer.contains("QUOTED-PRINTABLE"));
+        QVERIFY(onServer.contains("UID:"));
+        QVERIFY(QString::fromUtf8(onServer).contains(QStringLiteral("Jürgen Müller")));
+        const AbstractContact::Ptr contact = m_source->allContactsMonitor()->contacts().value(uri);
+        QCOMPARE(contact->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Jürgen Müller"));
+    }
+
+    void preparedCards_data()
+    {
+        QTest::addColumn<QByteArray>("card");
+        QTest::addColumn<bool>("keepsUid");
+        QTest::newRow("3.0 with UID, unchanged")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:keep-me\r\nFN:A\r\nX-ODD;P=1:kept\r\nEND:VCARD\r\n") << true;
+        QTest::newRow("3.0 without UID") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nX-ODD;P=1:kept\r\nEND:VCARD\r\n") << false;
+        QTest::newRow("4.0 without UID, LF") << QByteArray("BEGIN:VCARD\nVERSION:4.0\nFN:A\nX-ODD;P=1:kept\nEND:VCARD\n") << false;
+    }
+
+    // Only what has to change changes: lines the framework does not know stay.
+    void preparedCards()
+    {
+        QFETCH(QByteArray, card);
+        QFETCH(bool, keepsUid);
+        QByteArray prepared;
+        QString uid;
+        QString error;
+        QVERIFY(CardDavWriter::prepareCard(card, &prepared, &uid, &error));
+        QVERIFY(prepared.contains("X-ODD;P=1:kept"));
+        if (keepsUid) {
+            QCOMPARE(prepared, card);
+            QCOMPARE(uid, QStringLiteral("keep-me"));
+        } else {
+            QVERIFY(uid.startsWith(QStringLiteral("urn:uuid:")));
+            QVERIFY(prepared.contains("UID:" + uid.toUtf8()));
+            QCOMPARE(prepared.count("UID:"), 1);
+        }
+        QVERIFY(!CardDavWriter::prepareCard("no card here", &prepared, &uid, &error));
+        QCOMPARE(CardDavWriter::resourceName(QStringLiteral("urn:uuid:1/../x")), QStringLiteral("urn-uuid-1-..-x.vcf"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardDavWrites)
+#include "tst_carddavwrites.moc"
