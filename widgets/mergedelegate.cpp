@@ -166,6 +166,8 @@ QWidget *MergeDelegate::createEvidencePanel(const QModelIndex &idx)
         for (const QString &line : lines) {
             text += QStringLiteral("<br/>") + line.toHtmlEscaped();
         }
+        // Why it is suggested and why it is not strong, in words.
+        text += QStringLiteral("<br/><i>") + pair.explanation().toHtmlEscaped() + QStringLiteral("</i>");
         text += QStringLiteral("</p>");
     }
     auto *label = new QLabel(text, panel);

@@ -216,7 +216,10 @@ QList<GradedMatch> DuplicatesSearch::findWithEvidence(const QAbstractItemModel *
         for (const GradedMatch::Evidence &e : pair.evidence) {
             reasons.append(e.reason);
         }
-        out.append(GradedMatch(Match(reasons, model->index(pair.lower, 0), model->index(pair.upper, 0)), pair.strength, pair.evidence));
+        GradedMatch graded(Match(reasons, model->index(pair.lower, 0), model->index(pair.upper, 0)), pair.strength, pair.evidence);
+        graded.conflicts = pair.conflicts;
+        graded.decision = pair.decision;
+        out.append(graded);
     }
     return out;
 }

@@ -1,7 +1,10 @@
 #include "evidencesearch_p.h"
 
 #include "emailkeys_p.h"
+#include "namesimilarity_p.h"
 #include "phonekeys_p.h"
+
+#include <vcarddate.h>
 
 #include <QVarLengthArray>
 #include <QVariant>
@@ -31,6 +34,13 @@ struct Person
 {
     bool valid = false;
     QList<NameForm> names;
+    /// The words of each name form (NameSimilarity::foldedWords), made when a pair first needs them.
+    QList<QStringList> words;
+    bool wordsMade = false;
+    int birthYear = 0;
+    int birthMonth = 0;
+    int birthDay = 0;
+    QString birthdayWritten;
     QList<Email> emails;
     QList<Phone> phones;
     // Hashes of the person's blocking keys.
@@ -115,6 +125,82 @@ QStringList stringsOf(const QVariant &value)
 const QByteArray &orFolded(const QByteArray &key, const NameForm &form)
 {
     return key.isEmpty() ? form.folded : key;
+}
+}
+
+namespace
+{
+/// What the strength table reads of a graded pair.
+struct PairFacts
+{
+    bool birthdaysDiffer = false;
+    bool numbersDiffer = false;
+    /// A personal e-mail address or mobile number is shared (not a landline, a role or a household's).
+    bool sharesPersonalDetail = false;
+    /// The names agree: the same, up to case, accents and order, through a nickname, or with "ue" for "ü".
+    bool namesAgree = false;
+    /// The same full birthday, the same name (up to case, accents and order) and any value shared.
+    bool birthdayNameAndValue = false;
+};
+
+/**
+ * The strength rules, in the order they are tried: the first that applies
+ * decides. A pair is strong only where independent personal evidence
+ * agrees and nothing speaks against it.
+ *
+ * | rule                     | strength | the cases behind it |
+ * |--------------------------|----------|---------------------|
+ * | birthdays differ         | review   | twins share a surname and a day; a father and son of one name differ in the year |
+ * | numbers differ           | review   | a father and his son of one name, each with his own mobile, sharing the landline; an old card
+ * beside a new one | | personal detail and name | strong   | one mobile number or personal address and the same name (case, accents, order,
+ * "Last, First", a nickname, "ue" for "ü") | | birthday, name and value | strong   | the same full birthday and the same name beside any
+ * shared value (a family's landline) | | names differ             | review   | "A. Tomaszewski" / "Andrzej Tomaszewski" with one mobile: an
+ * initial could be another family member's; Vietnamese names that differ in their marks; a name in another script | | nothing personal
+ * shared  | review   | namesakes at one employer's info@; a family's landline and household address; a name alone |
+ */
+struct StrengthRule
+{
+    GradedMatch::Decision decision;
+    GradedMatch::Strength strength;
+    bool (*applies)(const PairFacts &facts);
+};
+
+const StrengthRule strengthRules[] = {
+    {GradedMatch::BirthdaysDiffer, GradedMatch::Review,
+     [](const PairFacts &f) {
+         return f.birthdaysDiffer;
+     }},
+    {GradedMatch::NumbersDiffer, GradedMatch::Review,
+     [](const PairFacts &f) {
+         return f.numbersDiffer;
+     }},
+    {GradedMatch::PersonalDetailAndName, GradedMatch::Strong,
+     [](const PairFacts &f) {
+         return f.sharesPersonalDetail && f.namesAgree;
+     }},
+    {GradedMatch::BirthdayNameAndValue, GradedMatch::Strong,
+     [](const PairFacts &f) {
+         return f.birthdayNameAndValue;
+     }},
+    {GradedMatch::NamesDiffer, GradedMatch::Review,
+     [](const PairFacts &f) {
+         return f.sharesPersonalDetail;
+     }},
+    {GradedMatch::NothingPersonalShared, GradedMatch::Review,
+     [](const PairFacts &) {
+         return true;
+     }},
+};
+
+const StrengthRule &decidingRule(const PairFacts &facts)
+{
+    for (const StrengthRule &rule : strengthRules) {
+        if (rule.applies(facts)) {
+            return rule;
+        }
+    }
+    Q_UNREACHABLE();
+    return strengthRules[std::size(strengthRules) - 1];
 }
 }
 
@@ -267,6 +353,17 @@ struct EvidenceSearch::Private
     }
 
     Pair grade(int a, int b);
+
+    const QList<QStringList> &wordsOf(Person &person)
+    {
+        if (!person.wordsMade) {
+            person.wordsMade = true;
+            for (const NameForm &form : std::as_const(person.names)) {
+                person.words.append(NameSimilarity::foldedWords(form.written));
+            }
+        }
+        return person.words;
+    }
     QList<Pair> gradeCandidates(std::vector<quint64> &candidates);
 };
 
@@ -309,6 +406,15 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
         structured = structuredNameFromVCard(vcard.toByteArray());
     }
     person.names = d->names.forms(formatted, structured);
+    if (!structured.birthday.isEmpty()) {
+        const VyContacts::VCardDate date(structured.birthday);
+        if (date.month() > 0 && date.day() > 0) {
+            person.birthYear = date.year();
+            person.birthMonth = date.month();
+            person.birthDay = date.day();
+            person.birthdayWritten = structured.birthday;
+        }
+    }
     for (const NameForm &form : std::as_const(person.names)) {
         d->addKey(person, position, keyHash(NameKey, form.folded));
         if (!form.nickname.isEmpty()) {
@@ -503,8 +609,57 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     // way, for a look before merging.
     const bool phonesConflict = lowerHasOther && upperHasOther;
 
-    const bool compatibleName = best >= Nickname;
-    pair.strength = sharesPersonalDetail && compatibleName && !phonesConflict ? GradedMatch::Strong : GradedMatch::Review;
+    // Name evidence, when there is any, comes first; the rest are shared values.
+    const bool sharesDetail = pair.evidence.size() > (best != NoNameAgreement ? 1 : 0);
+
+    // A similar name counts only beside a value the two share: alone it
+    // would pair half of every family.
+    bool similarSpelling = false;
+    if (best < Nickname && sharesDetail) {
+        NameSimilarity::Kind kind = NameSimilarity::None;
+        GradedMatch::Evidence similar;
+        for (int l = 0; l < lower.names.size() && kind == NameSimilarity::None; ++l) {
+            for (int u = 0; u < upper.names.size() && kind == NameSimilarity::None; ++u) {
+                kind = NameSimilarity::compare(wordsOf(lower).at(l), wordsOf(upper).at(u));
+                if (kind != NameSimilarity::None) {
+                    similar = {Match::SimilarNameMatch, lower.names.at(l).written, upper.names.at(u).written,
+                               NameSimilarity::kindName(kind)};
+                }
+            }
+        }
+        if (kind != NameSimilarity::None && best == NoNameAgreement) {
+            pair.evidence.prepend(similar);
+            // "ue" for "ü" is the same name, spelled on a keyboard without umlauts.
+            similarSpelling = kind == NameSimilarity::Spelling;
+        }
+    }
+
+    // Birthdays: the same date supports, a different one speaks against.
+    bool birthdaysDiffer = false;
+    bool sameFullBirthday = false;
+    if (lower.birthMonth > 0 && upper.birthMonth > 0) {
+        const bool sameDay = lower.birthMonth == upper.birthMonth && lower.birthDay == upper.birthDay;
+        const bool bothYears = lower.birthYear > 0 && upper.birthYear > 0;
+        if (sameDay && (!bothYears || lower.birthYear == upper.birthYear)) {
+            sameFullBirthday = bothYears;
+            const QString normalized = bothYears
+                ? QStringLiteral("%1-%2-%3")
+                      .arg(lower.birthYear, 4, 10, QLatin1Char('0'))
+                      .arg(lower.birthMonth, 2, 10, QLatin1Char('0'))
+                      .arg(lower.birthDay, 2, 10, QLatin1Char('0'))
+                : QStringLiteral("--%1-%2").arg(lower.birthMonth, 2, 10, QLatin1Char('0')).arg(lower.birthDay, 2, 10, QLatin1Char('0'));
+            pair.evidence.append({Match::BirthdayMatch, lower.birthdayWritten, upper.birthdayWritten, normalized});
+        } else if (!sameDay || bothYears) {
+            birthdaysDiffer = true;
+            pair.conflicts.append({Match::BirthdayMatch, lower.birthdayWritten, upper.birthdayWritten, QString()});
+        }
+    }
+
+    const PairFacts facts {birthdaysDiffer, phonesConflict, sharesPersonalDetail, best >= Nickname || similarSpelling,
+                           sameFullBirthday && best >= Normalized && sharesDetail};
+    const StrengthRule &rule = decidingRule(facts);
+    pair.strength = rule.strength;
+    pair.decision = rule.decision;
     return pair;
 }
 
@@ -514,8 +669,10 @@ bool isSuggestion(const EvidenceSearch::Pair &pair)
 {
     return std::any_of(pair.evidence.cbegin(), pair.evidence.cend(), [](const GradedMatch::Evidence &e) {
         // Weak name evidence (a transliteration, a name without its
-        // accents) is still worth a look; weak contact details alone are not.
-        return e.reason != Match::PhoneDigitsMatch && e.reason != Match::SharedEmailMatch && e.reason != Match::SharedPhoneNumberMatch;
+        // accents, a similar name beside a shared value) is still worth a
+        // look; weak contact details and a birthday alone are not.
+        return e.reason != Match::PhoneDigitsMatch && e.reason != Match::SharedEmailMatch && e.reason != Match::SharedPhoneNumberMatch
+            && e.reason != Match::BirthdayMatch;
     });
 }
 

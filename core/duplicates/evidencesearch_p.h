@@ -56,6 +56,8 @@ public:
         int upper = -1;
         GradedMatch::Strength strength = GradedMatch::Review;
         QList<GradedMatch::Evidence> evidence;
+        QList<GradedMatch::Evidence> conflicts;
+        GradedMatch::Decision decision = GradedMatch::NothingPersonalShared;
     };
 
     explicit EvidenceSearch(const Options &options);

@@ -31,6 +31,27 @@ public:
     };
     Q_ENUM(Strength)
 
+    /**
+     * The rule of the strength table that decided the strength, in the
+     * table's order: the first that applies decides. (The table, with the
+     * cases behind each rule, is in the evidence search and the README.)
+     */
+    enum Decision : int {
+        /// Review: both have full birthdays, and they differ.
+        BirthdaysDiffer = 0,
+        /// Review: each has a phone number the other lacks (a father and his son, an old card and a new one).
+        NumbersDiffer = 1,
+        /// Strong: a personal e-mail address or mobile number shared, and names that agree.
+        PersonalDetailAndName = 2,
+        /// Strong: the same full birthday, the same name and a value shared (even a household's).
+        BirthdayNameAndValue = 3,
+        /// Review: names that do not agree (similar, transliterated, without their marks, or none).
+        NamesDiffer = 4,
+        /// Review: nothing personal is shared (a landline, a household or role address, the name alone).
+        NothingPersonalShared = 5,
+    };
+    Q_ENUM(Decision)
+
     /// One field that matched: which, the two values as written, and the
     /// normalised value they share.
     struct Evidence
@@ -63,6 +84,20 @@ public:
     /// two values ("Phone number: +49 170 1234567 / 0170 1234567").
     QStringList evidenceTexts() const;
 
+    /**
+     * Why the pair is suggested and, for review, why it is not strong, in
+     * words a person reads (translated): "same mobile number +49 170 … /
+     * 0170 …; names differ: 'A. Tomaszewski' / 'Andrzej Tomaszewski'
+     * (initial) — not strong: the names do not agree".
+     */
+    QString explanation() const;
+
+    /// The words of explanation() for what is shared, one item per piece of evidence and conflict.
+    QStringList explanationItems() const;
+
+    /// Why the strength is what it is, in words (translated).
+    static QString decisionText(Decision decision);
+
     bool operator==(const GradedMatch &other) const;
     bool operator!=(const GradedMatch &other) const { return !(*this == other); }
 
@@ -70,6 +105,9 @@ public:
     Match match;
     Strength strength = Review;
     QList<Evidence> evidence;
+    /// What speaks against the pair: fields whose values differ where they should not (birthdays).
+    QList<Evidence> conflicts;
+    Decision decision = NothingPersonalShared;
 };
 }
 

@@ -76,6 +76,12 @@ QStringList Match::matchReasons() const
         case SharedEmailMatch:
             texts.append(i18nc("@title:column", "Shared e-mail address"));
             break;
+        case SimilarNameMatch:
+            texts.append(i18nc("@title:column", "Similar name"));
+            break;
+        case BirthdayMatch:
+            texts.append(i18nc("@title:column", "Birthday"));
+            break;
         case SharedPhoneNumberMatch:
             texts.append(i18nc("@title:column", "Shared phone number"));
             break;

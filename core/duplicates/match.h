@@ -47,6 +47,11 @@ public:
         SharedPhoneNumberMatch = 8,
         /// the same name only once accents are removed, in a script where they tell names apart (weak)
         NameWithoutMarksMatch = 9,
+        /// a similar name (an initial, a typo, the given name alone, one name more, "ue" for "ü"),
+        /// evidence only beside a shared value (weak)
+        SimilarNameMatch = 10,
+        /// the same birthday (the full date, or day and month where one card has no year)
+        BirthdayMatch = 11,
     };
     Q_ENUM(MatchReason)
 

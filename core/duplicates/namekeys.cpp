@@ -352,6 +352,32 @@ NameForm NameKeyMaker::form(const QString &name, const QStringList &words)
         if (result.transliterated == result.folded) {
             result.transliterated.clear();
         }
+    } else if (allCjk && !words.isEmpty()) {
+        // A name of Chinese characters only meets its pinyin as people
+        // write it: the family name (the first character), then the given
+        // name's syllables run together ("王芳" as "Wang Fang", "张伟明" as
+        // "Zhang Weiming"). Each character is read once (Han-Latin), so a
+        // book of such names costs a few hundred readings. Japanese names
+        // in kanji come out in Mandarin readings too: as weak evidence that
+        // only asks for a look.
+        QString joined;
+        for (const QString &word : words) {
+            joined += word;
+        }
+        QStringList syllables;
+        bool allHan = true;
+        for (QChar c : std::as_const(joined)) {
+            if (c.script() != QChar::Script_Han) {
+                allHan = false;
+                break;
+            }
+            syllables.append(tokens(latinOf(QString(c))).join(QString()));
+        }
+        if (allHan && syllables.size() >= 2 && !syllables.contains(QString())) {
+            latinKeys = {tokenKey(syllables.first()), tokenKey(syllables.mid(1).join(QString()))};
+            std::sort(latinKeys.begin(), latinKeys.end());
+            result.transliterated = latinKeys.join(TokenSeparator);
+        }
     }
     if (result.transliterated.isEmpty()) {
         result.identity = result.nickname.isEmpty() ? result.folded : result.nickname;
@@ -563,7 +589,8 @@ StructuredName Sorevan::structuredNameFromVCard(const QByteArray &vcard)
         // Only N and NICKNAME lines are put together; the rest (photos
         // above all) are skipped without a copy.
         const bool isNickname = isPropertyAt(vcard, pos, end, "NICKNAME");
-        const bool wanted = isNickname || (!haveN && isPropertyAt(vcard, pos, end, "N"));
+        const bool isBirthday = name.birthday.isEmpty() && isPropertyAt(vcard, pos, end, "BDAY");
+        const bool wanted = isNickname || isBirthday || (!haveN && isPropertyAt(vcard, pos, end, "N"));
         // One logical line: continuation lines start with a blank or a tab.
         QByteArray line;
         while (true) {
@@ -599,6 +626,10 @@ StructuredName Sorevan::structuredNameFromVCard(const QByteArray &vcard)
             continue;
         }
         const QByteArray value = line.mid(colon + 1);
+        if (isBirthday) {
+            name.birthday = QString::fromUtf8(value).trimmed();
+            continue;
+        }
         if (isNickname) {
             for (const QByteArray &nickname : splitUnescaped(value, ',')) {
                 const QString text = unescapeVCardText(nickname).simplified();

@@ -22,6 +22,8 @@ struct StructuredName
     QString suffix;
     /// The card's nicknames (NICKNAME), not part of N but read with it.
     QStringList nicknames;
+    /// The card's birthday (BDAY) as written, read with it too.
+    QString birthday;
 
     bool isEmpty() const { return family.isEmpty() && given.isEmpty(); }
 };
@@ -110,7 +112,7 @@ private:
     std::unique_ptr<Private> d;
 };
 
-/// The structured name (N) and the nicknames (NICKNAME) of a vCard text; empty when it has none.
+/// The structured name (N), the nicknames (NICKNAME) and the birthday (BDAY) of a vCard text; empty when it has none.
 LX6PEOPLE_TEST_EXPORT StructuredName structuredNameFromVCard(const QByteArray &vcard);
 }
 

@@ -980,6 +980,9 @@ private Q_SLOTS:
         QVERIFY2(text.out.contains("Phone number: +49 170 1234567 / 0170 1234567 (+491701234567)"), text.out.constData());
         QVERIFY2(text.out.contains("Eva Weber  [review]"), text.out.constData());
         QVERIFY2(text.out.contains("2 group(s) of likely duplicates: 1 strong, 1 for review"), text.out.constData());
+        // Each pair says in words why it is suggested, and why not strong.
+        QVERIFY2(text.out.contains("same mobile number '+49 170 1234567' / '0170 1234567'"), text.out.constData());
+        QVERIFY2(text.out.contains("not strong: nothing personal is shared"), text.out.constData());
 
         const QJsonArray groups = runRaw(base + de + QStringList {QStringLiteral("--json")}).json()[QLatin1String("groups")].toArray();
         QCOMPARE(groups.size(), 2);
@@ -990,6 +993,8 @@ private Q_SLOTS:
             QCOMPARE(pairs.size(), 1);
             QCOMPARE(pairs.first()[QLatin1String("strength")].toString(), group[QLatin1String("strength")].toString());
             QVERIFY(!pairs.first()[QLatin1String("evidence")].toArray().isEmpty());
+            QVERIFY(!pairs.first()[QLatin1String("explanation")].toString().isEmpty());
+            QVERIFY(!pairs.first()[QLatin1String("decision")].toString().isEmpty());
         }
         strengths.sort();
         QCOMPARE(strengths, QStringList({QStringLiteral("review"), QStringLiteral("strong")}));

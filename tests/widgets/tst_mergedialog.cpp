@@ -321,6 +321,7 @@ private Q_SLOTS:
         QVERIFY2(evidence->text().contains(QStringLiteral("Phone number: +491701234567")), qPrintable(evidence->text()));
         QVERIFY2(evidence->text().contains(QStringLiteral("Hans Müller / müller, hans")), qPrintable(evidence->text()));
         QVERIFY2(evidence->text().contains(QStringLiteral("(Strong)")), qPrintable(evidence->text()));
+        QVERIFY2(evidence->text().contains(QStringLiteral("same mobile number")), qPrintable(evidence->text()));
         // The panel is shown, under its row and inside it.
         QTRY_VERIFY(panel->isVisible());
         QTRY_VERIFY(strong->visualRect(strong->model()->index(0, 0)).contains(panel->geometry()));

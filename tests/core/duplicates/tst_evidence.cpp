@@ -63,6 +63,24 @@ QString judge(const AbstractContact::Ptr &a, const AbstractContact::Ptr &b, cons
     return pairs.first().strength == GradedMatch::Strong ? QStringLiteral("strong") : QStringLiteral("review");
 }
 
+/// A vCard of only a birthday.
+QByteArray birthdayCard(const QByteArray &bday)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:" + bday + "\r\nEND:VCARD\r\n";
+}
+
+/// The one pair of @p a and @p b, graded; a pair with no evidence when none is suggested.
+EvidenceSearch::Pair pairOf(const AbstractContact::Ptr &a, const AbstractContact::Ptr &b)
+{
+    EvidenceSearch::Options options;
+    options.phoneRegion = QStringLiteral("DE");
+    EvidenceSearch search(options);
+    search.addPerson(a);
+    search.addPerson(b);
+    const QList<EvidenceSearch::Pair> pairs = search.findAll();
+    return pairs.value(0);
+}
+
 const QString nfdMueller = QStringLiteral("Hans Mu\u0308ller");
 }
 
@@ -288,7 +306,7 @@ private Q_SLOTS:
                                        << "hans@example.org"
                                        << "H. M."
                                        << "hans@example.org"
-                                       << "review" << Reasons {Match::EmailMatch};
+                                       << "review" << Reasons {Match::SimilarNameMatch, Match::EmailMatch};
         QTest::newRow("role address and name") << "Hans Müller"
                                                << "info@mueller-gmbh.de"
                                                << "Hans Müller"
@@ -767,6 +785,163 @@ private Q_SLOTS:
         const GradedMatch graded(Match({Match::PhoneNumberMatch}, {}, {}), GradedMatch::Strong, {e.at(2)});
         QCOMPARE(graded.evidenceTexts(), QStringList {QStringLiteral("Phone number: 0170 1234567 / +49 170 1234567")});
         QCOMPARE(GradedMatch::strengthText(GradedMatch::Strong), QStringLiteral("Strong"));
+    }
+
+    // A similar name beside a value the two share, even a weak one (a
+    // landline, a household address), makes a pair for review; alone, or
+    // beside nothing shared, it makes none.
+    void similarNamesBesideASharedValue_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("shared");
+        QTest::addColumn<QString>("strength");
+        QTest::addColumn<QString>("kind");
+
+        const QString landline = QStringLiteral("+49 30 1234567");
+        const QString mobile = QStringLiteral("+49 170 1234567");
+        const QString household = QStringLiteral("familie@weber.de");
+        QTest::newRow("initial") << "A. Kowalski"
+                                 << "Adam Kowalski" << landline << "review"
+                                 << "initial";
+        QTest::newRow("initial, last name first") << "K. Weber"
+                                                  << "Weber, Klaus" << household << "review"
+                                                  << "initial";
+        QTest::newRow("two letters swapped") << "Micheal Brown"
+                                             << "Michael Brown" << landline << "review"
+                                             << "typo";
+        QTest::newRow("given name alone") << "Paolo"
+                                          << "Rossi, Paolo" << landline << "review"
+                                          << "given name only";
+        QTest::newRow("second surname") << "Lucía Fernández Ruiz"
+                                        << "Lucía Fernández" << landline << "review"
+                                        << "extra name";
+        QTest::newRow("umlauts spelled out") << "Juergen Schroeder"
+                                             << "Jürgen Schröder" << landline << "review"
+                                             << "umlaut spelling";
+        // The same name, on a keyboard without umlauts: strong beside a mobile number.
+        QTest::newRow("umlauts spelled out, one mobile") << "Juergen Schroeder"
+                                                         << "Jürgen Schröder" << mobile << "strong"
+                                                         << "umlaut spelling";
+        // An initial could be another member of the family's.
+        QTest::newRow("initial, one mobile") << "A. Tomaszewski"
+                                             << "Andrzej Tomaszewski" << mobile << "review"
+                                             << "initial";
+        QTest::newRow("a family's landline") << "Anna Kowalski"
+                                             << "Piotr Kowalski" << landline << "none"
+                                             << "";
+        QTest::newRow("short names a letter apart") << "Jan Weber"
+                                                    << "Jon Weber" << landline << "none"
+                                                    << "";
+        QTest::newRow("similar, nothing shared") << "Micheal Brown"
+                                                 << "Michael Brown"
+                                                 << ""
+                                                 << "none"
+                                                 << "";
+    }
+
+    void similarNamesBesideASharedValue()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, shared);
+        QFETCH(QString, strength);
+        QFETCH(QString, kind);
+        const bool isEmail = shared.contains(u'@');
+        const QStringList emails = isEmail ? QStringList {shared} : QStringList();
+        const QStringList phones = !isEmail && !shared.isEmpty() ? QStringList {shared} : QStringList();
+        const EvidenceSearch::Pair pair = pairOf(person(a, emails, phones), person(b, emails, phones));
+        if (strength == QLatin1String("none")) {
+            QVERIFY(pair.evidence.isEmpty());
+            return;
+        }
+        QVERIFY(!pair.evidence.isEmpty());
+        QCOMPARE(pair.strength == GradedMatch::Strong ? QStringLiteral("strong") : QStringLiteral("review"), strength);
+        QCOMPARE(pair.evidence.first().reason, Match::SimilarNameMatch);
+        QCOMPARE(pair.evidence.first().normalized, kind);
+        QCOMPARE(pair.evidence.first().lowerValue, a);
+        QCOMPARE(pair.evidence.first().upperValue, b);
+    }
+
+    // A name in Chinese characters meets its pinyin through the
+    // transliteration, which beside a shared landline is worth a look.
+    void chineseNameAndItsRomanisation()
+    {
+        const QStringList landline {QStringLiteral("+49 30 1234567")};
+        const EvidenceSearch::Pair pair =
+            pairOf(person(QStringLiteral("王芳"), {}, landline), person(QStringLiteral("Wang Fang"), {}, landline));
+        QVERIFY(!pair.evidence.isEmpty());
+        QCOMPARE(pair.evidence.first().reason, Match::TransliteratedNameMatch);
+        QCOMPARE(pair.strength, GradedMatch::Review);
+    }
+
+    // Birthdays: the same date supports a pair, a different one keeps it out of the strong lane.
+    void birthdays_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QByteArray>("bdayA");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QByteArray>("bdayB");
+        QTest::addColumn<QString>("shared");
+        QTest::addColumn<QString>("strength");
+        QTest::addColumn<int>("decision");
+
+        const QString landline = QStringLiteral("+49 30 1234567");
+        const QString mobile = QStringLiteral("+49 170 1234567");
+        QTest::newRow("one mobile, same birthday") << "Hans Weber" << QByteArray("1970-03-04") << "Hans Weber" << QByteArray("19700304")
+                                                   << mobile << "strong" << int(GradedMatch::PersonalDetailAndName);
+        QTest::newRow("one mobile, birthdays differ")
+            << "Hans Weber" << QByteArray("1970-03-04") << "Hans Weber" << QByteArray("1971-03-04") << mobile << "review"
+            << int(GradedMatch::BirthdaysDiffer);
+        QTest::newRow("a landline and the same birthday")
+            << "Hans Weber" << QByteArray("1970-03-04") << "weber, hans" << QByteArray("1970-03-04") << landline << "strong"
+            << int(GradedMatch::BirthdayNameAndValue);
+        QTest::newRow("a landline, one year missing") << "Hans Weber" << QByteArray("--0304") << "Hans Weber" << QByteArray("1970-03-04")
+                                                      << landline << "review" << int(GradedMatch::NothingPersonalShared);
+        // Father and son of one name, sharing the family's landline.
+        QTest::newRow("father and son") << "Hans Weber" << QByteArray("1950-06-01") << "Hans Weber" << QByteArray("1980-02-11") << landline
+                                        << "review" << int(GradedMatch::BirthdaysDiffer);
+        // Twins share a surname and a birthday, not a given name.
+        QTest::newRow("twins") << "Anna Weber" << QByteArray("1990-05-05") << "Eva Weber" << QByteArray("1990-05-05") << landline << "none"
+                               << 0;
+    }
+
+    void birthdays()
+    {
+        QFETCH(QString, a);
+        QFETCH(QByteArray, bdayA);
+        QFETCH(QString, b);
+        QFETCH(QByteArray, bdayB);
+        QFETCH(QString, shared);
+        QFETCH(QString, strength);
+        QFETCH(int, decision);
+        const EvidenceSearch::Pair pair =
+            pairOf(person(a, {}, {shared}, birthdayCard(bdayA)), person(b, {}, {shared}, birthdayCard(bdayB)));
+        if (strength == QLatin1String("none")) {
+            QVERIFY(pair.evidence.isEmpty());
+            return;
+        }
+        QCOMPARE(pair.strength == GradedMatch::Strong ? QStringLiteral("strong") : QStringLiteral("review"), strength);
+        QCOMPARE(int(pair.decision), decision);
+        const auto hasBirthday = std::any_of(pair.evidence.cbegin(), pair.evidence.cend(), [](const GradedMatch::Evidence &e) {
+            return e.reason == Match::BirthdayMatch;
+        });
+        QCOMPARE(hasBirthday, decision != GradedMatch::BirthdaysDiffer);
+        QCOMPARE(!pair.conflicts.isEmpty(), decision == GradedMatch::BirthdaysDiffer);
+    }
+
+    // Every pair says in words why it is suggested and why it is not strong.
+    void explanation()
+    {
+        const QStringList mobile {QStringLiteral("+49 170 1234567")};
+        const EvidenceSearch::Pair pair = pairOf(person(QStringLiteral("A. Tomaszewski"), {}, mobile),
+                                                 person(QStringLiteral("Andrzej Tomaszewski"), {}, {QStringLiteral("0170 1234567")}));
+        GradedMatch graded(Match(), pair.strength, pair.evidence);
+        graded.conflicts = pair.conflicts;
+        graded.decision = pair.decision;
+        QCOMPARE(graded.explanation(),
+                 QStringLiteral("names differ: 'A. Tomaszewski' / 'Andrzej Tomaszewski' (initial); same mobile number '+49 170 1234567' / "
+                                "'0170 1234567' — not strong: the names do not agree"));
     }
 };
 

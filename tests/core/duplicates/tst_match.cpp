@@ -102,7 +102,7 @@ private Q_SLOTS:
 
         const QMetaEnum reasons = QMetaEnum::fromType<Match::MatchReason>();
         // The first two values and names stay as they were; later ones follow them.
-        QCOMPARE(reasons.keyCount(), 10);
+        QCOMPARE(reasons.keyCount(), 12);
         QCOMPARE(reasons.valueToKey(Match::NameMatch), "NameMatch");
         QCOMPARE(reasons.valueToKey(Match::EmailMatch), "EmailMatch");
         QCOMPARE(reasons.value(0), 0);

@@ -76,10 +76,20 @@ QJsonObject pairToJson(const Sorevan::GradedMatch &pair)
             {QStringLiteral("normalized"), e.normalized},
         });
     }
+    QJsonArray conflicts;
+    for (const Sorevan::GradedMatch::Evidence &c : pair.conflicts) {
+        conflicts.append(QJsonObject {
+            {QStringLiteral("reason"), QString::fromLatin1(reasons.valueToKey(c.reason))},
+            {QStringLiteral("values"), QJsonArray {c.lowerValue, c.upperValue}},
+        });
+    }
     return QJsonObject {
         {QStringLiteral("persons"), QJsonArray {uriOf(pair.match.lowerIndex), uriOf(pair.match.upperIndex)}},
         {QStringLiteral("strength"), QString::fromLatin1(strengthName(pair.strength))},
         {QStringLiteral("evidence"), evidence},
+        {QStringLiteral("conflicts"), conflicts},
+        {QStringLiteral("decision"), QString::fromLatin1(QMetaEnum::fromType<Sorevan::GradedMatch::Decision>().valueToKey(pair.decision))},
+        {QStringLiteral("explanation"), pair.explanation()},
     };
 }
 
@@ -251,6 +261,7 @@ void printEvidence(const PersonsModel *model, const QList<QStringList> &groups, 
         for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
             out() << "    " << strengthName(pair.strength) << ": " << terminalText(uriOf(pair.match.lowerIndex)) << " ~ "
                   << terminalText(uriOf(pair.match.upperIndex)) << Qt::endl;
+            out() << "        " << terminalText(pair.explanation()) << Qt::endl;
             const QStringList lines = pair.evidenceTexts();
             for (int i = 0; i < lines.size(); ++i) {
                 QString line = lines.at(i);
