@@ -4,6 +4,7 @@
 
 #include <abstractcontact.h>
 #include <persondata.h>
+#include <personphoto.h>
 
 #include <QImage>
 #include <QPixmap>
@@ -39,15 +40,7 @@ QPixmap AvatarImageProvider::requestPixmap(const QString &id, QSize *size, const
         return QPixmap();
     }
 
-    const QVariant picture = person.contactCustomProperty(Sorevan::AbstractContact::PictureProperty);
-    QPixmap avatar;
-    if (picture.canConvert<QImage>()) {
-        // Converted in place: the image's data becomes the pixmap's.
-        avatar = QPixmap::fromImage(picture.value<QImage>());
-    } else if (picture.canConvert<QUrl>()) {
-        // A remote URL has no local path, and loading an empty path fails.
-        avatar.load(picture.toUrl().toLocalFile());
-    }
+    const QPixmap avatar = Sorevan::pixmapFromPicture(person.contactCustomProperty(Sorevan::AbstractContact::PictureProperty));
     if (avatar.isNull()) {
         return QPixmap();
     }

@@ -3,6 +3,7 @@
 
 #include "core_debug.h"
 #include "personmanager.h"
+#include "personphoto.h"
 #include "personpluginmanager.h"
 
 #include <basepersonsdatasource.h>
@@ -25,40 +26,16 @@ namespace
 {
 const quintptr personRowId = quintptr(-1);
 
-QVariant placeholderPhoto()
-{
-    // Kept in the pixmap cache under a key of its own: loading it by its
-    // name looks up the file's time for every row without a photo, which was
-    // half the time of showing a large address book's rows.
-    const QString key = QStringLiteral("org.xol.sorevan/placeholder-avatar");
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap.load(QStringLiteral(":/org.xol.sorevan/pixmaps/dummy_avatar.png"));
-        QPixmapCache::insert(key, pixmap);
-    }
-    return pixmap;
-}
-
 QVariant photoFromPicture(const QVariant &picture)
 {
-    if (picture.canConvert<QImage>()) {
+    // A photo the contact gives as an image stays one (no pixmap is made
+    // for every row asked); anything else goes through the one conversion.
+    if (picture.metaType() == QMetaType::fromType<QImage>()) {
         const QImage image = picture.value<QImage>();
-        return image.isNull() ? placeholderPhoto() : QVariant(image);
+        return image.isNull() ? QVariant(placeholderPhoto()) : QVariant(image);
     }
-    if (picture.canConvert<QPixmap>()) {
-        const QPixmap pixmap = picture.value<QPixmap>();
-        return pixmap.isNull() ? placeholderPhoto() : QVariant(pixmap);
-    }
-    if (picture.canConvert<QUrl>()) {
-        const QUrl url = picture.toUrl();
-        if (url.isLocalFile()) {
-            const QPixmap pixmap(url.toLocalFile());
-            if (!pixmap.isNull()) {
-                return pixmap;
-            }
-        }
-    }
-    return placeholderPhoto();
+    const QPixmap pixmap = pixmapFromPicture(picture);
+    return pixmap.isNull() ? QVariant(placeholderPhoto()) : QVariant(pixmap);
 }
 
 QString photoImageProviderUri(const QString &personUri)

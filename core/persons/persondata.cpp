@@ -3,6 +3,7 @@
 #include "core_debug.h"
 #include "persondata_p.h"
 #include "personmanager.h"
+#include "personphoto.h"
 #include "personpluginmanager.h"
 #include "presence.h"
 
@@ -120,18 +121,8 @@ QString PersonData::presenceIconName() const
 
 QPixmap PersonData::photo() const
 {
-    QPixmap avatar;
-    const QVariant picture = contactCustomProperty(AbstractContact::PictureProperty);
-    if (picture.canConvert<QImage>()) {
-        avatar = QPixmap::fromImage(picture.value<QImage>());
-    } else if (picture.canConvert<QUrl>()) {
-        avatar.load(picture.toUrl().toLocalFile());
-    }
-    if (avatar.isNull()) {
-        static const QString placeholderPath = QStringLiteral(":/org.xol.sorevan/pixmaps/dummy_avatar.png");
-        avatar.load(placeholderPath);
-    }
-    return avatar;
+    const QPixmap avatar = pixmapFromPicture(contactCustomProperty(AbstractContact::PictureProperty));
+    return avatar.isNull() ? placeholderPhoto() : avatar;
 }
 
 QVariant PersonData::contactCustomProperty(const QString &key) const

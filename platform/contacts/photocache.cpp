@@ -1,9 +1,9 @@
 #include "contacts_debug.h"
 #include "photocache_p.h"
+#include "picture.h"
 
 #include <QBuffer>
 #include <QHash>
-#include <QImageReader>
 #include <QMutex>
 
 #include <list>
@@ -14,9 +14,6 @@ namespace VyContacts
 namespace
 {
 
-// Images larger than this are refused instead of decoded.
-constexpr int maxDecodeMegabytes = 256;
-
 // More than the rows of a few screens; photos beyond are decoded again.
 constexpr int defaultCount = 128;
 constexpr qsizetype defaultBytes = 16 * 1024 * 1024;
@@ -26,14 +23,7 @@ QImage decode(const QByteArray &encoded)
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(maxDecodeMegabytes);
-    QImage image;
-    if (!reader.read(&image)) {
-        qCDebug(LX_CONTACTS) << "photo data is no readable image:" << reader.errorString();
-        return QImage();
-    }
-    return image;
+    return Picture::readImage(&buffer);
 }
 
 class Cache

@@ -1,8 +1,10 @@
 #include "picture.h"
+#include "contacts_debug.h"
 #include "photocache_p.h"
 #include "textcodec_p.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QSharedData>
 
@@ -161,6 +163,58 @@ QString Picture::type() const
 void Picture::setType(const QString &type)
 {
     d->type = normalisedType(type);
+}
+
+} // namespace VyContacts
+
+namespace VyContacts
+{
+
+namespace
+{
+// A camera's photo (48 megapixels) still decodes; a few kilobytes declaring
+// 8000 x 8000 pixels (a "photo bomb") do not.
+constexpr qint64 photoPixelLimit = 50 * 1000 * 1000;
+// Larger than any avatar or details view shows a photo.
+constexpr int photoSideLimit = 1024;
+// The decoder's own bound on what one image may allocate, in megabytes.
+constexpr int decodeMegabytes = 256;
+}
+
+qint64 Picture::maxPhotoPixels()
+{
+    return photoPixelLimit;
+}
+
+int Picture::maxPhotoSide()
+{
+    return photoSideLimit;
+}
+
+QImage Picture::readImage(QIODevice *device)
+{
+    QImageReader reader(device);
+    reader.setAllocationLimit(decodeMegabytes);
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        if (qint64(declared.width()) * declared.height() > photoPixelLimit) {
+            qCDebug(LX_CONTACTS) << "photo refused: it declares" << declared.width() << "x" << declared.height() << "pixels";
+            return QImage();
+        }
+        if (declared.width() > photoSideLimit || declared.height() > photoSideLimit) {
+            reader.setScaledSize(declared.scaled(photoSideLimit, photoSideLimit, Qt::KeepAspectRatio));
+        }
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        qCDebug(LX_CONTACTS) << "photo data is no readable image:" << reader.errorString();
+        return QImage();
+    }
+    // A format that tells no size before decoding is bounded afterwards.
+    if (image.width() > photoSideLimit || image.height() > photoSideLimit) {
+        image = image.scaled(photoSideLimit, photoSideLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
 }
 
 } // namespace VyContacts

@@ -8,6 +8,8 @@
 #include <QSharedDataPointer>
 #include <QString>
 
+class QIODevice;
+
 namespace VyContacts
 {
 
@@ -19,8 +21,9 @@ class PicturePrivate;
  * fetched or opened, so data() of such a picture is a null image.
  *
  * The image bytes are decoded when data() is called, not while the card is
- * read; the most recently decoded images are kept in a bounded cache shared
- * by the whole process, so a picture costs only its encoded bytes.
+ * read, and as readImage() decodes them (scaled, absurd sizes refused); the
+ * most recently decoded images are kept in a bounded cache shared by the
+ * whole process, so a picture costs only its encoded bytes.
  */
 class LX6CONTACTS_EXPORT Picture
 {
@@ -61,6 +64,18 @@ public:
     /// Lower-case image format name ("jpeg", "png", "gif", ...), empty when unknown.
     QString type() const;
     void setType(const QString &type);
+
+    /**
+     * Decodes the image on @p device as a contact's photo is decoded: its
+     * size is read first, an image of absurd size (more than
+     * maxPhotoPixels(), which a few kilobytes can declare) is refused, and a
+     * larger one than maxPhotoSide() is decoded scaled down to it, keeping
+     * its aspect: a photo is shown as an avatar, never at 8000 pixels.
+     * Null when the bytes are no image or are refused.
+     */
+    static QImage readImage(QIODevice *device);
+    static qint64 maxPhotoPixels();
+    static int maxPhotoSide();
 
 private:
     QSharedDataPointer<PicturePrivate> d;

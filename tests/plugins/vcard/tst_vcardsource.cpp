@@ -238,6 +238,37 @@ private Q_SLOTS:
         QCOMPARE(monitor->contacts().keys(), QStringList {uriOf(file(QStringLiteral("old.vcf/inner.vcf")))});
     }
 
+    // A photo is decoded as an avatar needs it: one that declares absurdly
+    // many pixels in a few kilobytes (a photo bomb) is refused, a large one
+    // is decoded scaled down, keeping its aspect.
+    void photosAreDecodedBounded_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("a photo bomb") << QSize(8000, 8000) << QSize(0, 0);
+        QTest::newRow("a large photo") << QSize(3000, 1500) << QSize(1024, 512);
+        QTest::newRow("an avatar") << QSize(96, 64) << QSize(96, 64);
+    }
+    void photosAreDecodedBounded()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, decoded);
+        QImage image(size, QImage::Format_Mono);
+        image.fill(0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(image.save(&buffer, "PNG"));
+        QVERIFY(png.size() < 200 * 1024);
+        QVERIFY(writeFile(file(QStringLiteral("photo.vcf")), card("FN:Pic\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        const auto contact = monitor->contacts().value(uriOf(file(QStringLiteral("photo.vcf"))));
+        QVERIFY(contact);
+        QCOMPARE(contact->customProperty(QStringLiteral("picture")).value<QImage>().size(), decoded);
+        // The card itself keeps the photo as it was.
+        QVERIFY(contact->customProperty(QStringLiteral("vcard")).toByteArray().replace("\r\n ", "").contains(png.toBase64()));
+    }
+
     // A card edited into something that is no card any more is no contact any more.
     void cardThatBecomesNoCardIsRemoved()
     {
