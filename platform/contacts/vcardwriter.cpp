@@ -177,8 +177,88 @@ void appendBase64(QByteArray &out, QByteArray line, const QByteArray &data, VCar
 
 } // namespace
 
-void VCardWriter::writeProperty(QByteArray &out, const PropertyData &p, VCardConverter::Version version)
+namespace
 {
+// A property of a 4.0 card as 3.0 and 2.1 write it: "PREF=1" is TYPE=pref
+// there, a number is a number and not a "tel:" URI, GEO is "lat;lon", and
+// an address's LABEL parameter is a LABEL property of its own (written by
+// the caller after the address).
+PropertyData downgraded(const PropertyData &p, QString *label)
+{
+    PropertyData out = p;
+    out.parameters.clear();
+    bool pref = false;
+    bool uriValue = false;
+    for (const VCardProperty::Parameter &param : p.parameters) {
+        if (param.name == "PREF") {
+            pref = pref || param.value.trimmed() == QLatin1String("1");
+            continue;
+        }
+        if (param.name == "TYPE" && param.value.compare(QLatin1String("pref"), Qt::CaseInsensitive) == 0) {
+            pref = true;
+            continue;
+        }
+        if (param.name == "VALUE" && param.value.compare(QLatin1String("uri"), Qt::CaseInsensitive) == 0 && p.name == "TEL") {
+            uriValue = true;
+            continue;
+        }
+        if (param.name == "LABEL" && p.name == "ADR") {
+            *label = param.value;
+            continue;
+        }
+        out.parameters.append(param);
+    }
+    if (pref)
+        out.parameters.append(VCardProperty::Parameter {QByteArrayLiteral("TYPE"), QStringLiteral("PREF")});
+    if ((uriValue || p.name == "TEL") && out.value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        out.value = out.value.mid(4);
+    if (p.name == "GEO" && out.value.startsWith(QLatin1String("geo:"), Qt::CaseInsensitive)) {
+        // "geo:lat,lon[;params]" is "lat;lon" in 3.0.
+        QString coords = out.value.mid(4);
+        coords.truncate(coords.indexOf(QLatin1Char(';')) < 0 ? coords.size() : coords.indexOf(QLatin1Char(';')));
+        const QStringList parts = coords.split(QLatin1String("\\,"));
+        const QStringList plain = parts.size() == 2 ? parts : coords.split(QLatin1Char(','));
+        if (plain.size() >= 2)
+            out.value = plain.at(0) + QLatin1Char(';') + plain.at(1);
+    }
+    return out;
+}
+
+bool hasFourOnlyForms(const PropertyData &p)
+{
+    for (const VCardProperty::Parameter &param : p.parameters) {
+        if (param.name == "PREF" || (param.name == "LABEL" && p.name == "ADR")
+            || (param.name == "VALUE" && p.name == "TEL" && param.value.compare(QLatin1String("uri"), Qt::CaseInsensitive) == 0))
+            return true;
+    }
+    return (p.name == "TEL" && p.value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        || (p.name == "GEO" && p.value.startsWith(QLatin1String("geo:"), Qt::CaseInsensitive));
+}
+} // namespace
+
+void VCardWriter::writeProperty(QByteArray &out, const PropertyData &given, VCardConverter::Version version)
+{
+    if (version != VCardConverter::v4_0 && !given.isBinary && hasFourOnlyForms(given)) {
+        QString label;
+        const PropertyData p = downgraded(given, &label);
+        writeProperty(out, p, version);
+        if (!label.isEmpty()) {
+            PropertyData l;
+            l.group = p.group;
+            l.name = QByteArrayLiteral("LABEL");
+            for (const VCardProperty::Parameter &param : p.parameters) {
+                if (param.name == "TYPE")
+                    l.parameters.append(param);
+            }
+            // Writers put "\n" in the parameter as RFC 6350's own example does, not "^n".
+            label.replace(QLatin1String("\\n"), QLatin1String("\n"));
+            label.replace(QLatin1String("\\N"), QLatin1String("\n"));
+            l.setText(label);
+            writeProperty(out, l, version);
+        }
+        return;
+    }
+    const PropertyData &p = given;
     QByteArray line;
     line.reserve(64 + p.value.size());
     appendHead(line, p.group, p.name);

@@ -177,6 +177,49 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_card), theirs);
     }
 
+    // One person's two cards, the number written two ways, the address in two cases, a birthday each.
+    void mergedExportHistoryAndSearch()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        const QString a = m_data + QStringLiteral("/sorevanvcard/a.vcf");
+        const QString b = m_data + QStringLiteral("/sorevanvcard/b.vcf");
+        QVERIFY(writeFile(a,
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Max Muster\r\nTEL;TYPE=CELL:01605551234\r\nEMAIL:Max@Example.org\r\n"
+                          "BDAY:1980-01-01\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(b,
+                          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Max Muster\r\nTEL;VALUE=uri:tel:+491605551234\r\nEMAIL:max@example.ORG\r\n"
+                          "BDAY:--0101\r\nFN:Maxi\r\nEND:VCARD\r\n"));
+        const Run merged = run({QStringLiteral("merge"), QStringLiteral("vcard:/") + a, QStringLiteral("vcard:/") + b}, env);
+        QVERIFY2(merged.status == 0, merged.err.constData());
+        const QString person = QString::fromUtf8(merged.out.trimmed());
+        const Run exported = run({QStringLiteral("export"), person}, env);
+        QVERIFY2(exported.status == 0, exported.err.constData());
+        QCOMPARE(exported.out.count("\r\nTEL"), 1);
+        QCOMPARE(exported.out.count("\r\nEMAIL"), 1);
+        QCOMPARE(exported.out.count("\r\nBDAY"), 1);
+        QCOMPARE(exported.out.count("\r\nFN"), 1);
+
+        const Run history = run({QStringLiteral("history")}, env);
+        QVERIFY2(history.out.contains(QStringLiteral("vcard:/%1 \"Max Muster\"").arg(a).toUtf8()), history.out.constData());
+
+        // In Germany the international form finds the national one, and the other way round.
+        for (const char *text : {"+49 160 5551234", "0160 5551234", "01605551234"}) {
+            const Run found = run({QStringLiteral("search"), QString::fromLatin1(text)}, env);
+            QVERIFY2(found.out.contains("Max Muster"), text);
+        }
+        QVERIFY(!run({QStringLiteral("search"), QStringLiteral("+43 160 5551234")}, env).out.contains("Max Muster"));
+    }
+
+    void importFailureIsAnError()
+    {
+        const QString notACard = m_root.filePath(QStringLiteral("notes.txt"));
+        QVERIFY(writeFile(notACard, "just some notes\n"));
+        const Run r = run({QStringLiteral("import"), notACard});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("error:") && !r.err.contains("warning"), r.err.constData());
+    }
+
     void newWritesACardWithUid()
     {
         const Run r =

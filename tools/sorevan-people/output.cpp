@@ -36,6 +36,12 @@ void warn(const QString &message)
     err() << "sorevan-people: warning: " << message << Qt::endl;
 }
 
+void reportError(const QString &message)
+{
+    out().flush();
+    err() << "sorevan-people: error: " << message << Qt::endl;
+}
+
 void printJson(const QJsonObject &object)
 {
     out() << QJsonDocument(object).toJson(QJsonDocument::Indented);

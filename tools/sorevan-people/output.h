@@ -15,6 +15,8 @@ int fail(const QString &message);
 int misuse(const QString &message);
 /// A warning on stderr that does not change the exit status.
 void warn(const QString &message);
+/// Reports a failure that makes the command exit 1 later: "sorevan-people: error: " and the message on stderr.
+void reportError(const QString &message);
 
 /// Prints @p object as an indented JSON document on stdout.
 void printJson(const QJsonObject &object);

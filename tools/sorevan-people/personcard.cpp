@@ -1,5 +1,7 @@
 #include "personcard.h"
 
+#include <personsearch.h>
+
 #include <QSet>
 
 namespace
@@ -23,14 +25,13 @@ QString identity(const VyContacts::VCardProperty &property)
     if (name == "EMAIL") {
         value = value.toCaseFolded();
     } else if (name == "TEL") {
-        QString digits;
-        for (const QChar c : std::as_const(value)) {
-            if (c.isDigit() || c == QLatin1Char('+')) {
-                digits += c;
-            }
+        // As a number: "01605551234" and "+49 160 5551234" are one in Germany.
+        if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+            value = value.mid(4);
         }
-        if (!digits.isEmpty()) {
-            value = digits;
+        const QString key = Sorevan::PersonSearch::phoneNumberKey(value);
+        if (!key.isEmpty()) {
+            value = key;
         }
     }
     return QString::fromLatin1(name) + QLatin1Char(':') + value;
@@ -42,27 +43,33 @@ VyContacts::Addressee mergedCard(const VyContacts::Addressee::List &cards)
     if (cards.isEmpty()) {
         return VyContacts::Addressee();
     }
+    // The first card's own repeats go too: a phone writes one number twice, a program a second FN.
     VyContacts::Addressee merged = cards.first();
     QSet<QByteArray> names;
     QSet<QString> held;
-    const VyContacts::VCardProperty::List first = merged.properties();
-    for (const VyContacts::VCardProperty &property : first) {
+    const auto isNew = [&](const VyContacts::VCardProperty &property) {
+        if (isSingle(property.name()) && names.contains(property.name())) {
+            return false;
+        }
+        const QString id = identity(property);
+        if (held.contains(id)) {
+            return false;
+        }
         names.insert(property.name());
-        held.insert(identity(property));
-    }
+        held.insert(id);
+        return true;
+    };
+    VyContacts::VCardProperty::List first = merged.properties();
+    first.removeIf([&](const VyContacts::VCardProperty &property) {
+        return !isNew(property);
+    });
+    merged.setProperties(first);
     for (qsizetype i = 1; i < cards.size(); ++i) {
         const VyContacts::VCardProperty::List properties = cards.at(i).properties();
         for (const VyContacts::VCardProperty &property : properties) {
-            if (isSingle(property.name()) && names.contains(property.name())) {
-                continue;
+            if (isNew(property)) {
+                merged.insertProperty(property);
             }
-            const QString id = identity(property);
-            if (held.contains(id)) {
-                continue;
-            }
-            merged.insertProperty(property);
-            names.insert(property.name());
-            held.insert(id);
         }
         if (merged.photo().isEmpty() && !cards.at(i).photo().isEmpty()) {
             merged.setPhoto(cards.at(i).photo());

@@ -711,7 +711,9 @@ void TestVCardConverter::roundTrip()
     const VCardConverter converter;
     const Addressee a = converter.parseVCard(card);
     QVERIFY(!a.isEmpty());
-    const QByteArray written = converter.createVCard(a);
+    // Each card in its own version: 3.0 has no words for some of 4.0's forms.
+    const VCardConverter::Version version = card.contains("VERSION:4.0") ? VCardConverter::v4_0 : VCardConverter::v3_0;
+    const QByteArray written = converter.createVCard(a, version);
     checkWrittenLines(written);
     const Addressee b = converter.parseVCard(written);
     QCOMPARE(b.properties().size(), a.properties().size());
@@ -725,7 +727,7 @@ void TestVCardConverter::roundTrip()
         QCOMPARE(pb.parameters().size(), pa.parameters().size());
     }
     QCOMPARE(b, a);
-    QCOMPARE(converter.createVCard(b), written);
+    QCOMPARE(converter.createVCard(b, version), written);
 }
 
 void TestVCardConverter::writtenText()

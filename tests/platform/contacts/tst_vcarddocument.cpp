@@ -69,6 +69,7 @@ private Q_SLOTS:
     void twoOneConvertsOnlyWhenNeeded();
     void createGivesUidAndRev();
     void lineEndsOfTheCardKept();
+    void fourZeroWrittenAsThreeZero();
 };
 
 void VCardDocumentTest::corpus_data()
@@ -419,6 +420,20 @@ void VCardDocumentTest::lineEndsOfTheCardKept()
     VCardDocument doc = VCardDocument::fromText(text);
     doc.addValue("EMAIL", {}, QStringLiteral("kim@example.net"));
     QCOMPARE(doc.toText(), QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:Kim\nEMAIL:kim@example.net\nEND:VCARD\n"));
+}
+
+void VCardDocumentTest::fourZeroWrittenAsThreeZero()
+{
+    // A 4.0 card written as 3.0 (an import, an export) follows 3.0, not half of each.
+    const Addressee card = VCardConverter().parseVCard(
+        crlf("BEGIN:VCARD|VERSION:4.0|FN:Zoë|TEL;VALUE=uri;TYPE=cell;PREF=1:tel:+81-90-1234-5678|EMAIL;PREF=2:z@example.org|"
+             "ADR;TYPE=home;LABEL=\"Storgata 1\\nOslo\":;;Storgata 1;Oslo;;;|GEO:geo:59.91,10.75|END:VCARD|"));
+    const QByteArray written = VCardConverter().createVCard(card, VCardConverter::v3_0);
+    QCOMPARE(written,
+             crlf("BEGIN:VCARD|VERSION:3.0|N:;;;;|FN:Zoë|TEL;TYPE=cell;TYPE=PREF:+81-90-1234-5678|EMAIL:z@example.org|"
+                  "ADR;TYPE=home:;;Storgata 1;Oslo;;;|LABEL;TYPE=home:Storgata 1\\nOslo|GEO:59.91;10.75|END:VCARD|"));
+    // Written as 4.0 again, nothing is lost.
+    QCOMPARE(VCardConverter().parseVCard(VCardConverter().createVCard(card, VCardConverter::v4_0)), card);
 }
 
 QTEST_GUILESS_MAIN(VCardDocumentTest)

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QStringList>
 
-QString changeLine(const Sorevan::PersonChange &change)
+QString changeLine(const Sorevan::PersonChange &change, const QHash<QString, QString> &contactNames)
 {
     QStringList parts {QString::number(change.id()), change.time().toString(Qt::ISODate), Sorevan::PersonChange::kindName(change.kind())};
     if (!change.personUri().isEmpty()) {
@@ -13,6 +13,10 @@ QString changeLine(const Sorevan::PersonChange &change)
     }
     for (const Sorevan::ContactMove &move : change.moves()) {
         parts << terminalText(move.contactUri);
+        const QString name = contactNames.value(move.contactUri);
+        if (!name.isEmpty()) {
+            parts << QLatin1Char('"') + terminalText(name) + QLatin1Char('"');
+        }
     }
     if (change.undoes() > 0) {
         parts << QStringLiteral("(undoes %1)").arg(change.undoes());

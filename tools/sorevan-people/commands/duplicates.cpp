@@ -134,7 +134,7 @@ void printGroups(const PersonsModel *model, const QList<QStringList> &groups)
     for (const QStringList &group : groups) {
         out() << terminalText(personName(model, group.first())) << Qt::endl;
         for (const QString &uri : group) {
-            out() << "    " << terminalText(uri) << Qt::endl;
+            out() << "    " << terminalText(uri) << "  " << terminalText(personName(model, uri)) << Qt::endl;
         }
     }
     out() << groups.size() << " group(s) of likely duplicates" << Qt::endl;
@@ -256,7 +256,7 @@ void printEvidence(const PersonsModel *model, const QList<QStringList> &groups, 
         strongGroups += strong.at(g);
         out() << terminalText(personName(model, group.first())) << (strong.at(g) ? "  [strong]" : "  [review]") << Qt::endl;
         for (const QString &uri : group) {
-            out() << "    " << terminalText(uri) << Qt::endl;
+            out() << "    " << terminalText(uri) << "  " << terminalText(personName(model, uri)) << Qt::endl;
         }
         for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
             out() << "    " << strengthName(pair.strength) << ": " << terminalText(uriOf(pair.match.lowerIndex)) << " ~ "

@@ -2,15 +2,45 @@
 
 #include "../output.h"
 #include "../personsdatabase.h"
+#include "../session.h"
 #include "changeformat.h"
 
+#include <abstractcontact.h>
+#include <allcontactsmonitor.h>
+#include <basepersonsdatasource.h>
 #include <personchange.h>
 #include <personmanager.h>
+#include <personpluginmanager.h>
 
 #include <QJsonArray>
 
 namespace
 {
+// The names of the contacts the changes moved, as their sources hold them now.
+QHash<QString, QString> contactNames(const QList<Sorevan::PersonChange> &changes)
+{
+    QHash<QString, QString> names;
+    if (changes.isEmpty()) {
+        return names;
+    }
+    loadDataSources(false);
+    QHash<QString, QMap<QString, Sorevan::AbstractContact::Ptr>> bySource;
+    for (const Sorevan::PersonChange &change : changes) {
+        for (const Sorevan::ContactMove &move : change.moves()) {
+            const QString scheme = move.contactUri.section(QLatin1Char(':'), 0, 0);
+            if (!bySource.contains(scheme)) {
+                Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(scheme);
+                bySource.insert(scheme, source ? source->allContactsMonitor()->contacts() : QMap<QString, Sorevan::AbstractContact::Ptr>());
+            }
+            const Sorevan::AbstractContact::Ptr contact = bySource.value(scheme).value(move.contactUri);
+            if (contact) {
+                names.insert(move.contactUri, contact->customProperty(Sorevan::AbstractContact::NameProperty).toString());
+            }
+        }
+    }
+    return names;
+}
+
 int history(const Invocation &invocation)
 {
     int limit = -1;
@@ -34,8 +64,9 @@ int history(const Invocation &invocation)
         printJson(QJsonObject {{QStringLiteral("changes"), entries}});
         return ExitSuccess;
     }
+    const QHash<QString, QString> names = contactNames(changes);
     for (const Sorevan::PersonChange &change : changes) {
-        out() << changeLine(change) << Qt::endl;
+        out() << changeLine(change, names) << Qt::endl;
     }
     if (changes.isEmpty()) {
         err() << "No changes recorded yet." << Qt::endl;

@@ -55,7 +55,7 @@ void printCards(const QList<CardOutcome> &outcomes, bool verbose)
     static const char *const verbs[] = {"imported", "updated", "skipped"};
     for (const CardOutcome &outcome : outcomes) {
         if (outcome.kind == CardOutcome::Refused) {
-            err() << "sorevan-people: refused " << describe(outcome) << ": " << terminalText(outcome.reason) << Qt::endl;
+            err() << "sorevan-people: error: refused " << describe(outcome) << ": " << terminalText(outcome.reason) << Qt::endl;
             continue;
         }
         if (!verbose) {
@@ -113,13 +113,13 @@ void printSummary(const QList<CardOutcome> &outcomes, bool json, bool verbose, i
     }
 }
 
-/// @p path opened for reading its cards; null, with a warning, when it cannot be read or holds no card.
+/// @p path opened for reading its cards; null, with an error, when it cannot be read or holds no card.
 std::unique_ptr<QIODevice> openFile(const QString &path)
 {
     QString error;
     std::unique_ptr<QIODevice> device = openCardStream(path, &error);
     if (!device) {
-        warn(error);
+        reportError(error);
         return nullptr;
     }
     // Only as far as the first card with anything in it. Empty cards are
@@ -134,7 +134,7 @@ std::unique_ptr<QIODevice> openFile(const QString &path)
         }
     }
     if (!holdsCard || !device->seek(0)) {
-        warn(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
+        reportError(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
         return nullptr;
     }
     return device;
@@ -224,7 +224,7 @@ int importFiles(const Invocation &invocation)
             importer->importFile(file, device.get());
         }
         for (const QString &failure : importer->readFailures()) {
-            warn(failure);
+            reportError(failure);
         }
         unreadable += int(importer->readFailures().size());
     }

@@ -2,11 +2,11 @@
 #include "commands.h"
 
 #include "../output.h"
-#include "../personfilter.h"
 #include "../personformat.h"
 #include "../personorder.h"
 #include "../session.h"
 
+#include <personsearch.h>
 #include <personsmodel.h>
 
 #include <QJsonArray>
@@ -19,9 +19,10 @@ int listPersons(const ListRequest &request)
     }
     QList<QModelIndex> rows = sortedPersons(session.model());
     if (!request.filter.isEmpty()) {
-        const PersonFilter filter(request.filter);
+        // The framework's one search rule, which the apps share.
+        const Sorevan::PersonSearch search(request.filter);
         rows.removeIf([&](const QModelIndex &row) {
-            return !filter.matches(session, row);
+            return !search.matchesIndex(row);
         });
     }
     if (request.json) {

@@ -8,7 +8,7 @@ struct ListRequest
 {
     bool json = false;
     bool verbose = false;
-    /// Only persons whose name, e-mail address or phone number match (see PersonFilter); empty for all.
+    /// Only persons whose name, e-mail address or phone number match (Sorevan::PersonSearch); empty for all.
     QString filter;
 };
 
