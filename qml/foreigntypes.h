@@ -5,6 +5,8 @@
 // none themselves. The registration code and the type description that
 // tooling reads are generated from these.
 
+#include <contactdetails.h>
+#include <contactfield.h>
 #include <persondata.h>
 #include <personsmodel.h>
 #include <personssortfilterproxymodel.h>
@@ -21,6 +23,22 @@ struct PersonDataForeign
     Q_GADGET
     QML_FOREIGN(Sorevan::PersonData)
     QML_ANONYMOUS
+};
+
+// A person's details and their fields, as PersonData.details and
+// PersonFields.details give them: values whose properties QML reads.
+struct ContactDetailsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Sorevan::ContactDetails)
+    QML_VALUE_TYPE(contactDetails)
+};
+
+struct ContactFieldForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Sorevan::ContactField)
+    QML_VALUE_TYPE(contactField)
 };
 
 struct PersonsModelForeign

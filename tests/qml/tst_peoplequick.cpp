@@ -134,11 +134,9 @@ private Q_SLOTS:
         QVERIFY(name);
         QCOMPARE(name->property("text").toString(), listedNames().constFirst());
 
-        QObject *actions = m_window->findChild<QObject *>(QStringLiteral("personActions"));
-        QVERIFY(actions);
-        QTRY_VERIFY(actions->property("count").toInt() > 0);
+        // The plugins' actions stand beside the values they act on.
         QList<QQuickItem *> buttons;
-        QTRY_VERIFY((buttons = items(QStringLiteral("actionButton"))).size() == actions->property("count").toInt());
+        QTRY_VERIFY(!(buttons = items(QStringLiteral("actionButton"))).isEmpty());
         QQuickItem *copy = nullptr;
         for (QQuickItem *button : std::as_const(buttons)) {
             if (button->property("text").toString().startsWith(QStringLiteral("Copy "))) {

@@ -60,9 +60,10 @@ struct Options
     QCommandLineOption screenshot {QStringLiteral("screenshot"),
                                    QStringLiteral("Save the window to FILE once the persons are shown, then quit."),
                                    QStringLiteral("FILE")};
-    QCommandLineOption page {QStringLiteral("page"),
-                             QStringLiteral("Open PAGE once the persons are listed: \"person\" (the first one) or \"suggestions\"."),
-                             QStringLiteral("PAGE")};
+    QCommandLineOption page {
+        QStringLiteral("page"),
+        QStringLiteral("Open PAGE once the persons are listed: \"person\" or \"edit\" (the first person), \"new\" or \"suggestions\"."),
+        QStringLiteral("PAGE")};
     QCommandLineOption size {QStringLiteral("size"), QStringLiteral("Open the window WIDTHxHEIGHT pixels large (360x640: a phone)."),
                              QStringLiteral("WIDTHxHEIGHT")};
 };
@@ -190,8 +191,9 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(options.page)) {
         const QString page = parser.value(options.page);
-        if (page != QLatin1String("person") && page != QLatin1String("suggestions")) {
-            QTextStream(stderr) << "sorevan-people-quick: no such page: " << page << " (person or suggestions)\n";
+        if (page != QLatin1String("person") && page != QLatin1String("suggestions") && page != QLatin1String("edit")
+            && page != QLatin1String("new")) {
+            QTextStream(stderr) << "sorevan-people-quick: no such page: " << page << " (person, edit, new or suggestions)\n";
             return 2;
         }
         initialProperties.insert(QStringLiteral("startPage"), page);

@@ -110,20 +110,35 @@ TestCase {
         compare(list().currentIndex, 0);
     }
 
+    // The page's buttons in the order Tab visits them.
+    function pageButtons() {
+        const names = ["editButton", "actionButton", "copyButton", "mapButton", "openButton"];
+        const found = [];
+        const walk = item => {
+            if (names.indexOf(item.objectName) >= 0 && item.visible)
+                found.push(item);
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i]);
+        };
+        walk(only("detailsPage"));
+        return found;
+    }
+
     function test_enterAndTabReachEveryControlOfThePerson() {
         keyClick(Qt.Key_Tab);
         // Ada Lovelace, after the number: two addresses, a phone number.
         keyClick(Qt.Key_Down);
         compare(list().currentItem.model.display, "Ada Lovelace");
         keyClick(Qt.Key_Return);
-        const buttons = actionButtons();
-        verify(buttons.length >= 4, "actions: " + buttons.length);
+        const buttons = pageButtons();
+        verify(buttons.length >= 6, "buttons: " + buttons.length);
+        compare(buttons[0].objectName, "editButton");
         verify(buttons[0].activeFocus);
+        verify(actionButtons().length >= 4);
         for (let i = 1; i < buttons.length; ++i) {
             keyClick(Qt.Key_Tab);
             verify(buttons[i].activeFocus, "button " + i + " " + buttons[i].text);
         }
-        // Space presses the focused button: the last one copies an address.
         keyClick(Qt.Key_Escape);
         verify(list().activeFocus);
         compare(list().currentItem.model.display, "Ada Lovelace");
@@ -319,5 +334,77 @@ TestCase {
         click(only("suggestionsBack"));
         verify(only("listPane").visible);
         verify(!only("suggestionsPage").visible);
+    }
+
+    function typeText(text) {
+        for (const c of text)
+            keyClick(c);
+    }
+
+    function readCard(contactUri) {
+        // "vcard:/" and the file's path.
+        const request = new XMLHttpRequest();
+        request.open("GET", "file://" + contactUri.substring(6), false);
+        request.send(null);
+        return request.responseText;
+    }
+
+    function test_contactCreatedAndEdited() {
+        click(only("newButton"));
+        const page = only("editPage");
+        verify(page.visible);
+        verify(only("nameField").activeFocus);
+        typeText("Quinn Quick");
+        click(only("addPhoneButton"));
+        const phone = find(page, "valueField").filter(field => field.visible)[0];
+        click(phone);
+        typeText("0170 5550123");
+        click(only("saveButton"));
+        compare(only("editError").text, "");
+        compare(only("snackbarText").text, "Added Quinn Quick");
+        verify(!page.visible || !book.narrow);
+        // Written as a card of its own, which the list shows once the source reports it.
+        tryVerify(() => page.editor.contactUri.length > 0, 10000);
+        const uri = page.editor.contactUri;
+        verify(uri.indexOf("/sorevanvcard/own/") > 0, uri);
+        let card = readCard(uri);
+        verify(card.indexOf("FN:Quinn Quick\r\n") >= 0, card);
+        verify(card.indexOf("0170 5550123") >= 0, card);
+
+        // Chosen in the list, then edited through its page.
+        search().forceActiveFocus();
+        typeText("quinn");
+        tryCompare(list(), "count", 1);
+        click(list().currentItem);
+        compare(only("personName").text, "Quinn Quick");
+        click(only("editButton"));
+        verify(page.visible);
+        compare(only("nameField").text, "Quinn Quick");
+        const number = find(page, "valueField").filter(field => field.visible)[0];
+        compare(number.text, "0170 5550123");
+        click(number);
+        number.selectAll();
+        typeText("0170 5550999");
+        click(only("addEmailButton"));
+        const email = find(page, "valueField").filter(field => field.visible)[1];
+        click(email);
+        typeText("quinn@example.org");
+        click(only("saveButton"));
+        compare(only("editError").text, "");
+        compare(only("snackbarText").text, "Saved Quinn Quick");
+        card = readCard(uri);
+        verify(card.indexOf("0170 5550999") >= 0, card);
+        verify(card.indexOf("0170 5550123") < 0, card);
+        verify(card.indexOf("quinn@example.org") >= 0, card);
+        verify(card.indexOf("FN:Quinn Quick\r\n") >= 0, card);
+        // The page shows the new values.
+        tryVerify(() => find(only("detailsPage"), "fieldValue").some(label => label.text.indexOf("quinn@example.org") >= 0), 10000);
+
+        // Undone from the bar: the card as it was.
+        click(only("undoButton"));
+        compare(only("snackbarText").text, "Undone: Saved Quinn Quick");
+        card = readCard(uri);
+        verify(card.indexOf("0170 5550123") >= 0, card);
+        verify(card.indexOf("quinn@example.org") < 0, card);
     }
 }

@@ -47,6 +47,8 @@ public Q_SLOTS:
                   "FN:Maximiliana Wilhelmina Theodora von Hohenzollern-Sigmaringen\r\n"
                   "EMAIL:maximiliana@example.org\r\nEND:VCARD\r\n");
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        // The tests read the cards the app writes.
+        qputenv("QML_XHR_ALLOW_FILE_READ", "1");
         // The plugins programs get (vCard source, e-mail and phone actions), and Qt's own.
         QCoreApplication::addLibraryPath(QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR));
     }

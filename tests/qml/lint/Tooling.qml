@@ -75,6 +75,67 @@ Item {
         }
     }
 
+    PersonFields {
+        id: fields
+
+        personUri: person.personUri
+        onFieldsChanged: console.log(count, name, organization, title, birthday, note, contactUris.length, details.formattedName,
+                                     details.phoneNumbers.length, mapUrl(0), copy(0), openMap(0), open(0), triggerAction(0, 0))
+    }
+
+    Repeater {
+        model: fields
+        delegate: Text {
+            required property string section
+            required property string field
+            required property string label
+            required property string value
+            required property var types
+            required property bool preferred
+            required property var contactUris
+            required property var actions
+            required property bool canMap
+            required property bool canOpen
+            required property bool firstOfSection
+
+            text: section + field + label + value + types.length + preferred + contactUris.length + actions.length + canMap + canOpen
+            visible: firstOfSection
+        }
+    }
+
+    ContactEditor {
+        id: editor
+
+        personUri: person.personUri
+        onSaved: text => console.log(text, contactUri, isNew, canEdit, modified, canUndoSave, lastError, location, hasPhoto)
+        Component.onCompleted: {
+            name = "Ada";
+            birthday = "1815-12-10";
+            note = organization + title;
+            setValue(addValue("TEL", "+49 170 1", ["cell"]), "+49 170 2");
+            setPart(addValue("ADR", "Main Street", []), 3, "London");
+            removeValue(0);
+            if (!setPhoto(Qt.resolvedUrl("ada.png")))
+                removePhoto();
+            if (save())
+                undoSave();
+            reload();
+        }
+    }
+
+    Repeater {
+        model: editor
+        delegate: Text {
+            required property string field
+            required property string label
+            required property var types
+            required property string value
+            required property var parts
+
+            text: field + label + types.length + value + parts.length
+        }
+    }
+
     PersonData {
         id: person
 

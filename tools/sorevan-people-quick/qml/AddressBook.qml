@@ -43,6 +43,17 @@ FocusScope {
         suggestionsPage.focusFirstControl();
     }
 
+    // The editor over the list: a new contact (empty @p personUri) or a person's card.
+    function showEditor(personUri) {
+        if (stack.currentItem !== editPage) {
+            openedFromList = !narrow || !pageShown;
+            stack.push(editPage);
+        }
+        editPage.start(personUri);
+        pageShown = true;
+        editPage.focusFirstControl();
+    }
+
     function showList() {
         pageShown = false;
         listPane.focusList();
@@ -130,6 +141,13 @@ FocusScope {
                 }
 
                 ToolButton {
+                    objectName: "newButton"
+                    text: qsTr("New")
+                    icon.name: "contact-new"
+                    onClicked: book.showEditor("")
+                }
+
+                ToolButton {
                     objectName: "suggestionsButton"
                     text: suggestions.count > 0 ? qsTr("Suggestions (%1)").arg(suggestions.count) : qsTr("Suggestions")
                     icon.name: "edit-find-replace"
@@ -184,6 +202,25 @@ FocusScope {
         showBack: book.narrow
         personUri: listPane.currentPersonUri
         onBack: book.back()
+        onEditRequested: uri => book.showEditor(uri)
+    }
+
+    EditPage {
+        id: editPage
+
+        visible: false
+        onBack: book.back()
+        onDone: text => {
+            const editor = editPage.editor;
+            book.back();
+            snackbar.showWithUndo(text, () => {
+                if (editor.undoSave()) {
+                    snackbar.showMessage(qsTr("Undone: %1").arg(text));
+                } else {
+                    snackbar.showMessage(editor.lastError);
+                }
+            });
+        }
     }
 
     SuggestionsPage {

@@ -7,8 +7,10 @@ ApplicationWindow {
 
     // True once every data source has reported: the list is complete then.
     readonly property bool ready: book.ready && (startPage !== "suggestions" || !book.suggestionsRunning)
-    // A page to open once the persons are listed: "person" or "suggestions".
+    // A page to open once the persons are listed: "person", "edit", "new" or "suggestions".
     property string startPage
+    // The first person is chosen once its row is made.
+    property bool editWhenChosen: false
 
     width: 860
     height: 560
@@ -21,11 +23,25 @@ ApplicationWindow {
         objectName: "addressBook"
         anchors.fill: parent
         focus: true
+
+        Connections {
+            target: book.personList
+            enabled: window.editWhenChosen
+            function onCurrentPersonUriChanged() {
+                window.editWhenChosen = false;
+                book.showEditor(book.personList.currentPersonUri);
+            }
+        }
+
         onReadyChanged: {
             if (ready && window.startPage === "person") {
                 showPerson();
             } else if (ready && window.startPage === "suggestions") {
                 showSuggestions();
+            } else if (ready && window.startPage === "edit") {
+                window.editWhenChosen = true;
+            } else if (ready && window.startPage === "new") {
+                showEditor("");
             }
         }
     }

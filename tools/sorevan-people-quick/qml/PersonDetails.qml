@@ -5,28 +5,18 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import org.xol.people 1.0
 
-// The chosen person: photo, name, phone numbers, e-mail addresses and the
-// actions that the action plugins offer for the person.
+// The chosen person: photo, name, and every field of the person's cards
+// with what can be done with it (call, message, write, copy, map, open).
 Pane {
     id: details
 
     property alias personUri: person.personUri
     // In the narrow layout the page covers the list: it offers a way back.
     property bool showBack: false
-    property var emails: []
-    property var phoneNumbers: []
+    readonly property alias fields: fields
 
     signal back
-
-    function unique(values) {
-        return values ? values.filter((value, i) => value && values.indexOf(value) === i) : [];
-    }
-
-    function readDetails() {
-        const p = person.person;
-        emails = unique(p ? p.contactCustomProperty("all-email") : undefined);
-        phoneNumbers = unique(p ? p.contactCustomProperty("all-phoneNumber") : undefined);
-    }
+    signal editRequested(string personUri)
 
     // Into the page from the list: the first of its controls.
     function focusFirstControl() {
@@ -57,22 +47,12 @@ Pane {
 
     PersonData {
         id: person
-
-        onPersonChanged: details.readDetails()
     }
 
-    // The person's data changes in place: read it again.
-    Connections {
-        target: person.person
-        function onDataChanged() {
-            details.readDetails()
-        }
-    }
+    PersonFields {
+        id: fields
 
-    PersonActions {
-        id: actions
-
-        objectName: "personActions"
+        objectName: "personFields"
         personUri: person.personUri
     }
 
@@ -91,18 +71,36 @@ Pane {
         spacing: 12
         visible: person.person !== null
 
+        // The page's buttons over the person, so the name has the width.
         RowLayout {
             Layout.fillWidth: true
-            spacing: 16
+            spacing: 8
 
-            ToolButton {
+            Button {
                 objectName: "backButton"
                 visible: details.showBack
+                flat: true
                 // Text as well: not every platform has the icon.
                 text: qsTr("‹ Back")
                 Accessible.name: qsTr("Back")
                 onClicked: details.back()
             }
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            Button {
+                objectName: "editButton"
+                text: qsTr("Edit")
+                enabled: fields.count > 0 || (person.person !== null && person.person.isEditable)
+                onClicked: details.editRequested(person.personUri)
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 16
 
             Avatar {
                 size: details.showBack ? 64 : 96
@@ -111,13 +109,28 @@ Pane {
                 source: person.hasPhoto ? person.photoImageProviderUri : ""
             }
 
-            Label {
-                objectName: "personName"
+            ColumnLayout {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
-                text: person.person ? person.person.name : ""
-                font.pixelSize: 24
-                elide: Text.ElideRight
+                spacing: 2
+
+                Label {
+                    objectName: "personName"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    text: person.person ? person.person.name : ""
+                    font.pixelSize: 24
+                    elide: Text.ElideRight
+                }
+
+                Label {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    visible: text.length > 0
+                    text: fields.title.length > 0 && fields.organization.length > 0 ? fields.title + ", " + fields.organization : fields.title + fields.organization
+                    elide: Text.ElideRight
+                    opacity: 0.8
+                }
             }
         }
 
@@ -132,69 +145,92 @@ Pane {
             // while the view resizes.
             Column {
                 width: scroll.availableWidth
-                spacing: 8
+                spacing: 4
 
                 Label {
-                    text: qsTr("Phone")
-                    font.bold: true
-                    visible: details.phoneNumbers.length > 0
+                    visible: fields.count === 0
+                    opacity: 0.7
+                    text: qsTr("Nothing more is known about this person.")
                 }
 
                 Repeater {
-                    model: details.phoneNumbers
+                    model: fields
 
-                    Label {
-                        required property string modelData
+                    delegate: Column {
+                        id: entry
 
+                        required property int index
+                        required property string section
+                        required property string label
+                        required property string value
+                        required property var actions
+                        required property bool canMap
+                        required property bool canOpen
+                        // The group's title goes over its first value.
+                        required property bool firstOfSection
+
+                        objectName: "fieldEntry"
                         width: parent.width
-                        text: modelData
-                        elide: Text.ElideRight
-                    }
-                }
+                        spacing: 2
+                        topPadding: firstOfSection && index > 0 ? 8 : 0
 
-                Label {
-                    text: qsTr("E-mail")
-                    font.bold: true
-                    visible: details.emails.length > 0
-                }
+                        Label {
+                            visible: entry.firstOfSection
+                            text: entry.section
+                            font.bold: true
+                        }
 
-                Repeater {
-                    model: details.emails
+                        Label {
+                            objectName: "fieldValue"
+                            width: parent.width
+                            text: entry.label.length > 0 ? entry.label + ": " + entry.value : entry.value
+                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 4
+                        }
 
-                    Label {
-                        required property string modelData
+                        Flow {
+                            width: parent.width
+                            spacing: 6
 
-                        width: parent.width
-                        text: modelData
-                        elide: Text.ElideRight
-                    }
-                }
+                            Repeater {
+                                model: entry.actions
 
-                Label {
-                    text: qsTr("Actions")
-                    font.bold: true
-                    visible: actions.count > 0
-                }
+                                Button {
+                                    id: action
 
-                Flow {
-                    width: parent.width
-                    spacing: 8
+                                    required property var modelData
+                                    required property int index
 
-                    Repeater {
-                        model: actions
+                                    objectName: "actionButton"
+                                    width: Math.min(implicitWidth, scroll.availableWidth)
+                                    text: modelData.text
+                                    icon.name: modelData.iconName
+                                    onClicked: fields.triggerAction(entry.index, action.index)
+                                }
+                            }
 
-                        Button {
-                            required property int index
-                            // The roles by name: "display" is also a property of buttons.
-                            required property var model
+                            Button {
+                                objectName: "copyButton"
+                                // The e-mail actions copy addresses themselves.
+                                visible: !entry.actions.some(a => a.actionType === ActionType.OtherAction)
+                                text: qsTr("Copy")
+                                onClicked: fields.copy(entry.index)
+                            }
 
-                            objectName: "actionButton"
-                            width: Math.min(implicitWidth, scroll.availableWidth)
-                            text: model.display
-                            icon.name: model.iconName
-                            ToolTip.text: model.toolTip
-                            ToolTip.visible: (hovered || visualFocus) && model.toolTip.length > 0
-                            onClicked: actions.triggerAction(index)
+                            Button {
+                                objectName: "mapButton"
+                                visible: entry.canMap
+                                text: qsTr("Show on a map")
+                                onClicked: fields.openMap(entry.index)
+                            }
+
+                            Button {
+                                objectName: "openButton"
+                                visible: entry.canOpen
+                                text: qsTr("Open")
+                                onClicked: fields.open(entry.index)
+                            }
                         }
                     }
                 }

@@ -11,11 +11,20 @@ Pane {
     // True while the change can still be undone from here.
     readonly property bool shown: visible
 
+    // Takes the change back, for changes the history does not hold (a card's edit).
+    property var undoHandler: null
+
     signal undoRequested(int changeId)
 
     function show(message, id) {
-        text = message;
+        showWithUndo(message, null);
         changeId = id;
+    }
+
+    function showWithUndo(message, handler) {
+        text = message;
+        changeId = 0;
+        undoHandler = handler;
         visible = true;
         timer.restart();
     }
@@ -60,10 +69,18 @@ Pane {
 
         Button {
             objectName: "undoButton"
-            visible: bar.changeId > 0
+            visible: bar.changeId > 0 || bar.undoHandler !== null
             text: qsTr("Undo")
             flat: true
-            onClicked: bar.undoRequested(bar.changeId)
+            onClicked: {
+                if (bar.undoHandler) {
+                    const handler = bar.undoHandler;
+                    bar.undoHandler = null;
+                    handler();
+                } else {
+                    bar.undoRequested(bar.changeId);
+                }
+            }
         }
 
         ToolButton {
