@@ -147,27 +147,38 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_window.reset(); }
 
-    void sortsAsTheProxyModelDoes_data()
+    void sortsAsTheCommandLineDoes_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QVariantList>("names");
-        QTest::newRow("letter case") << QVariantList {QStringLiteral("bob"),   QStringLiteral("Bob"), QStringLiteral("alice"),
-                                                      QStringLiteral("Alice"), QStringLiteral("BOB"), QStringLiteral("carl")};
-        QTest::newRow("accents and other scripts")
-            << QVariantList {QStringLiteral("Émile"), QStringLiteral("Emil"), QStringLiteral("Ærø"),     QStringLiteral("Zoë"),
-                             QStringLiteral("Åsa"),   QStringLiteral("Ōta"),  QStringLiteral("Дмитрий"), QStringLiteral("eve")};
-        QTest::newRow("digits and signs") << QVariantList {QStringLiteral("Person 10"), QStringLiteral("Person 9"),
-                                                           QStringLiteral("+49 30"), QStringLiteral("(none)"), QStringLiteral("person 09")};
-        QTest::newRow("equal names keep their order")
-            << QVariantList {QStringLiteral("Ada"), QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("Ada")};
-        QTest::newRow("no name and not text") << QVariantList {QStringLiteral("Grace"), QVariant(), QString(), 42,
-                                                               QStringLiteral("Alan"),  QVariant(), 7};
+        QTest::addColumn<QList<int>>("order");
+        const QVariantList cased {QStringLiteral("bob"),   QStringLiteral("Bob"), QStringLiteral("alice"),
+                                  QStringLiteral("Alice"), QStringLiteral("BOB"), QStringLiteral("carl")};
+        // Letter case ignored; names equal but for it keep their order.
+        QTest::newRow("letter case") << QStringLiteral("en_US") << cased << QList<int> {2, 3, 0, 1, 4, 5};
+        // The C locale collates as English does, not by code point ("Zoe" after "ada").
+        QTest::newRow("C locale") << QStringLiteral(
+            "C") << QVariantList {QStringLiteral("Zoe"), QStringLiteral("ada"), QStringLiteral("Çağla"), QStringLiteral("carl")}
+                                  << QList<int> {1, 2, 3, 0};
+        const QVariantList nordic {QStringLiteral("Åsa"), QStringLiteral("Zoë"), QStringLiteral("Anna"), QStringLiteral("Örjan")};
+        QTest::newRow("English: Å with the A's") << QStringLiteral("en_GB") << nordic << QList<int> {2, 0, 3, 1};
+        QTest::newRow("Swedish: Å and Ö after Z") << QStringLiteral("sv_SE") << nordic << QList<int> {2, 1, 0, 3};
+        QTest::newRow("numbers by their value")
+            << QStringLiteral("en_US")
+            << QVariantList {QStringLiteral("Person 10"), QStringLiteral("Person 9"), QStringLiteral("person 09")} << QList<int> {1, 2, 0};
+        // What is no text (a card without a name) comes first, as in the proxy model.
+        QTest::newRow("no name") << QStringLiteral("en_US") << QVariantList {QStringLiteral("Grace"), QVariant(), QStringLiteral("Alan")}
+                                 << QList<int> {1, 2, 0};
     }
 
-    void sortsAsTheProxyModelDoes()
+    void sortsAsTheCommandLineDoes()
     {
-        // The address book's list compares names without asking the source
-        // at every comparison; the order must stay the proxy model's own.
+        // The order of sorevan-people's listings, in the locale of the user.
+        QFETCH(QString, locale);
         QFETCH(QVariantList, names);
+        QFETCH(QList<int>, order);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
         QStandardItemModel source;
         for (int i = 0; i < names.size(); ++i) {
             auto *item = new QStandardItem;
@@ -175,27 +186,43 @@ private Q_SLOTS:
             item->setData(i, Qt::UserRole);
             source.appendRow(item);
         }
-        QSortFilterProxyModel expected;
-        expected.setSortCaseSensitivity(Qt::CaseInsensitive);
-        expected.setSortLocaleAware(true);
-        expected.setSourceModel(&source);
-        expected.sort(0);
         PersonsSearchModel search;
+        QLocale::setDefault(before);
         search.setSourceModel(&source);
         search.sort(0);
-        const auto order = [](const QAbstractItemModel *model) {
+        const auto rows = [](const QAbstractItemModel *model) {
             QList<int> rows;
             for (int r = 0; r < model->rowCount(); ++r) {
                 rows << model->index(r, 0).data(Qt::UserRole).toInt();
             }
             return rows;
         };
-        QCOMPARE(order(&search), order(&expected));
+        QCOMPARE(rows(&search), order);
         // Filtered away and back: the rows that return are sorted in alike.
         search.setSearchText(QStringLiteral("no such person"));
         QCOMPARE(search.rowCount(), 0);
         search.setSearchText(QString());
-        QCOMPARE(order(&search), order(&expected));
+        QCOMPARE(rows(&search), order);
+        // A name that changes moves to its place: before every other name.
+        source.item(order.last())->setData(QStringLiteral("Aaa"), Qt::DisplayRole);
+        const bool firstIsText = names.at(order.first()).metaType() == QMetaType::fromType<QString>();
+        QCOMPARE(rows(&search).indexOf(order.last()), firstIsText ? 0 : 1);
+    }
+
+    void sortsByFamilyName()
+    {
+        QStandardItemModel source;
+        for (const QString &name : {QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing"), QStringLiteral("Grace Hopper")}) {
+            source.appendRow(new QStandardItem(name));
+        }
+        PersonsSearchModel search;
+        search.setSourceModel(&source);
+        search.sort(0);
+        QCOMPARE(shownNames(&search),
+                 (QStringList {QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing"), QStringLiteral("Grace Hopper")}));
+        search.setSortByFamilyName(true);
+        QCOMPARE(shownNames(&search),
+                 (QStringList {QStringLiteral("Grace Hopper"), QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing")}));
     }
 
     void searchAsYouType_data()

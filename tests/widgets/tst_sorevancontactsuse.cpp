@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -152,6 +153,30 @@ private:
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QTest::keyClick(widget, key, modifiers);
+    }
+
+    /// Opens the menu @p title of the menu bar and clicks its entry @p entry, with the mouse.
+    void chooseFromMenu(const QString &title, const QString &entry)
+    {
+        QMenuBar *bar = m_window->menuBar();
+        QAction *menuAction = nullptr;
+        for (QAction *action : bar->actions()) {
+            if (action->text().remove(QLatin1Char('&')) == title) {
+                menuAction = action;
+            }
+        }
+        QVERIFY(menuAction);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
+        QMenu *menu = menuAction->menu();
+        QTRY_VERIFY(menu->isVisible());
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove(QLatin1Char('&')) == entry) {
+                chosen = action;
+            }
+        }
+        QVERIFY(chosen);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
     }
 
     /// Clicks the tool bar's button of @p action, as a user does.
@@ -498,6 +523,27 @@ private Q_SLOTS:
         QDragEnterEvent refused(at, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_window.get(), &refused);
         QVERIFY(!refused.isAccepted());
+    }
+
+    void sortByLastNameFromTheViewMenu()
+    {
+        QVERIFY(openWindow());
+        const auto names = [this] {
+            QStringList names;
+            for (int r = 0; r < shown()->rowCount(); ++r) {
+                names << shown()->index(r, 0).data().toString();
+            }
+            return names;
+        };
+        QCOMPARE(names(),
+                 (QStringList {QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing"),
+                               QStringLiteral("Grace Hopper")}));
+        chooseFromMenu(QStringLiteral("View"), QStringLiteral("Sort by Last Name"));
+        QTRY_COMPARE(names(),
+                     (QStringList {QStringLiteral("Grace Hopper"), QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace"),
+                                   QStringLiteral("Alan Turing")}));
+        chooseFromMenu(QStringLiteral("View"), QStringLiteral("Sort by First Name"));
+        QTRY_COMPARE(names().first(), QStringLiteral("Ada Lovelace"));
     }
 
     void windowFitsTheScreen()

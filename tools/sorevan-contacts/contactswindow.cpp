@@ -23,6 +23,7 @@
 #include <vyfileutils.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -259,6 +260,18 @@ void ContactsWindow::buildActions()
     edit->addSeparator();
     edit->addAction(find);
     edit->addAction(m_historyAction);
+    QMenu *viewMenu = menuBar()->addMenu(tr("&View"));
+    auto *order = new QActionGroup(this);
+    QAction *byGiven = viewMenu->addAction(tr("Sort by First Name"));
+    byGiven->setObjectName(QStringLiteral("sortByFirstName"));
+    QAction *byFamily = viewMenu->addAction(tr("Sort by Last Name"));
+    byFamily->setObjectName(QStringLiteral("sortByLastName"));
+    for (QAction *action : {byGiven, byFamily}) {
+        action->setCheckable(true);
+        order->addAction(action);
+    }
+    byGiven->setChecked(true);
+    connect(byFamily, &QAction::toggled, m_search, &PersonsSearchModel::setSortByFamilyName);
     QMenu *persons = menuBar()->addMenu(tr("&Persons"));
     persons->addAction(m_merge);
     persons->addAction(m_split);

@@ -1,10 +1,14 @@
 #include "personssearchmodel.h"
 
 #include <abstractcontact.h>
+#include <contactdetails.h>
 #include <personsmodel.h>
 
 #include <QImage>
+#include <QLocale>
+
 #include <QPixmap>
+#include <iterator>
 
 namespace
 {
@@ -49,39 +53,137 @@ QStringList stringsOf(const QVariant &value)
 }
 }
 
-/// Keeps the sort values of one pass; passes do not nest.
-class PersonsSearchModel::SortPass
-{
-public:
-    explicit SortPass(PersonsSearchModel *model)
-        : m_model(model)
-    {
-        Q_ASSERT(!model->m_inSortPass);
-        const int rows = model->sourceModel() ? model->sourceModel()->rowCount() : 0;
-        model->m_sortValues.resize(rows);
-        model->m_haveSortValue.fill(false, rows);
-        model->m_inSortPass = true;
-    }
-    ~SortPass()
-    {
-        m_model->m_inSortPass = false;
-        m_model->m_sortValues.clear();
-        m_model->m_haveSortValue.clear();
-    }
-    SortPass(const SortPass &) = delete;
-    SortPass &operator=(const SortPass &) = delete;
-
-private:
-    PersonsSearchModel *const m_model;
-};
-
 PersonsSearchModel::PersonsSearchModel(QObject *parent)
     : Sorevan::PersonsSortFilterProxyModel(parent)
     , m_icons(2000)
+    // sorevan-people's order: the C locale states no preference, and Qt
+    // collates it by code point ("Zoe" before "ada"); the Unicode default
+    // order, which English uses, is what such a user expects instead.
+    , m_collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale())
 {
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_collator.setNumericMode(true);
     setSortCaseSensitivity(Qt::CaseInsensitive);
     setSortLocaleAware(true);
     setDynamicSortFilter(true);
+}
+
+void PersonsSearchModel::setSourceModel(QAbstractItemModel *source)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_sourceConnections)) {
+        disconnect(connection);
+    }
+    m_sourceConnections.clear();
+    forgetAllKeys();
+    if (source) {
+        // Connected before the base class connects its own handlers, so that
+        // what it filters and sorts anew is worked out anew.
+        const auto forgetRows = [this](const QModelIndex &parent, int first, int last) {
+            if (parent.isValid()) {
+                forgetKeys(parent.row(), parent.row());
+            } else {
+                forgetKeys(first, last);
+            }
+        };
+        m_sourceConnections << connect(source, &QAbstractItemModel::dataChanged, this,
+                                       [forgetRows](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                                           forgetRows(topLeft.parent(), topLeft.row(), bottomRight.row());
+                                       });
+        m_sourceConnections << connect(
+            source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
+                if (parent.isValid()) {
+                    forgetKeys(parent.row(), parent.row());
+                } else if (size_t(first) < m_keys.size()) {
+                    std::vector<std::unique_ptr<SearchKey>> fresh(size_t(last - first + 1));
+                    m_keys.insert(m_keys.begin() + first, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+                }
+            });
+        m_sourceConnections << connect(source, &QAbstractItemModel::rowsRemoved, this,
+                                       [this](const QModelIndex &parent, int first, int last) {
+                                           if (parent.isValid()) {
+                                               forgetKeys(parent.row(), parent.row());
+                                           } else if (size_t(first) < m_keys.size()) {
+                                               m_keys.erase(m_keys.begin() + first, m_keys.begin() + qMin(size_t(last) + 1, m_keys.size()));
+                                           }
+                                       });
+        m_sourceConnections << connect(source, &QAbstractItemModel::modelReset, this, &PersonsSearchModel::forgetAllKeys);
+        m_sourceConnections << connect(source, &QAbstractItemModel::layoutChanged, this, &PersonsSearchModel::forgetAllKeys);
+        m_sourceConnections << connect(source, &QAbstractItemModel::rowsMoved, this, &PersonsSearchModel::forgetAllKeys);
+    }
+    Sorevan::PersonsSortFilterProxyModel::setSourceModel(source);
+}
+
+void PersonsSearchModel::forgetKeys(int first, int last)
+{
+    for (int row = qMax(0, first); row <= last && size_t(row) < m_keys.size(); ++row) {
+        m_keys[size_t(row)].reset();
+    }
+}
+
+void PersonsSearchModel::forgetAllKeys()
+{
+    m_keys.clear();
+}
+
+const PersonsSearchModel::SearchKey &PersonsSearchModel::keyOf(int sourceRow) const
+{
+    if (size_t(sourceRow) >= m_keys.size()) {
+        m_keys.resize(size_t(qMax(sourceRow + 1, sourceModel()->rowCount())));
+    }
+    std::unique_ptr<SearchKey> &slot = m_keys[size_t(sourceRow)];
+    if (!slot) {
+        slot = std::make_unique<SearchKey>();
+        const QModelIndex index = sourceModel()->index(sourceRow, 0);
+        slot->name = index.data(Qt::DisplayRole);
+        slot->nameText = slot->name.toString();
+        if (const auto contact = index.data(Sorevan::PersonsModel::PersonVCardRole).value<Sorevan::AbstractContact::Ptr>()) {
+            slot->emails = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllEmailsProperty));
+            slot->phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllPhoneNumbersProperty));
+            if (slot->phones.isEmpty()) {
+                slot->phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::PhoneNumberProperty));
+            }
+            for (const QString &phone : std::as_const(slot->phones)) {
+                slot->phoneDigits << digitsOf(phone);
+            }
+        }
+    }
+    return *slot;
+}
+
+const QCollatorSortKey &PersonsSearchModel::sortKeyOf(int sourceRow) const
+{
+    keyOf(sourceRow);
+    SearchKey &key = *m_keys[size_t(sourceRow)];
+    if (!key.sortKey || key.sortKeyByFamily != m_byFamilyName) {
+        QString text = key.nameText;
+        if (m_byFamilyName) {
+            // The family name of the card, else the name's last word, in front.
+            const QModelIndex index = sourceModel()->index(sourceRow, 0);
+            const auto contact = index.data(Sorevan::PersonsModel::PersonVCardRole).value<Sorevan::AbstractContact::Ptr>();
+            QString family = contact ? Sorevan::ContactDetails::fromContact(contact, QString()).nameParts().value(0).trimmed() : QString();
+            if (family.isEmpty()) {
+                family = text.section(QLatin1Char(' '), -1, -1, QString::SectionSkipEmpty);
+            }
+            text = family + QLatin1Char(' ') + text;
+        }
+        key.sortKey = m_collator.sortKey(text);
+        key.sortKeyByFamily = m_byFamilyName;
+    }
+    return *key.sortKey;
+}
+
+void PersonsSearchModel::setSortByFamilyName(bool byFamilyName)
+{
+    if (byFamilyName == m_byFamilyName) {
+        return;
+    }
+    m_byFamilyName = byFamilyName;
+    invalidate();
+}
+
+bool PersonsSearchModel::sortsByFamilyName() const
+{
+    return m_byFamilyName;
 }
 
 QString PersonsSearchModel::searchText() const
@@ -97,45 +199,38 @@ void PersonsSearchModel::setSearchText(const QString &text)
     }
     m_search = search;
     m_searchDigits = isNumberLike(search) ? digitsOf(search) : QString();
-    // The persons that come back are sorted in.
-    const SortPass pass(this);
     invalidateFilter();
 }
 
 void PersonsSearchModel::sort(int column, Qt::SortOrder order)
 {
-    const SortPass pass(this);
     Sorevan::PersonsSortFilterProxyModel::sort(column, order);
-}
-
-const QVariant &PersonsSearchModel::sortValueOf(int sourceRow) const
-{
-    if (!m_haveSortValue.at(sourceRow)) {
-        m_sortValues[sourceRow] = sourceModel()->index(sourceRow, sortColumn()).data(sortRole());
-        m_haveSortValue[sourceRow] = true;
-    }
-    return m_sortValues.at(sourceRow);
 }
 
 bool PersonsSearchModel::lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const
 {
-    const auto cached = [this](const QModelIndex &index) {
-        return !index.parent().isValid() && index.column() == sortColumn() && index.row() < m_sortValues.size();
-    };
-    if (!m_inSortPass || !cached(sourceLeft) || !cached(sourceRight)) {
+    const bool persons = !sourceLeft.parent().isValid() && !sourceRight.parent().isValid() && sourceLeft.column() == sortColumn()
+        && sourceRight.column() == sortColumn() && sortRole() == Qt::DisplayRole;
+    if (persons) {
+        const SearchKey &left = keyOf(sourceLeft.row());
+        const SearchKey &right = keyOf(sourceRight.row());
+        const bool leftText = left.name.metaType() == QMetaType::fromType<QString>();
+        const bool rightText = right.name.metaType() == QMetaType::fromType<QString>();
+        if (leftText && rightText) {
+            return sortKeyOf(sourceLeft.row()).compare(sortKeyOf(sourceRight.row())) < 0;
+        }
+        if (leftText != rightText) {
+            // What has no name as text (a card without one) comes first.
+            return rightText;
+        }
         return Sorevan::PersonsSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
     }
-    const QVariant &left = sortValueOf(sourceLeft.row());
-    const QVariant &right = sortValueOf(sourceRight.row());
-    if (left.metaType() != QMetaType::fromType<QString>() || right.metaType() != QMetaType::fromType<QString>()) {
-        // Names are text; anything else is compared as the base class does.
-        return Sorevan::PersonsSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+    const QVariant left = sourceLeft.data(sortRole());
+    const QVariant right = sourceRight.data(sortRole());
+    if (left.metaType() == QMetaType::fromType<QString>() && right.metaType() == QMetaType::fromType<QString>()) {
+        return m_collator.compare(left.toString(), right.toString()) < 0;
     }
-    // What the base class does for text, without asking the source again.
-    const QString leftText = left.toString();
-    const QString rightText = right.toString();
-    return isSortLocaleAware() ? QString::localeAwareCompare(leftText, rightText) < 0
-                               : QString::compare(leftText, rightText, sortCaseSensitivity()) < 0;
+    return Sorevan::PersonsSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
 }
 
 bool PersonsSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
@@ -152,25 +247,18 @@ bool PersonsSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
 
 bool PersonsSearchModel::personMatches(const QModelIndex &sourcePerson) const
 {
-    const auto contact = sourcePerson.data(Sorevan::PersonsModel::PersonVCardRole).value<Sorevan::AbstractContact::Ptr>();
-    if (!contact) {
-        return false;
-    }
-    if (contact->customProperty(Sorevan::AbstractContact::NameProperty).toString().contains(m_search, Qt::CaseInsensitive)) {
+    const SearchKey &key = keyOf(sourcePerson.row());
+    if (key.nameText.contains(m_search, Qt::CaseInsensitive)) {
         return true;
     }
-    const QStringList emails = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllEmailsProperty));
-    for (const QString &email : emails) {
+    for (const QString &email : key.emails) {
         if (email.contains(m_search, Qt::CaseInsensitive)) {
             return true;
         }
     }
-    QStringList phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllPhoneNumbersProperty));
-    if (phones.isEmpty()) {
-        phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::PhoneNumberProperty));
-    }
-    for (const QString &phone : std::as_const(phones)) {
-        if (phone.contains(m_search, Qt::CaseInsensitive) || (!m_searchDigits.isEmpty() && digitsOf(phone).contains(m_searchDigits))) {
+    for (qsizetype i = 0; i < key.phones.size(); ++i) {
+        if (key.phones.at(i).contains(m_search, Qt::CaseInsensitive)
+            || (!m_searchDigits.isEmpty() && key.phoneDigits.at(i).contains(m_searchDigits))) {
             return true;
         }
     }

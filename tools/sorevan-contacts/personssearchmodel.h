@@ -4,8 +4,13 @@
 #include <personssortfilterproxymodel.h>
 
 #include <QCache>
+#include <QCollator>
 #include <QIcon>
 #include <QSize>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 /**
  * The persons list of the address book: persons sorted by name, filtered by
@@ -14,6 +19,14 @@
  * only the digits count when the search text is a number). A person that
  * matches shows all its contacts. Photos come as icons of one size, so a
  * large photo does not make a large row.
+ *
+ * Names are ordered as sorevan-people orders them: as the locale collates
+ * (the C locale as English), ignoring case, numbers by their value; by the
+ * whole name or by the family name first.
+ *
+ * What a person is searched and sorted by is worked out once per person and
+ * kept until its row changes, so typing a search over many persons does not
+ * ask every contact for its name, addresses and numbers again.
  */
 class PersonsSearchModel : public Sorevan::PersonsSortFilterProxyModel
 {
@@ -24,6 +37,12 @@ public:
     QString searchText() const;
     void setSearchText(const QString &text);
 
+    /// Sorts by family name first ("Lovelace, Ada") instead of the whole name.
+    void setSortByFamilyName(bool byFamilyName);
+    bool sortsByFamilyName() const;
+
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
+
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -32,25 +51,35 @@ protected:
     bool lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const override;
 
 private:
-    class SortPass;
-
-    /// The sort value of a top-level source row, asked of the source once per pass.
-    const QVariant &sortValueOf(int sourceRow) const;
+    /// What one person is searched and sorted by.
+    struct SearchKey
+    {
+        QVariant name; // as the source gives it, for what is no text
+        QString nameText;
+        QStringList emails;
+        QStringList phones;
+        QStringList phoneDigits;
+        // Made when first sorted by, for the order asked for.
+        std::optional<QCollatorSortKey> sortKey;
+        bool sortKeyByFamily = false;
+    };
+    const SearchKey &keyOf(int sourceRow) const;
+    const QCollatorSortKey &sortKeyOf(int sourceRow) const;
+    void forgetKeys(int first, int last);
+    void forgetAllKeys();
 
     bool personMatches(const QModelIndex &sourcePerson) const;
     QIcon iconFor(const QVariant &photo) const;
 
     QString m_search;
     QString m_searchDigits;
-    // While a pass sorts or filters many rows at once, each person's sort
-    // value is asked of the source once rather than at every comparison
-    // (a contact's name may be worked out anew each time it is asked for).
-    // Nothing changes the source during a pass.
-    bool m_inSortPass = false;
-    mutable QList<QVariant> m_sortValues;
-    mutable QList<bool> m_haveSortValue;
     /// Scaled photos by the cache key of the image they came from.
     mutable QCache<qint64, QIcon> m_icons;
+    /// By top-level source row; a null entry is worked out when asked for.
+    mutable std::vector<std::unique_ptr<SearchKey>> m_keys;
+    QCollator m_collator;
+    bool m_byFamilyName = false;
+    QList<QMetaObject::Connection> m_sourceConnections;
 };
 
 #endif
