@@ -136,6 +136,19 @@ const PersonsSearchModel::SearchKey &PersonsSearchModel::keyOf(int sourceRow) co
         const QModelIndex index = sourceModel()->index(sourceRow, 0);
         slot->name = index.data(Qt::DisplayRole);
         slot->nameText = slot->name.toString();
+    }
+    return *slot;
+}
+
+const PersonsSearchModel::SearchKey &PersonsSearchModel::searchKeyOf(int sourceRow) const
+{
+    keyOf(sourceRow);
+    SearchKey &key = *m_keys[size_t(sourceRow)];
+    if (!key.haveSearchFields) {
+        // Asked for by the first search only, not by the first sort.
+        key.haveSearchFields = true;
+        const QModelIndex index = sourceModel()->index(sourceRow, 0);
+        SearchKey *const slot = &key;
         if (const auto contact = index.data(Sorevan::PersonsModel::PersonVCardRole).value<Sorevan::AbstractContact::Ptr>()) {
             slot->emails = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllEmailsProperty));
             slot->phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllPhoneNumbersProperty));
@@ -147,7 +160,7 @@ const PersonsSearchModel::SearchKey &PersonsSearchModel::keyOf(int sourceRow) co
             }
         }
     }
-    return *slot;
+    return key;
 }
 
 const QCollatorSortKey &PersonsSearchModel::sortKeyOf(int sourceRow) const
@@ -199,7 +212,9 @@ void PersonsSearchModel::setSearchText(const QString &text)
     }
     m_search = search;
     m_searchDigits = isNumberLike(search) ? digitsOf(search) : QString();
-    invalidateFilter();
+    // Filtered and sorted anew as a whole: one change of the layout costs
+    // the views far less than removing and inserting thousands of rows.
+    invalidate();
 }
 
 void PersonsSearchModel::sort(int column, Qt::SortOrder order)
@@ -247,7 +262,7 @@ bool PersonsSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
 
 bool PersonsSearchModel::personMatches(const QModelIndex &sourcePerson) const
 {
-    const SearchKey &key = keyOf(sourcePerson.row());
+    const SearchKey &key = searchKeyOf(sourcePerson.row());
     if (key.nameText.contains(m_search, Qt::CaseInsensitive)) {
         return true;
     }

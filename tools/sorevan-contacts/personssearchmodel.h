@@ -59,11 +59,14 @@ private:
         QStringList emails;
         QStringList phones;
         QStringList phoneDigits;
+        bool haveSearchFields = false;
         // Made when first sorted by, for the order asked for.
         std::optional<QCollatorSortKey> sortKey;
         bool sortKeyByFamily = false;
     };
+    /// The name of a person row; searchKeyOf() also its addresses and numbers.
     const SearchKey &keyOf(int sourceRow) const;
+    const SearchKey &searchKeyOf(int sourceRow) const;
     const QCollatorSortKey &sortKeyOf(int sourceRow) const;
     void forgetKeys(int first, int last);
     void forgetAllKeys();
