@@ -71,7 +71,10 @@ int main(int argc, char **argv)
     }
 
     QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR)});
-    const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"));
+    // The vCard plugin alone, whatever other data sources the build has.
+    const auto plugins = VyPluginMetaData::findPlugins(QStringLiteral("sorevan/datasource"), [](const VyPluginMetaData &plugin) {
+        return plugin.pluginId() == QLatin1String("VCardProvider");
+    });
     if (plugins.isEmpty()) {
         fprintf(stderr, "vCard plugin not found below %s\n", SOREVAN_BUILD_PLUGIN_DIR);
         return 1;

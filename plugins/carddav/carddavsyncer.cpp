@@ -30,8 +30,9 @@ QByteArray propfindBody(const QByteArray &props)
         + props + QByteArrayLiteral("</d:prop></d:propfind>");
 }
 
-const QByteArray BookProps = QByteArrayLiteral("<d:resourcetype/><d:displayname/><cs:getctag/><d:sync-token/>"
-                                               "<d:supported-report-set/><d:current-user-privilege-set/>");
+// No CTag or sync token here: a server may have to read every card of a
+// book to answer them (Radicale does), and each sync asks for them anyway.
+const QByteArray BookProps = QByteArrayLiteral("<d:resourcetype/><d:displayname/><d:supported-report-set/><d:current-user-privilege-set/>");
 }
 
 CardDavSyncer::CardDavSyncer(const CardDavAccount &account, const DavClientSettings &settings)
@@ -226,6 +227,28 @@ bool CardDavSyncer::syncBook(const CardDavBook &book, CardDavBookChanges *change
 bool CardDavSyncer::syncWithToken(const CardDavBook &book, CardDavMirror &mirror, CardDavBookChanges *changes, QString *error)
 {
     CardDavMirror::State state = mirror.state();
+    // The CTag first, where the server has one: on a large book it costs the
+    // server less than a sync report, and when it is unchanged so is the book.
+    // It is asked before the report, so a change in between is seen next time.
+    QString ctag;
+    {
+        DavMultiStatus answer;
+        QString ctagError;
+        if (propfind(urlOf(book.path), 0, QByteArrayLiteral("<cs:getctag/>"), &answer, &ctagError)) {
+            for (const DavResource &resource : std::as_const(answer.resources)) {
+                if (samePath(resource.path, book.path)) {
+                    ctag = resource.ctag;
+                }
+            }
+        } else if (ctagError.contains(QLatin1String("refused")) || ctagError.startsWith(QLatin1String("could not reach"))
+                   || ctagError.startsWith(QLatin1String("cancelled"))) {
+            *error = ctagError;
+            return false;
+        }
+    }
+    if (!ctag.isEmpty() && ctag == state.ctag && !state.syncToken.isEmpty()) {
+        return true;
+    }
     QString token = state.syncToken;
     bool full = token.isEmpty();
     bool retriedInvalid = false;
@@ -331,6 +354,7 @@ bool CardDavSyncer::syncWithToken(const CardDavBook &book, CardDavMirror &mirror
         }
         // The token only now: the changes it covers are stored.
         state.syncToken = answer.syncToken;
+        state.ctag = truncated ? QString() : ctag;
         if (!mirror.writeState(state, error)) {
             return false;
         }

@@ -5,6 +5,7 @@
 #include <QAuthenticator>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QLocale>
@@ -215,14 +216,20 @@ DavReply DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QB
         request.setRawHeader(header.first, header.second);
     }
     ++m_requests;
+    QElapsedTimer timer;
+    timer.start();
     QNetworkReply *reply = m_nam->sendCustomRequest(request, method, body);
     QString tlsError;
+    QByteArray certificate;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError> &errors) {
         bool trusted = !m_settings.trustedCertificateSha256.isEmpty();
         QStringList texts;
         for (const QSslError &error : errors) {
             texts << error.errorString();
             const QByteArray digest = error.certificate().digest(QCryptographicHash::Sha256).toHex();
+            if (!digest.isEmpty() && !certificate.contains(digest)) {
+                certificate = digest;
+            }
             if (digest.isEmpty() || digest.compare(m_settings.trustedCertificateSha256.toLower(), Qt::CaseInsensitive) != 0) {
                 trusted = false;
             }
@@ -259,6 +266,10 @@ DavReply DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QB
         result.cancelled = true;
     } else if (!tlsError.isEmpty()) {
         result.error = QStringLiteral("TLS error talking to %1: %2; the connection was refused").arg(url.host(), tlsError);
+        if (!certificate.isEmpty()) {
+            result.error +=
+                QStringLiteral(" (the server's certificate has the SHA-256 fingerprint %1)").arg(QString::fromLatin1(certificate));
+        }
     } else if (result.authenticationFailed || result.status == 401) {
         result.authenticationFailed = true;
         result.error = m_settings.user.isEmpty()
@@ -272,7 +283,8 @@ DavReply DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QB
         // An answer that began and broke off is not an answer.
         result.error = QStringLiteral("the answer from %1 broke off: %2").arg(displayUrl(url), reply->errorString());
     }
-    qCDebug(LX_PEOPLE_CARDDAV) << method << displayUrl(url) << "->" << result.status << result.body.size() << "bytes";
+    qCDebug(LX_PEOPLE_CARDDAV) << method << displayUrl(url) << "->" << result.status << result.body.size() << "bytes in" << timer.elapsed()
+                               << "ms";
     delete reply;
     return result;
 }

@@ -3,10 +3,12 @@
 
 #include <davclient.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,8 +28,9 @@ class DavTestServer
 public:
     enum Kind { Radicale, Xandikos };
 
-    explicit DavTestServer(Kind kind)
+    explicit DavTestServer(Kind kind, bool tls = false)
         : m_kind(kind)
+        , m_tls(tls)
     {
     }
     ~DavTestServer() { stop(); }
@@ -42,7 +45,12 @@ public:
     QString user() const { return m_kind == Radicale ? QStringLiteral("alice") : QString(); }
     QString password() const { return m_kind == Radicale ? QStringLiteral("s3cret-Pa55") : QString(); }
     quint16 port() const { return m_port; }
-    QUrl rootUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+    QUrl rootUrl() const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(m_port));
+    }
+    /// For a server with TLS: the SHA-256 of its self-signed certificate, hex.
+    QByteArray certificateSha256() const { return m_certificateSha256; }
     QString bookPath() const
     {
         return m_kind == Radicale ? QStringLiteral("/alice/contacts/") : QStringLiteral("/user/contacts/addressbook/");
@@ -79,13 +87,34 @@ public:
             users.close();
             QFile config(m_dir.filePath(QStringLiteral("config")));
             config.open(QIODevice::WriteOnly);
-            config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+            QString tls;
+            if (m_tls) {
+                const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
+                const QString key = m_dir.filePath(QStringLiteral("key.pem"));
+                if (!QFile::exists(cert)) {
+                    QProcess openssl;
+                    openssl.start(QStringLiteral("openssl"),
+                                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+                        *error = QStringLiteral("openssl could not make a certificate");
+                        return false;
+                    }
+                }
+                const auto certificates = QSslCertificate::fromPath(cert);
+                m_certificateSha256 =
+                    certificates.isEmpty() ? QByteArray() : certificates.first().digest(QCryptographicHash::Sha256).toHex();
+                tls = QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(cert, key);
+            }
+            config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%4"
                                         "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
                                         "[storage]\nfilesystem_folder = %3\n"
                                         "[rights]\ntype = owner_only\n"
                                         "[logging]\nlevel = warning\n")
                              .arg(m_port)
-                             .arg(users.fileName(), m_dir.filePath(QStringLiteral("collections")))
+                             .arg(users.fileName(), m_dir.filePath(QStringLiteral("collections")), tls)
                              .toUtf8());
             config.close();
             args << QStringLiteral("--config") << config.fileName();
@@ -144,6 +173,7 @@ public:
         DavClientSettings settings;
         settings.user = user();
         settings.password = password();
+        settings.trustedCertificateSha256 = m_certificateSha256;
         DavClient client(settings);
         QUrl url = rootUrl();
         url.setPath(path);
@@ -175,6 +205,8 @@ private:
     }
 
     Kind m_kind;
+    bool m_tls = false;
+    QByteArray m_certificateSha256;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

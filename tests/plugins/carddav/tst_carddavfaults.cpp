@@ -179,11 +179,20 @@ private Q_SLOTS:
         QCOMPARE(count(proxy, &FaultProxy::Request::sendsToken), 1);
         QCOMPARE(mirroredCards(QStringLiteral("p")).size(), 3);
 
+        // Tokens again afterwards.
+        QCOMPARE(server.put(QStringLiteral("later.vcf"), testCard(QStringLiteral("later"), QStringLiteral("Later"))), 201);
         proxy.clearRequests();
         result = syncAccount(QStringLiteral("p"));
         QVERIFY(result.ok);
+        QCOMPARE(result.downloaded, 1);
         QCOMPARE(count(proxy, &FaultProxy::Request::isSyncReport), 1);
         QCOMPARE(count(proxy, &FaultProxy::Request::sendsToken), 1);
+
+        // Nothing changed: the unchanged CTag spares the report.
+        proxy.clearRequests();
+        result = syncAccount(QStringLiteral("p"));
+        QVERIFY(result.ok);
+        QCOMPARE(count(proxy, &FaultProxy::Request::isSyncReport), 0);
     }
 
     void busyServerIsWaitedFor_data()
@@ -241,8 +250,8 @@ private Q_SLOTS:
 
         // A wait longer than a sync may take fails at once, saying so.
         busy = 0;
-        proxy.setRule([](const FaultProxy::Request &request) {
-            return request.isSyncReport() ? FaultProxy::Fault::respond(503, "busy", {{"Retry-After", "86400"}}) : FaultProxy::Fault::pass();
+        proxy.setRule([](const FaultProxy::Request &) {
+            return FaultProxy::Fault::respond(503, "busy", {{"Retry-After", "86400"}});
         });
         timer.restart();
         const CardDavSyncResult refused = CardDavSyncer(account, settings).sync();

@@ -5,7 +5,9 @@
 #include <basepersonsdatasourcev2.h>
 #include <personpluginmanager.h>
 
+#include <QLibraryInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,7 +41,8 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
         qputenv("SOREVAN_CARDDAV_NO_KEYRING", "1");
         qputenv("SOREVAN_CARDDAV_SYNC_DELAY_MS", "-1");
-        QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR)});
+        // The build's data sources, and Qt's own plugins (TLS backends) as an application has them.
+        QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR), QLibraryInfo::path(QLibraryInfo::PluginsPath)});
         m_source = PersonPluginManager::dataSource(QStringLiteral("carddav"));
         QVERIFY(m_source);
         QCOMPARE(m_source->dataSourceId(), QStringLiteral("carddav"));
@@ -137,6 +140,36 @@ private Q_SLOTS:
         QCOMPARE(added.count(), 0);
         QCOMPARE(server.put(QStringLiteral("p.vcf"), testCard(QStringLiteral("p"), QStringLiteral("Periodic"))), 201);
         QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
+    }
+
+    // A certificate that does not verify is refused, never ignored; trusted
+    // by the account (its fingerprint), it is accepted.
+    void tlsErrorsAreRefused()
+    {
+        if (!DavTestServer::available(DavTestServer::Radicale) || QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
+            QSKIP("radicale or openssl not installed");
+        }
+        DavTestServer server(DavTestServer::Radicale, true);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(!server.certificateSha256().isEmpty());
+        QCOMPARE(server.put(QStringLiteral("t.vcf"), testCard(QStringLiteral("t"), QStringLiteral("Tilly Tls"))), 201);
+        QVERIFY(addTestAccount(server, QStringLiteral("dav"), &error));
+        CardDavSyncResult result = syncAccount(QStringLiteral("dav"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("TLS error")), qPrintable(result.error));
+        // The message names the certificate, so a person who checked it can trust it.
+        QVERIFY2(result.error.contains(QString::fromLatin1(server.certificateSha256())), qPrintable(result.error));
+        QVERIFY(!result.error.contains(server.password()));
+        QVERIFY(mirroredCards(QStringLiteral("dav")).isEmpty());
+
+        CardDavAccount account;
+        QVERIFY(CardDavAccount::load(QStringLiteral("dav"), &account, &error));
+        account.trustedCertificateSha256 = server.certificateSha256();
+        QVERIFY(account.save(&error));
+        result = syncAccount(QStringLiteral("dav"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.downloaded, 1);
     }
 
     void wrongPasswordIsClearAndNeverShown()

@@ -7,6 +7,7 @@
 #include <personpluginmanager.h>
 
 #include <QDirIterator>
+#include <QLibraryInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,7 +47,8 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
         qputenv("SOREVAN_CARDDAV_NO_KEYRING", "1");
         qputenv("SOREVAN_CARDDAV_SYNC_DELAY_MS", "-1");
-        QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR)});
+        // The build's data sources, and Qt's own plugins (TLS backends) as an application has them.
+        QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR), QLibraryInfo::path(QLibraryInfo::PluginsPath)});
         m_source = qobject_cast<BasePersonsDataSourceV2 *>(PersonPluginManager::dataSource(QStringLiteral("carddav")));
         QVERIFY(m_source);
     }

@@ -79,6 +79,7 @@ int addAccount(const Invocation &invocation)
     }
     account.user = invocation.value(QStringLiteral("user"));
     account.allowInsecureHttp = invocation.isSet(QStringLiteral("allow-insecure-http"));
+    account.trustedCertificateSha256 = invocation.value(QStringLiteral("trust-certificate")).remove(QLatin1Char(':')).toLower().toLatin1();
     const bool file = invocation.isSet(QStringLiteral("password-file"));
     const bool command = invocation.isSet(QStringLiteral("password-command"));
     if (file && command) {
@@ -118,6 +119,7 @@ int addAccount(const Invocation &invocation)
     settings.user = account.user;
     settings.password = password;
     settings.allowInsecureHttp = account.allowInsecureHttp;
+    settings.trustedCertificateSha256 = account.trustedCertificateSha256;
     CardDavSyncer syncer(account, settings);
     if (!syncer.discover(&account.books, &error)) {
         QString ignored;
@@ -271,6 +273,9 @@ CommandDefinition accountCommand()
          QStringLiteral("run CMD (no shell; double quotes group words) at each sync; its first output line is the password"),
          QStringLiteral("CMD")},
         {{QStringLiteral("allow-insecure-http")}, QStringLiteral("allow plain HTTP to a host other than this machine"), QString()},
+        {{QStringLiteral("trust-certificate")},
+         QStringLiteral("accept the server's certificate of this SHA-256 fingerprint despite TLS errors (a self-signed one you checked)"),
+         QStringLiteral("SHA256")},
         {{QStringLiteral("json")}, QStringLiteral("account list: one JSON document"), QString()},
     };
     definition.minArguments = 1;
