@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -405,6 +406,9 @@ void SorevanVCard::listDirectory(const QString &directory, QStringList *uris, QS
         }
         QString uri = withName(uriPrefix, rawName);
         if (VCardDirectories::isContactFileName(QStringView(uri).mid(uriPrefix.size()))) {
+            if (isLink && !m_listingOffThread) {
+                followLinkTarget(withName(prefix, rawName));
+            }
             own << std::move(uri);
         }
     }
@@ -439,6 +443,10 @@ qsizetype SorevanVCard::takeReads(const QStringList &uris, QList<VCardFileRead> 
 
 void SorevanVCard::readVCardFile(const QString &path)
 {
+    struct stat st;
+    if (::lstat(VyFileUtils::encodeFileName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        followLinkTarget(path);
+    }
     VCardFileRead read = VCardFileReader::read(path);
     takeRead(VCardDirectories::uriPrefix() + path, read);
 }
@@ -588,11 +596,53 @@ void SorevanVCard::forgetDirectory(const QString &path)
     }
 }
 
+void SorevanVCard::followLinkTarget(const QString &link)
+{
+    // The watch of the link's directory sees the link, not the file it
+    // leads to: that file is watched too, so that the card goes when it
+    // goes (and follows its edits).
+    char *resolved = ::realpath(VyFileUtils::encodeFileName(link).constData(), nullptr);
+    if (!resolved) {
+        return;
+    }
+    const QString target = VyFileUtils::decodeFileName(resolved);
+    ::free(resolved);
+    QStringList &links = m_linksOfTarget[target];
+    if (target == link || links.contains(link)) {
+        return;
+    }
+    links.append(link);
+    if (!m_fs->contains(target)) {
+        m_fs->addFile(target);
+    }
+}
+
+void SorevanVCard::onLinkTargetChanged(const QString &target)
+{
+    const QStringList links = m_linksOfTarget.value(target);
+    for (const QString &link : links) {
+        struct stat st;
+        if (statPath(link, &st)) {
+            readVCardFile(link);
+            continue;
+        }
+        // A link to nothing any more: its card is gone.
+        const QString uri = VCardDirectories::uriPrefix() + link;
+        if (m_contactForUri.remove(uri) > 0) {
+            Q_EMIT contactRemoved(uri);
+        }
+    }
+    scheduleCacheSave(cacheSaveDelayMs);
+}
+
 void SorevanVCard::onPathChanged(const QString &path)
 {
     if (m_loading) {
         m_held.append({HeldChange::Changed, path, QString()});
         return;
+    }
+    if (m_linksOfTarget.contains(path)) {
+        onLinkTargetChanged(path);
     }
     struct stat st;
     if (!statPath(path, &st)) {
@@ -621,9 +671,13 @@ void SorevanVCard::onPathDeleted(const QString &path)
         m_held.append({HeldChange::Deleted, path, QString()});
         return;
     }
+    if (m_linksOfTarget.contains(path)) {
+        onLinkTargetChanged(path);
+    }
     struct stat st;
-    if (::lstat(VyFileUtils::encodeFileName(path).constData(), &st) == 0) {
-        // Replaced rather than deleted; its change arrives separately.
+    if (::lstat(VyFileUtils::encodeFileName(path).constData(), &st) == 0 && (!S_ISLNK(st.st_mode) || statPath(path, &st))) {
+        // Replaced rather than deleted; its change arrives separately. A
+        // link left leading to nothing counts as deleted.
         return;
     }
     const QString uri = VCardDirectories::uriPrefix() + path;

@@ -87,6 +87,8 @@ private:
     bool claimDirectory(const QString &path, const DirectoryId &id);
     void forgetDirectory(const QString &path);
 
+    void followLinkTarget(const QString &link);
+    void onLinkTargetChanged(const QString &target);
     void onPathChanged(const QString &path);
     void onPathDeleted(const QString &path);
     void onPathMoved(const QString &from, const QString &to);
@@ -99,6 +101,8 @@ private:
     // The directories read, each under the one path it was read from.
     QHash<DirectoryId, QString> m_pathOfDirectory;
     QHash<QString, DirectoryId> m_directoryOfPath;
+    // The files that card links lead to, each with the links to it.
+    QHash<QString, QStringList> m_linksOfTarget;
     VyDirWatch *m_fs;
     QString m_cachePath;
     QTimer m_cacheTimer;

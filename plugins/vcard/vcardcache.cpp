@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The file: a header (magic, format version, the contacts directory), then
+// The file: a header (magic, format version, reader version, the contacts directory), then
 // one frame per file (the record's length, the record, a checksum of it),
 // then an end mark and the number of frames. A record holds the path, the
 // file's state, the contact's block of values and its packed card. Numbers
@@ -30,7 +30,7 @@
 namespace
 {
 // Bumped whenever the layout of a record or of what it holds changes.
-constexpr quint32 formatVersion = 4;
+constexpr quint32 formatVersion = 5;
 constexpr char magic[8] = {'S', 'R', 'V', 'C', 'A', 'C', 'H', 'E'};
 constexpr quint32 endMark = 0xFFFFFFFFu;
 // No record of a card the reader accepts comes near this.
@@ -60,6 +60,9 @@ QByteArray header(const QString &contactsDirectory)
     QByteArray bytes(magic, sizeof magic);
     const quint32 version = qToLittleEndian(formatVersion);
     bytes.append(reinterpret_cast<const char *>(&version), 4);
+    // What was read is only as good as the reader that read it.
+    const quint32 reader = qToLittleEndian(VCardContactData::ReaderVersion);
+    bytes.append(reinterpret_cast<const char *>(&reader), 4);
     const QByteArray dir = contactsDirectory.toUtf8();
     const quint32 size = qToLittleEndian(quint32(dir.size()));
     bytes.append(reinterpret_cast<const char *>(&size), 4);

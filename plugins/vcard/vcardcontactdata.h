@@ -23,6 +23,15 @@ class QDataStream;
 class VCardContactData
 {
 public:
+    /**
+     * The version of what is read from a card: bumped with every change to
+     * what the contact keeps of it or how the vCard reader (Lx6Contacts'
+     * parser) reads it. The cache of parsed contacts is keyed on it, so a
+     * start after such a change reads every file again rather than showing
+     * what an older reading made of it.
+     */
+    static constexpr quint32 ReaderVersion = 2;
+
     VCardContactData();
 
     /// Parses the first card of @p text; the reader's warnings name @p sourceName (a path).

@@ -376,6 +376,43 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath(QStringLiteral("readonly"))), QByteArray("kept"));
     }
 
+    // A flush of the directory that fails after the rename leaves the old
+    // state, as every other failure does: a caller that retries finds
+    // nothing changed.
+    void failedDirectoryFlushLeavesTheOldState_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("replacing a file") << true;
+        QTest::newRow("creating a file") << false;
+    }
+    void failedDirectoryFlushLeavesTheOldState()
+    {
+        QFETCH(bool, existing);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("card.vcf"));
+        if (existing) {
+            QVERIFY(writeFile(path, "old content"));
+        }
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAILFSYNC_LIB));
+        // A sanitized writer accepts a library loaded before its runtime.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        writer.setProcessEnvironment(env);
+        startWriter(&writer, {QStringLiteral("replace"), path, QStringLiteral("100")});
+        QVERIFY(writer.waitForFinished(30000));
+        const QByteArray err = writer.readAllStandardError();
+        QCOMPARE(writer.exitCode(), 1);
+        QVERIFY2(err.contains("flush directory"), err.constData());
+        if (existing) {
+            QCOMPARE(readFile(path), QByteArray("old content"));
+            QCOMPARE(allEntries(dir.path()), QStringList {QStringLiteral("card.vcf")});
+        } else {
+            QCOMPARE(allEntries(dir.path()), QStringList());
+        }
+    }
+
     // Files and directories for personal data are private to their owner.
     void privateFilesAndDirectories()
     {

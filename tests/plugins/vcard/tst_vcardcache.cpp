@@ -408,6 +408,7 @@ private Q_SLOTS:
         QTest::newRow("truncated") << "truncate";
         QTest::newRow("a byte changed") << "flip";
         QTest::newRow("another format") << "magic";
+        QTest::newRow("another reader") << "reader";
         QTest::newRow("empty") << "empty";
         QTest::newRow("not a cache") << "garbage";
         QTest::newRow("a directory") << "directory";
@@ -433,6 +434,9 @@ private Q_SLOTS:
             bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
         } else if (damage == QLatin1String("magic")) {
             bytes[2] = 'X';
+        } else if (damage == QLatin1String("reader")) {
+            // The reader's version follows the magic and the format's version.
+            bytes[12] = char(bytes.at(12) + 1);
         } else if (damage == QLatin1String("empty")) {
             bytes.clear();
         } else if (damage == QLatin1String("garbage")) {

@@ -269,6 +269,27 @@ private Q_SLOTS:
         QVERIFY(contact->customProperty(QStringLiteral("vcard")).toByteArray().replace("\r\n ", "").contains(png.toBase64()));
     }
 
+    // A card that is a link to a file elsewhere follows that file: its edits
+    // show, and when it goes the card goes, although the link stays.
+    void cardLinkFollowsItsTarget()
+    {
+        const QString outside = m_dataDir + QStringLiteral("/elsewhere/card.vcf");
+        QVERIFY(writeFile(outside, card("FN:Before\r\n")));
+        const QString link = file(QStringLiteral("link.vcf"));
+        QVERIFY(QFile::link(outside, link));
+        auto monitor = m_source->allContactsMonitor();
+        const auto contact = monitor->contacts().value(uriOf(link));
+        QVERIFY(contact);
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QVERIFY(writeFile(outside, card("FN:After\r\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(contact->customProperty(QStringLiteral("name")).toString(), QStringLiteral("After"), watchTimeout);
+        QVERIFY(QFile::remove(outside));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, watchTimeout);
+        QCOMPARE(removed.first().first().toString(), uriOf(link));
+        QVERIFY(!monitor->contacts().contains(uriOf(link)));
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
     // A card edited into something that is no card any more is no contact any more.
     void cardThatBecomesNoCardIsRemoved()
     {
