@@ -1,5 +1,6 @@
 #include "addressbook.h"
 
+#include <QDate>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QVariantList>
@@ -91,6 +92,15 @@ QList<Culture> cultures()
                "野田 小沢 田辺 川村 星野 黒田 堀 尾崎 望月 永田 熊谷 内藤 松村 西山 大谷 平井 大島 岩本 片山 本間 早川 横田 岡崎 荒井 大石 "
                "鎌田 成田 宮田 小田 石橋 篠原 須藤 河合 大川 高山 小池 萩原"),
          "81", "0", words("70 80 90"), 8, false, false, words("3 6"), 8},
+        {"CN", words("芳 伟 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 华 平 伟明 建国 志强 海燕"),
+         words("- - - - - - - - - - - - - - - - - - - - - - - -"),
+         words("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐"), "86", "0", words("138 139 150 186 131 177"),
+         8, false, false, words("10 21"), 8},
+        {"ES", words("Lucía María José Carlos Javier Manuel Ana Carmen Pilar Antonio Francisco Laura Marta Sergio Alejandro Elena"),
+         words("- Mari Pepe - - Manolo - Carmen - Toño Paco - - - Álex -"),
+         words("García Fernández González Rodríguez López Martínez Sánchez Pérez Gómez Martín Jiménez Ruiz Hernández Díaz Moreno "
+               "Álvarez Muñoz Romero Alonso Gutiérrez Navarro Torres Domínguez Vázquez Ramos Gil Ramírez Serrano Blanco Molina"),
+         "34", "", words("600 610 620 630 650 660 670 680 690"), 6, false, false, words("91 93 95 96"), 7},
         {"US",
          words("William Robert Richard James John Michael Thomas Christopher Daniel David Elizabeth Margaret Katherine Jennifer Susan "
                "Rebecca Deborah Barbara Patrick Andrew Anthony Samuel Nicholas Matthew Edward Benjamin Stephen"),
@@ -160,6 +170,50 @@ QString latinOf(const QString &cyrillic)
     return out;
 }
 
+// Pinyin of the characters of the Chinese names above, as people write it
+// (no tone marks), from a table of our own.
+QString pinyinOf(const QString &han)
+{
+    static const QHash<QChar, QString> table = [] {
+        QHash<QChar, QString> t;
+        const QStringList from =
+            words("芳 伟 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀 英 华 平 建 国 志 海 燕 王 李 张 刘 陈 杨 黄 赵 吴 周 "
+                  "徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐");
+        const QStringList to =
+            words("fang wei na min jing li qiang lei jun yang yong yan jie juan tao ming chao xiu ying hua ping jian guo "
+                  "zhi hai yan wang li zhang liu chen yang huang zhao wu zhou xu sun ma zhu hu guo he gao lin luo zheng "
+                  "liang xie song tang");
+        for (int i = 0; i < from.size(); ++i) {
+            t.insert(from.at(i).at(0), to.at(i));
+        }
+        return t;
+    }();
+    QString out;
+    for (QChar c : han) {
+        out += table.value(c, QString(c));
+    }
+    if (!out.isEmpty()) {
+        out[0] = out[0].toUpper();
+    }
+    return out;
+}
+
+// "Jürgen Schröder" as typed without umlauts: "Juergen Schroeder".
+QString umlautsSpelledOut(QString text)
+{
+    const std::pair<const char16_t *, const char *> spellings[] = {{u"ä", "ae"}, {u"ö", "oe"}, {u"ü", "ue"}, {u"Ä", "Ae"},
+                                                                   {u"Ö", "Oe"}, {u"Ü", "Ue"}, {u"ß", "ss"}};
+    for (const auto &[umlaut, spelled] : spellings) {
+        text.replace(QString::fromUtf16(umlaut), QLatin1String(spelled));
+    }
+    return text;
+}
+
+bool hasUmlaut(const QString &text)
+{
+    return umlautsSpelledOut(text) != text;
+}
+
 struct Human
 {
     int culture;
@@ -170,6 +224,8 @@ struct Human
     QString mobile; // national significant number, may be empty
     QString landline; // shared with the family, may be empty
     QString familyEmail;
+    QDate birthday; // may be null
+    QString secondFamily; // Spanish names: the second surname, which some cards leave out
 };
 
 class Generator
@@ -234,7 +290,7 @@ private:
         return one;
     }
     QString written(const Culture &c, const QString &nsn);
-    QString nameOn(const Human &h, bool variant, QByteArray *vcard);
+    QString nameOn(const Human &h, bool variant, QByteArray *n, QString *kind);
     GeneratedCard card(const Human &h, bool variant, int id);
 };
 
@@ -263,50 +319,104 @@ QString Generator::written(const Culture &c, const QString &nsn)
     }
 }
 
-QString Generator::nameOn(const Human &h, bool variant, QByteArray *vcard)
+QString Generator::nameOn(const Human &h, bool variant, QByteArray *n, QString *kindOut)
 {
     const Culture &c = list.at(h.culture);
     QString given = h.given;
     QString family = h.family;
-    const bool cjk = QLatin1String(c.region) == QLatin1String("JP");
+    const QString region = QLatin1String(c.region);
+    const bool cjk = region == QLatin1String("JP") || region == QLatin1String("CN");
+    const bool chinese = region == QLatin1String("CN");
+    const bool spanish = region == QLatin1String("ES");
+    if (spanish && !h.secondFamily.isEmpty()) {
+        family += u' ' + h.secondFamily;
+    }
+    QString &kindName = *kindOut;
+    const auto written = [&](const QString &g, const QString &f) {
+        if (chinese) {
+            return f + g;
+        }
+        if (cjk) {
+            return chance(0.5) ? f + g : f + u' ' + g;
+        }
+        if (region == QLatin1String("VN")) {
+            return f + u' ' + g; // family name first
+        }
+        return g + u' ' + f;
+    };
     if (variant) {
-        const int kind = pick(9);
+        const int kind = pick(16);
         if (kind == 0 && !h.nick.isEmpty()) {
             given = h.nick;
+            kindName = QStringLiteral("nickname");
         } else if (kind == 1 && c.cyrillic) {
             given = latinOf(given);
             family = latinOf(family);
+            kindName = QStringLiteral("transliteration");
+        } else if (kind == 1 && chinese) {
+            // Pinyin, family name first or last.
+            kindName = QStringLiteral("pinyin");
+            return chance(0.5) ? pinyinOf(family) + u' ' + pinyinOf(given) : pinyinOf(given) + u' ' + pinyinOf(family);
         } else if (kind == 2 && !c.cyrillic && !cjk) {
             given = asciiFold(given);
             family = asciiFold(family);
+            kindName = QStringLiteral("accents dropped");
         } else if (kind == 3) {
             given = given.toLower();
             family = family.toLower();
+            kindName = QStringLiteral("case");
         } else if (kind == 4) {
             given = given.toUpper();
             family = family.toUpper();
+            kindName = QStringLiteral("case");
         } else if (kind == 5) {
             given = given.normalized(QString::NormalizationForm_D);
             family = family.normalized(QString::NormalizationForm_D);
+            kindName = QStringLiteral("NFD");
+        } else if (kind == 7 && !cjk && !c.cyrillic) {
+            kindName = QStringLiteral("initial");
+            return given.left(1) + QLatin1String(". ") + family;
+        } else if (kind == 8 && !cjk && given.size() > 5) {
+            // Two letters of the given name swapped, or one doubled.
+            kindName = QStringLiteral("typo");
+            const int at = 1 + pick(int(given.size()) - 3);
+            if (chance(0.5)) {
+                std::swap(given[at], given[at + 1]);
+            } else {
+                given.insert(at, given.at(at));
+            }
+            return written(given, family);
+        } else if (kind == 9 && !cjk) {
+            kindName = QStringLiteral("given name only");
+            return given;
+        } else if (kind == 10 && hasUmlaut(given + family)) {
+            kindName = QStringLiteral("umlauts spelled out");
+            return written(umlautsSpelledOut(given), umlautsSpelledOut(family));
+        } else if (kind == 11) {
+            kindName = QStringLiteral("no name");
+            return QString();
+        } else if (kind == 12 && spanish && !h.secondFamily.isEmpty()) {
+            kindName = QStringLiteral("second surname");
+            return written(given, h.family);
         }
         if (kind == 6 || chance(0.15)) {
             // "Last, First"
+            if (kindName.isEmpty()) {
+                kindName = QStringLiteral("last, first");
+            }
             if (chance(0.5)) {
-                *vcard = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:%1;%2;;;\r\nEND:VCARD\r\n").arg(family, given).toUtf8();
+                *n = QStringLiteral("N:%1;%2;;;\r\n").arg(family, given).toUtf8();
             }
             return cjk ? family + given : family + QLatin1String(", ") + given;
         }
     }
     if (chance(0.3)) {
-        *vcard = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:%1;%2;;;\r\nEND:VCARD\r\n").arg(family, given).toUtf8();
+        *n = QStringLiteral("N:%1;%2;;;\r\n").arg(family, given).toUtf8();
     }
-    if (cjk) {
-        return chance(0.5) ? family + given : family + u' ' + given;
+    if (variant && kindName.isEmpty()) {
+        kindName = QStringLiteral("details only");
     }
-    if (QLatin1String(c.region) == QLatin1String("VN")) {
-        return family + u' ' + given; // family name first
-    }
-    return given + u' ' + family;
+    return written(given, family);
 }
 
 GeneratedCard Generator::card(const Human &h, bool variant, int id)
@@ -314,19 +424,36 @@ GeneratedCard Generator::card(const Human &h, bool variant, int id)
     const Culture &c = list.at(h.culture);
     GeneratedCard card;
     card.human = id;
-    card.name = nameOn(h, variant, &card.vcard);
+    QByteArray n;
+    card.name = nameOn(h, variant, &n, &card.variant);
+    // Cards without a name keep what makes them worth having.
+    const bool noName = card.name.isEmpty();
     // What each card keeps of the human's details.
-    if (!h.email.isEmpty() && chance(variant ? 0.6 : 0.8)) {
+    if (!h.email.isEmpty() && (noName || chance(variant ? 0.6 : 0.8))) {
         card.emails.append(variant && chance(0.3) ? h.email.toUpper() : h.email);
     }
     if (!h.familyEmail.isEmpty() && chance(0.4)) {
         card.emails.append(h.familyEmail);
     }
-    if (!h.mobile.isEmpty() && chance(variant ? 0.65 : 0.85)) {
+    if (!h.mobile.isEmpty() && (noName || chance(variant ? 0.65 : 0.85))) {
         card.phones.append(written(c, h.mobile));
     }
     if (!h.landline.isEmpty() && chance(0.35)) {
         card.phones.append(written(c, h.landline));
+    }
+    QByteArray bday;
+    if (h.birthday.isValid() && chance(0.5)) {
+        if (variant && chance(0.25)) {
+            bday = h.birthday.toString(QStringLiteral("--MMdd")).toLatin1();
+        } else if (variant && chance(0.04)) {
+            // Mistyped: another day of the same month.
+            bday = h.birthday.addDays(h.birthday.day() > 15 ? -3 : 3).toString(Qt::ISODate).toLatin1();
+        } else {
+            bday = (chance(0.5) ? h.birthday.toString(Qt::ISODate) : h.birthday.toString(QStringLiteral("yyyyMMdd"))).toLatin1();
+        }
+    }
+    if (!n.isEmpty() || !bday.isEmpty()) {
+        card.vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\n" + n + (bday.isEmpty() ? QByteArray() : "BDAY:" + bday + "\r\n") + "END:VCARD\r\n";
     }
     return card;
 }
@@ -347,6 +474,7 @@ QList<GeneratedCard> Generator::book(int cards)
             : QString();
         const int members = 1 + pick(4);
         QString fatherGiven;
+        QDate lastBirthday;
         QSet<QString> usedGiven;
         for (int m = 0; m < members && out.size() < cards; ++m) {
             Human h;
@@ -366,7 +494,8 @@ QList<GeneratedCard> Generator::book(int cards)
             if (m == 0) {
                 fatherGiven = h.given;
             }
-            if (!c.cyrillic && QLatin1String(c.region) != QLatin1String("JP") && chance(0.85)) {
+            if (!c.cyrillic && QLatin1String(c.region) != QLatin1String("JP") && QLatin1String(c.region) != QLatin1String("CN")
+                && chance(0.85)) {
                 h.email = QStringLiteral("%1.%2.%3@%4")
                               .arg(asciiFold(h.given).toLower(), asciiFold(family).toLower())
                               .arg(id)
@@ -377,6 +506,15 @@ QList<GeneratedCard> Generator::book(int cards)
             h.mobile = chance(0.9) ? mobileNumber(c) : QString();
             h.landline = landline;
             h.familyEmail = familyEmail;
+            if (QLatin1String(c.region) == QLatin1String("ES")) {
+                h.secondFamily = c.family.at(pick(int(c.family.size())));
+            }
+            if (chance(0.6)) {
+                // Twins now and then: a sibling born on the same day.
+                h.birthday =
+                    m == 2 && lastBirthday.isValid() && chance(0.1) ? lastBirthday : QDate(1940 + pick(70), 1 + pick(12), 1 + pick(28));
+                lastBirthday = h.birthday;
+            }
 
             const double r = random.generateDouble();
             const int copies = r < 0.8 ? 1 : r < 0.95 ? 2 : 3;

@@ -16,6 +16,8 @@ struct GeneratedCard
     QStringList emails;
     QStringList phones;
     int human = -1; // the truth: cards of one human share this
+    /// How this card differs from the human's first card ("" for that card; "initial", "typo", …).
+    QString variant;
 };
 
 /**
@@ -25,10 +27,25 @@ struct GeneratedCard
  * e-mail address, some fathers and sons of one name. About a fifth of the
  * humans have two or three cards, written differently: case, accents
  * dropped, "Last, First", a nickname, NFD, a transliteration, the number in
- * national or international form, an address in other case, details missing.
- * The same seed gives the same book.
+ * national or international form, an address in other case, details missing;
+ * and the ways other hands write a name: an initial, a typo, the given name
+ * alone, a second surname, "ue" for "ü", pinyin for Chinese characters, no
+ * name at all. Many cards carry a birthday, some without the year, a few a
+ * wrong one. The same seed gives the same book.
  */
 QList<GeneratedCard> generateAddressBook(int cards, quint32 seed);
+
+/**
+ * A company directory, generated independently of generateAddressBook():
+ * employees of many firms, each with a work address (first.last@firm),
+ * a desk number behind the firm's switchboard, often a mobile, the firm's
+ * info@ on many cards; a human appears in the HR export ("Last, First",
+ * with the mobile), the phone's contacts ("First Last", a nickname, the
+ * desk number) and the mail client (an initial, the work address). Some
+ * move to another firm (a new address, the same mobile); common names
+ * recur across firms.
+ */
+QList<GeneratedCard> generateCompanyDirectory(int cards, quint32 seed);
 
 /// A contact answering from a card.
 Sorevan::AbstractContact::Ptr contactOf(const GeneratedCard &card);

@@ -1,9 +1,14 @@
 // The evidence rule of the duplicates search on generated, labelled address
 // books: how right its strong and review suggestions are, and how its time
 // grows with the number of persons (one thread).
-//   precision of strong  = strong pairs that are one human / strong pairs   (aim: at least 0.99)
-//   recall               = true pairs suggested, strong or review / true pairs  (aim: at least 0.95)
+//   precision of strong  = strong pairs that are one human / strong pairs   (aim: at least 0.995)
+//   recall of strong     = true pairs graded strong / true pairs           (aim: at least 0.6)
+//   recall of all lanes  = true pairs suggested, strong or review / true pairs  (aim: at least 0.97)
+//   precision of all lanes                                                  (aim: at least 0.8)
+//   each kind of difference found in at least 90% of the pairs it makes
 //   time for 100,000 persons, keys and grading included                   (aim: under 1 s)
+// on two books written apart: a family address book of eight cultures and a company directory.
+// BENCH_EVIDENCE_TYPO=jw takes Jaro-Winkler instead of Damerau-Levenshtein for typos.
 // Usage: bench_evidence [persons, default 100000] [runs, default 3]
 // BENCH_EVIDENCE_DUMP=FILE writes every pair of the book of the given size
 // (positions, strength, evidence) to FILE, one line each, so two builds can
@@ -12,12 +17,14 @@
 #include "addressbook.h"
 
 #include <evidencesearch_p.h>
+#include <namesimilarity_p.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -35,7 +42,7 @@ struct Outcome
     QList<EvidenceSearch::Pair> pairs;
 };
 
-Outcome search(const QList<AbstractContact::Ptr> &contacts)
+Outcome search(const QList<AbstractContact::Ptr> &contacts, const QString &region = QStringLiteral("DE"))
 {
     Outcome outcome;
     QElapsedTimer timer;
@@ -43,7 +50,7 @@ Outcome search(const QList<AbstractContact::Ptr> &contacts)
     EvidenceSearch::Options options;
     // Numbers of every culture are written with their country code or read
     // as numbers of the book's owner, here in Germany.
-    options.phoneRegion = QStringLiteral("DE");
+    options.phoneRegion = region;
     EvidenceSearch s(options);
     for (const AbstractContact::Ptr &c : contacts) {
         s.addPerson(c);
@@ -52,6 +59,17 @@ Outcome search(const QList<AbstractContact::Ptr> &contacts)
     outcome.pairs = s.findAll();
     outcome.ms = timer.nsecsElapsed() / 1e6;
     return outcome;
+}
+
+QString digitsOf(const QString &number)
+{
+    QString digits;
+    for (QChar c : number) {
+        if (c.isDigit()) {
+            digits += c;
+        }
+    }
+    return digits;
 }
 
 void quality(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair> &pairs)
@@ -78,9 +96,59 @@ void quality(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair
     }
     std::printf("  cards %lld, true pairs %lld; strong %lld (right %lld), review %lld (right %lld)\n", qint64(cards.size()), truePairs,
                 strong, strongRight, review, reviewRight);
-    std::printf("  precision of strong %.4f   recall of strong %.4f   recall of strong + review %.4f   precision of review %.4f\n",
-                strong ? double(strongRight) / strong : 1.0, truePairs ? double(strongRight) / truePairs : 1.0,
-                truePairs ? double(strongRight + reviewRight) / truePairs : 1.0, review ? double(reviewRight) / review : 1.0);
+    std::printf("  precision of strong %.4f (aim >= 0.995)   recall of strong %.4f (aim >= 0.6)\n",
+                strong ? double(strongRight) / strong : 1.0, truePairs ? double(strongRight) / truePairs : 1.0);
+    std::printf("  all lanes: recall %.4f (aim >= 0.97)   precision %.4f (aim >= 0.8)   precision of review %.4f\n",
+                truePairs ? double(strongRight + reviewRight) / truePairs : 1.0,
+                strong + review ? double(strongRight + reviewRight) / (strong + review) : 1.0, review ? double(reviewRight) / review : 1.0);
+
+    // Each kind of difference: the pairs of a human's first card and a card
+    // that differs from it in that way, found in either lane (aim: 90%).
+    QSet<quint64> found;
+    for (const EvidenceSearch::Pair &p : pairs) {
+        found.insert(quint64(p.lower) << 32 | quint32(p.upper));
+    }
+    QHash<int, QList<int>> byHuman;
+    for (int i = 0; i < cards.size(); ++i) {
+        byHuman[cards.at(i).human].append(i);
+    }
+    QMap<QString, std::pair<int, int>> byKind;
+    for (const QList<int> &members : std::as_const(byHuman)) {
+        for (int x = 0; x < members.size(); ++x) {
+            for (int y = 0; y < members.size(); ++y) {
+                const GeneratedCard &first = cards.at(members[x]);
+                const GeneratedCard &other = cards.at(members[y]);
+                if (x == y || !first.variant.isEmpty() || other.variant.isEmpty()) {
+                    continue;
+                }
+                // Only pairs that share a value: a difference alone links them.
+                const bool sharesValue = std::any_of(first.emails.cbegin(), first.emails.cend(),
+                                                     [&other](const QString &e) {
+                                                         return other.emails.contains(e, Qt::CaseInsensitive);
+                                                     })
+                    || std::any_of(first.phones.cbegin(), first.phones.cend(), [&other](const QString &p) {
+                                             return std::any_of(other.phones.cbegin(), other.phones.cend(), [&p](const QString &q) {
+                                                 return digitsOf(p).right(7) == digitsOf(q).right(7);
+                                             });
+                                         });
+                if (!sharesValue) {
+                    continue;
+                }
+                const int a = std::min(members[x], members[y]);
+                const int b = std::max(members[x], members[y]);
+                auto &[total, hit] = byKind[other.variant];
+                ++total;
+                hit += found.contains(quint64(a) << 32 | quint32(b));
+            }
+        }
+    }
+    std::printf("  found, by the kind of difference, of the pairs that share a value (aim >= 0.90):");
+    int column = 0;
+    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) {
+        std::printf("%s%s %.3f (%d)", column++ % 4 == 0 ? "\n    " : "   ", qPrintable(it.key()), double(it->second) / it->first,
+                    it->first);
+    }
+    std::printf("\n");
 }
 
 QByteArray lineOf(const EvidenceSearch::Pair &p)
@@ -157,6 +225,27 @@ int main(int argc, char **argv)
     const int persons = argc > 1 ? std::max(2, atoi(argv[1])) : 100000;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const bool verbose = qEnvironmentVariableIsSet("BENCH_EVIDENCE_VERBOSE");
+
+    if (qEnvironmentVariable("BENCH_EVIDENCE_TYPO") == QLatin1String("jw")) {
+        NameSimilarity::setTypoMeasure(NameSimilarity::JaroWinkler);
+        std::printf("typos measured by Jaro-Winkler\n");
+    }
+    {
+        // The second book, written apart: the same aims on another kind of book.
+        const QList<GeneratedCard> cards = generateCompanyDirectory(persons, 29);
+        QList<AbstractContact::Ptr> contacts;
+        for (const GeneratedCard &c : cards) {
+            contacts.append(contactOf(c));
+        }
+        // A firm in the United States: its numbers are written the American way.
+        const Outcome outcome = search(contacts, QStringLiteral("US"));
+        std::printf("company directory, %d cards: %.1f ms, %lld pairs\n", persons, outcome.ms, qint64(outcome.pairs.size()));
+        quality(cards, outcome.pairs);
+        if (verbose) {
+            showWrongStrong(cards, outcome.pairs, 20);
+            showMissed(cards, outcome.pairs, 30);
+        }
+    }
 
     for (int size : {persons / 4, persons / 2, persons, persons * 2}) {
         const QList<GeneratedCard> cards = generateAddressBook(size, 17);

@@ -146,18 +146,20 @@ struct PairFacts
 /**
  * The strength rules, in the order they are tried: the first that applies
  * decides. A pair is strong only where independent personal evidence
- * agrees and nothing speaks against it.
- *
- * | rule                     | strength | the cases behind it |
- * |--------------------------|----------|---------------------|
- * | birthdays differ         | review   | twins share a surname and a day; a father and son of one name differ in the year |
- * | numbers differ           | review   | a father and his son of one name, each with his own mobile, sharing the landline; an old card
- * beside a new one | | personal detail and name | strong   | one mobile number or personal address and the same name (case, accents, order,
- * "Last, First", a nickname, "ue" for "ü") | | birthday, name and value | strong   | the same full birthday and the same name beside any
- * shared value (a family's landline) | | names differ             | review   | "A. Tomaszewski" / "Andrzej Tomaszewski" with one mobile: an
- * initial could be another family member's; Vietnamese names that differ in their marks; a name in another script | | nothing personal
- * shared  | review   | namesakes at one employer's info@; a family's landline and household address; a name alone |
+ * agrees and nothing speaks against it. The cases behind each rule:
  */
+// clang-format off
+//
+// | rule                     | strength | the cases behind it |
+// |--------------------------|----------|---------------------|
+// | birthdays differ         | review   | twins share a surname and a day; a father and son of one name differ in the year |
+// | numbers differ           | review   | a father and his son of one name, each with his own mobile, sharing the landline; an old card beside a new one |
+// | personal detail and name | strong   | one mobile number or personal address and the same name (case, accents, order, "Last, First", a nickname, "ue" for "ü", a typo, a second family name left out) |
+// | birthday, name and value | strong   | the same full birthday and the same name beside any shared value (a family's landline) |
+// | names differ             | review   | "A. Tomaszewski" / "Andrzej Tomaszewski" with one mobile: an initial may be another family member's; Vietnamese names that differ in their marks; a name in another script |
+// | nothing personal shared  | review   | namesakes at one employer's info@; a family's landline and household address; a name alone |
+//
+// clang-format on
 struct StrengthRule
 {
     GradedMatch::Decision decision;
@@ -629,8 +631,11 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
         }
         if (kind != NameSimilarity::None && best == NoNameAgreement) {
             pair.evidence.prepend(similar);
-            // "ue" for "ü" is the same name, spelled on a keyboard without umlauts.
-            similarSpelling = kind == NameSimilarity::Spelling;
+            // The same name misspelled, spelled on a keyboard without umlauts,
+            // or with a second family name left out agrees as well as a
+            // nickname does; an initial or a given name alone could be
+            // another member of the family's.
+            similarSpelling = kind == NameSimilarity::Spelling || kind == NameSimilarity::Typo || kind == NameSimilarity::ExtraName;
         }
     }
 

@@ -823,7 +823,17 @@ private Q_SLOTS:
         QTest::newRow("umlauts spelled out, one mobile") << "Juergen Schroeder"
                                                          << "Jürgen Schröder" << mobile << "strong"
                                                          << "umlaut spelling";
-        // An initial could be another member of the family's.
+        // A typo or a second family name left out is the same name.
+        QTest::newRow("typo, one mobile") << "Micheal Brown"
+                                          << "Michael Brown" << mobile << "strong"
+                                          << "typo";
+        QTest::newRow("second surname, one mobile") << "Lucía Fernández Ruiz"
+                                                    << "Lucía Fernández" << mobile << "strong"
+                                                    << "extra name";
+        // An initial or a given name alone could be another member of the family's.
+        QTest::newRow("given name alone, one mobile") << "Paolo"
+                                                      << "Rossi, Paolo" << mobile << "review"
+                                                      << "given name only";
         QTest::newRow("initial, one mobile") << "A. Tomaszewski"
                                              << "Andrzej Tomaszewski" << mobile << "review"
                                              << "initial";
