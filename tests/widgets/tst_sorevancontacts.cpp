@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <messagebar.h>
+#include <persondetailspane.h>
 
 #include <contactswindow.h>
 #include <personssearchmodel.h>
@@ -251,7 +252,7 @@ private Q_SLOTS:
     {
         choose(QStringLiteral("Grace Hopper"));
         QCOMPARE(m_window->shownPersonUri(), uriOf(QStringLiteral("grace.vcf")));
-        auto *name = m_window->detailsView()->findChild<QLabel *>(QStringLiteral("nameLabel"));
+        auto *name = m_window->detailsView()->findChild<QLabel *>(QStringLiteral("detailsName"));
         QCOMPARE(name->text(), QStringLiteral("Grace Hopper"));
         QVERIFY(!m_window->splitAction()->isEnabled());
         QVERIFY(m_window->deleteAction()->isEnabled());

@@ -9,6 +9,7 @@
 #include <historywindow.h>
 #include <journalundo.h>
 #include <messagebar.h>
+#include <persondetailspane.h>
 
 #include <mergedelegate.h>
 #include <mergedialog.h>
@@ -19,11 +20,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
@@ -544,6 +547,88 @@ private Q_SLOTS:
                                    QStringLiteral("Alan Turing")}));
         chooseFromMenu(QStringLiteral("View"), QStringLiteral("Sort by First Name"));
         QTRY_COMPARE(names().first(), QStringLiteral("Ada Lovelace"));
+    }
+
+    void detailsShowEveryFieldWithItsActions()
+    {
+        QVERIFY(write(cardPath(QStringLiteral("mario1.vcf")),
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Pizzeria Da Mario\r\nORG:Da Mario GmbH\r\n"
+                      "TEL;TYPE=WORK,VOICE:+49 30 1234567\r\nADR;TYPE=WORK:;;Hauptstr. 5;Berlin;;10115;Germany\r\n"
+                      "URL:https://mario.example\r\nCATEGORIES:Food,Delivery\r\nEND:VCARD\r\n"));
+        QVERIFY(write(cardPath(QStringLiteral("mario2.vcf")),
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Pizzeria Da Mario\r\nTEL;TYPE=CELL:+49 170 7654321\r\n"
+                      "EMAIL:mario@mario.example\r\nBDAY:1980-04-12\r\nTITLE:Owner\r\nNOTE:Closed on Mondays\r\n"
+                      "ADR;TYPE=HOME:;;12 Elm Street;Springfield;IL;62704;USA\r\nEND:VCARD\r\n"));
+        QVERIFY(!PersonManager::instance()
+                     ->mergeContacts({uriOf(QStringLiteral("mario1.vcf")), uriOf(QStringLiteral("mario2.vcf"))})
+                     .isEmpty());
+        QVERIFY(openWindow());
+        PersonDetailsPane *pane = m_window->detailsView();
+        pane->setToday(QDate(2026, 1, 3));
+        const QModelIndex mario = rowNamed(shown(), QStringLiteral("Pizzeria Da Mario"));
+        QVERIFY(mario.isValid());
+        clickRow(mario);
+        const auto texts = [pane](const QString &objectName) {
+            QStringList texts;
+            for (QLabel *label : pane->findChildren<QLabel *>(objectName)) {
+                texts << label->text();
+            }
+            return texts;
+        };
+        QTRY_VERIFY(texts(QStringLiteral("fieldValue")).contains(QStringLiteral("+49 30 1234567")));
+        const QStringList values = texts(QStringLiteral("fieldValue"));
+        QVERIFY2(values.contains(QStringLiteral("+49 170 7654321")), qPrintable(values.join(u'|')));
+        QVERIFY(values.contains(QStringLiteral("mario@mario.example")));
+        // Addresses as their countries write them.
+        QVERIFY2(values.contains(QStringLiteral("Hauptstr. 5\n10115 Berlin\nGermany")), qPrintable(values.join(u'|')));
+        QVERIFY2(values.contains(QStringLiteral("12 Elm Street\nSpringfield, IL 62704\nUSA")), qPrintable(values.join(u'|')));
+        QVERIFY(values.contains(QStringLiteral("Closed on Mondays")));
+        QVERIFY(values.contains(QStringLiteral("Da Mario GmbH")));
+        QVERIFY(values.contains(QStringLiteral("Food, Delivery")));
+        QVERIFY2(std::any_of(values.cbegin(), values.cend(),
+                             [](const QString &v) {
+                                 return v.contains(QStringLiteral("1980")) && v.contains(QStringLiteral("(45 years)"));
+                             }),
+                 qPrintable(values.join(u'|')));
+        const QStringList labels = texts(QStringLiteral("fieldLabel"));
+        QVERIFY(labels.contains(QStringLiteral("Mobile")));
+        QVERIFY(labels.contains(QStringLiteral("Work")));
+        QVERIFY(labels.contains(QStringLiteral("Birthday")));
+        // Which card holds what.
+        QVERIFY2(texts(QStringLiteral("fieldHolders")).contains(QStringLiteral("on mario2.vcf")),
+                 qPrintable(texts(QStringLiteral("fieldHolders")).join(u'|')));
+
+        // The number's actions, where they are drawn.
+        QList<QUrl> opened;
+        connect(pane, &PersonDetailsPane::openUrlRequested, this, [&opened](const QUrl &url) {
+            opened << url;
+        });
+        disconnect(pane, &PersonDetailsPane::openUrlRequested, m_window.get(), nullptr);
+        QToolButton *call = nullptr;
+        for (QToolButton *button : pane->findChildren<QToolButton *>(QStringLiteral("tel"))) {
+            if (button->toolTip().contains(QStringLiteral("301234567"))) {
+                call = button;
+            }
+        }
+        QVERIFY(call);
+        QTest::mouseClick(call, Qt::LeftButton);
+        QCOMPARE(opened.value(0), QUrl(QStringLiteral("tel:+49301234567")));
+        auto *write = pane->findChild<QToolButton *>(QStringLiteral("mailto"));
+        QVERIFY(write);
+        QTest::mouseClick(write, Qt::LeftButton);
+        QCOMPARE(opened.value(1), QUrl(QStringLiteral("mailto:mario@mario.example")));
+        auto *map = pane->findChild<QToolButton *>(QStringLiteral("open"));
+        QVERIFY(map);
+        auto *copy = pane->findChild<QToolButton *>(QStringLiteral("copy"));
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), texts(QStringLiteral("fieldValue")).first());
+
+        // A contact row shows that card alone.
+        m_window->personsView()->expand(mario);
+        clickRow(shown()->index(0, 0, mario));
+        QTRY_VERIFY(texts(QStringLiteral("fieldValue")).contains(QStringLiteral("+49 30 1234567"))
+                    != texts(QStringLiteral("fieldValue")).contains(QStringLiteral("+49 170 7654321")));
+        QVERIFY(texts(QStringLiteral("fieldHolders")).isEmpty());
     }
 
     void windowFitsTheScreen()

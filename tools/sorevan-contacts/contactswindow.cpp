@@ -5,6 +5,7 @@
 #include "historywindow.h"
 #include "journalundo.h"
 #include "messagebar.h"
+#include "persondetailspane.h"
 #include "personssearchmodel.h"
 
 #include <personcard.h>
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -119,8 +121,11 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     leftLayout->addWidget(m_searchField);
     leftLayout->addWidget(m_listStack);
 
-    m_details = new PersonDetailsView;
+    m_details = new PersonDetailsPane;
     m_details->setObjectName(QStringLiteral("detailsView"));
+    connect(m_details, &PersonDetailsPane::openUrlRequested, this, [](const QUrl &url) {
+        QDesktopServices::openUrl(url);
+    });
     auto *scroll = new QScrollArea;
     scroll->setWidget(m_details);
     scroll->setWidgetResizable(true);
@@ -188,7 +193,6 @@ ContactsWindow::ContactsWindow(QWidget *parent)
 
 ContactsWindow::~ContactsWindow()
 {
-    m_details->setPerson(nullptr);
     delete m_person;
 }
 
@@ -445,10 +449,37 @@ void ContactsWindow::onCurrentChanged()
     if (personUri != shownPersonUri() || (!m_person && !personUri.isEmpty())) {
         PersonData *old = m_person;
         m_person = personUri.isEmpty() ? nullptr : new PersonData(personUri, this);
-        m_details->setPerson(m_person);
+        if (m_person) {
+            // The pane follows what the cards say while it shows them.
+            connect(m_person, &PersonData::dataChanged, this, &ContactsWindow::showDetails);
+        }
         delete old;
     }
+    showDetails();
     updateActions();
+}
+
+void ContactsWindow::showDetails()
+{
+    const QModelIndex current = currentSourceIndex();
+    if (!current.isValid() || !m_model) {
+        m_details->clear();
+        return;
+    }
+    // A contact row shows that contact's card; a person row every card of the person.
+    const QVariant photo = current.data(PersonsModel::PhotoRole);
+    const QPixmap pixmap =
+        photo.metaType() == QMetaType::fromType<QImage>() ? QPixmap::fromImage(photo.value<QImage>()) : photo.value<QPixmap>();
+    QMap<QString, QString> cards;
+    if (!current.parent().isValid() && m_model->rowCount(current) > 1) {
+        for (int i = 0; i < m_model->rowCount(current); ++i) {
+            const QString uri = contactUriAt(m_model->index(i, 0, current));
+            if (!uri.isEmpty()) {
+                cards.insert(uri, QFileInfo(QUrl(uri).path()).fileName());
+            }
+        }
+    }
+    m_details->setDetails(current.data(PersonsModel::FormattedNameRole).toString(), pixmap, m_model->details(current), cards);
 }
 
 void ContactsWindow::updateActions()
@@ -960,7 +991,7 @@ QTreeView *ContactsWindow::personsView() const
     return m_view;
 }
 
-PersonDetailsView *ContactsWindow::detailsView() const
+PersonDetailsPane *ContactsWindow::detailsView() const
 {
     return m_details;
 }

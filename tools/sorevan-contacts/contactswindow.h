@@ -8,6 +8,7 @@
 class HistoryWindow;
 class JournalUndo;
 class MessageBar;
+class PersonDetailsPane;
 class PersonsSearchModel;
 class QAction;
 class QLabel;
@@ -52,7 +53,8 @@ public:
     PersonsSearchModel *searchModel() const;
     QLineEdit *searchField() const;
     QTreeView *personsView() const;
-    Sorevan::PersonDetailsView *detailsView() const;
+    /// Everything the chosen person's (or contact's) cards say.
+    PersonDetailsPane *detailsView() const;
     /// The person URI shown in the details view, or empty.
     QString shownPersonUri() const;
 
@@ -100,6 +102,7 @@ private:
     /// Shows the persons of the initialized model and enables what waited for it.
     void finishLoading();
     void onCurrentChanged();
+    void showDetails();
     void updateActions();
     void updateCount();
     void chooseImportFiles();
@@ -147,7 +150,7 @@ private:
     MessageBar *m_bar = nullptr;
     JournalUndo *m_undo = nullptr;
     QPointer<HistoryWindow> m_history;
-    Sorevan::PersonDetailsView *m_details = nullptr;
+    PersonDetailsPane *m_details = nullptr;
     Sorevan::PersonData *m_person = nullptr;
     QLabel *m_status = nullptr;
     QProgressBar *m_progress = nullptr;
