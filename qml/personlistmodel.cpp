@@ -2,10 +2,10 @@
 
 #include "personinitials.h"
 #include "personpicture.h"
-#include "personsearch.h"
 #include "personsections.h"
 
 #include <abstractcontact.h>
+#include <personsearch.h>
 #include <personsmodel.h>
 
 #include <QCollator>
@@ -33,7 +33,8 @@ public:
     // Collation keys by name: a sort compares each row many times, and a key
     // compares much faster than two strings through the collator.
     mutable QHash<QString, QCollatorSortKey> sortKeys;
-    PersonSearch search;
+    // The framework's one search rule, as every program searches.
+    Sorevan::PersonSearch search {QString()};
 
     const QCollatorSortKey &sortKey(const QString &name) const
     {
@@ -72,7 +73,7 @@ void PersonListModel::setSearchText(const QString &text)
     if (text == d->search.text()) {
         return;
     }
-    d->search.setText(text);
+    d->search = Sorevan::PersonSearch(text);
     invalidateFilter();
     Q_EMIT searchTextChanged();
 }
@@ -130,8 +131,7 @@ bool PersonListModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceP
     if (sourceParent.isValid() || d->search.isEmpty()) {
         return true;
     }
-    const auto contact = sourceModel()->index(sourceRow, 0).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-    return contact && d->search.matches(*contact);
+    return d->search.matchesIndex(sourceModel()->index(sourceRow, 0, sourceParent));
 }
 
 bool PersonListModel::lessThan(const QModelIndex &left, const QModelIndex &right) const

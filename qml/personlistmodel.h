@@ -52,7 +52,11 @@ public:
     ~PersonListModel() override;
 
     QString searchText() const;
-    /// Keeps the persons whose name, e-mail address or phone number holds @p text; all when empty.
+    /**
+     * Keeps the persons that Sorevan::PersonSearch finds for @p text (names,
+     * e-mail addresses, addresses, organisations ignoring case and accents,
+     * numbers as numbers); all when empty.
+     */
     void setSearchText(const QString &text);
 
     /// Number of persons listed.
