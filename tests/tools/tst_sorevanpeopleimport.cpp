@@ -341,6 +341,29 @@ private Q_SLOTS:
         QCOMPARE(names, QList<QByteArray>({"J\xfcrgen-add.vcf", "J\xfcrgen-export.vcf", "J\xfcrgen-import.vcf", "data"}));
     }
 
+    // A merged person's card keeps each contact's groups apart: both
+    // contacts' item1 (an address with its label) become two groups.
+    void mergedExportKeepsGroupsApart()
+    {
+        const QString contacts = data() + QStringLiteral("/sorevanvcard/");
+        QVERIFY(writeFile(contacts + QStringLiteral("a.vcf"), card("Ada", "item1.EMAIL:ada@home.example\r\nitem1.X-ABLabel:Home\r\n")));
+        QVERIFY(writeFile(contacts + QStringLiteral("b.vcf"), card("Ada", "item1.EMAIL:ada@work.example\r\nitem1.X-ABLabel:Work\r\n")));
+        QCOMPARE(run(data(),
+                     {QStringLiteral("merge"), QStringLiteral("vcard:/") + contacts + QStringLiteral("a.vcf"),
+                      QStringLiteral("vcard:/") + contacts + QStringLiteral("b.vcf")})
+                     .status,
+                 0);
+        const Run exported = run(data(), {QStringLiteral("export")});
+        QCOMPARE(exported.status, 0);
+        const QByteArray text = exported.out;
+        QVERIFY2(text.contains("item1.EMAIL:ada@home.example") && text.contains("item1.X-ABLABEL:Home"), text.constData());
+        const qsizetype work = text.indexOf(".EMAIL:ada@work.example");
+        QVERIFY2(work > 0, text.constData());
+        const qsizetype lineStart = text.lastIndexOf('\n', work) + 1;
+        const QByteArray group = text.mid(lineStart, work - lineStart);
+        QVERIFY2(group != "item1" && text.contains(group + ".X-ABLABEL:Work"), text.constData());
+    }
+
     // A data location named through a link is the same data: the same
     // contacts, the same merges, whichever name a program is given.
     void dataLocationThroughALinkKeepsMerges()

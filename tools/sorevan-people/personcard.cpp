@@ -2,6 +2,7 @@
 
 #include <personsearch.h>
 
+#include <QHash>
 #include <QSet>
 
 namespace
@@ -22,6 +23,10 @@ QString identity(const VyContacts::VCardProperty &property)
         return QString::fromLatin1(name + ':' + property.binaryValue().toBase64());
     }
     QString value = property.text().trimmed();
+    if (name.startsWith("X-AB") && !property.group().isEmpty()) {
+        // A label says what the property of its group is: it is as new as its group.
+        return QString::fromLatin1(property.group().toLower() + '.' + name + ':') + value;
+    }
     if (name == "EMAIL") {
         value = value.toCaseFolded();
     } else if (name == "TEL") {
@@ -64,9 +69,34 @@ VyContacts::Addressee mergedCard(const VyContacts::Addressee::List &cards)
         return !isNew(property);
     });
     merged.setProperties(first);
+    // Groups ("item1.EMAIL" with its "item1.X-ABLabel") belong to one
+    // card: those of each later card get names of their own, so that two
+    // contacts' item1 do not become one group of the merged card.
+    QSet<QByteArray> groupsUsed;
+    for (const VyContacts::VCardProperty &property : std::as_const(first)) {
+        groupsUsed.insert(property.group().toLower());
+    }
+    int nextGroup = 1;
     for (qsizetype i = 1; i < cards.size(); ++i) {
-        const VyContacts::VCardProperty::List properties = cards.at(i).properties();
-        for (const VyContacts::VCardProperty &property : properties) {
+        QHash<QByteArray, QByteArray> renamed;
+        VyContacts::VCardProperty::List properties = cards.at(i).properties();
+        for (VyContacts::VCardProperty &property : properties) {
+            const QByteArray group = property.group().toLower();
+            if (group.isEmpty()) {
+                continue;
+            }
+            auto it = renamed.find(group);
+            if (it == renamed.end()) {
+                QByteArray fresh;
+                do {
+                    fresh = "item" + QByteArray::number(nextGroup++);
+                } while (groupsUsed.contains(fresh));
+                groupsUsed.insert(fresh);
+                it = renamed.insert(group, fresh);
+            }
+            property.setGroup(it.value());
+        }
+        for (const VyContacts::VCardProperty &property : std::as_const(properties)) {
             if (isNew(property)) {
                 merged.insertProperty(property);
             }
