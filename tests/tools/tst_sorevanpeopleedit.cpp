@@ -234,6 +234,13 @@ private Q_SLOTS:
         QVERIFY(text.contains("\r\nCATEGORIES:math,poetry\r\n"));
         QVERIFY(text.contains("\r\nUID:urn:uuid:"));
         QCOMPARE(run({QStringLiteral("new")}).status, 2);
+        // A UID that is no plain name names no file.
+        const Run hostile = run({QStringLiteral("new"), QStringLiteral("--set"), QStringLiteral("FN=Eve"), QStringLiteral("--set"),
+                                 QStringLiteral("UID=../../escape")});
+        QVERIFY2(hostile.status == 0, hostile.err.constData());
+        const QString hostilePath = QString::fromUtf8(hostile.out.trimmed()).mid(7);
+        QCOMPARE(QFileInfo(hostilePath).dir().absolutePath(), m_data + QStringLiteral("/sorevanvcard/own"));
+        QVERIFY(readFile(hostilePath).contains("\r\nUID:../../escape\r\n"));
     }
 };
 

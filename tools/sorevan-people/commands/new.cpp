@@ -9,6 +9,7 @@
 #include <vyfileutils.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 using Sorevan::CardChange;
 using Sorevan::CardEditor;
@@ -36,7 +37,9 @@ int newContact(const Invocation &invocation)
     }
     QString uid = VyContacts::VCardConverter().parseVCard(card).uid();
     uid.remove(QStringLiteral("urn:uuid:"));
-    const bool plainName = !uid.isEmpty() && !uid.contains(QLatin1Char('/')) && !uid.startsWith(QLatin1Char('.')) && uid.size() <= 200;
+    // Only a UID of plain characters names a file; any other gets the usual name.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._@-]{0,199}$"));
+    const bool plainName = plain.match(uid).hasMatch();
     const QString name = (plainName ? uid : QStringLiteral("contact")) + QStringLiteral(".vcf");
     const QString path = VyFileUtils::writeNewFile(own, name, card, &error);
     if (path.isEmpty()) {
