@@ -1,5 +1,6 @@
 #include "persondata.h"
 
+#include "cardeditor.h"
 #include "core_debug.h"
 #include "persondata_p.h"
 #include "personmanager.h"
@@ -152,6 +153,39 @@ ContactDetails PersonData::contactDetails(const QString &contactUri) const
 {
     const AbstractContact::Ptr contact = d->metaContact.contact(contactUri);
     return contact ? ContactDetails::fromContact(contact, contactUri) : ContactDetails();
+}
+
+namespace
+{
+QString editField(const AbstractContact::Ptr &contact, const QString &contactUri, CardChange::Kind kind, const QString &field,
+                  const QString &value)
+{
+    if (!contact) {
+        return QStringLiteral("the person holds no contact %1").arg(contactUri);
+    }
+    CardChange change;
+    QString error;
+    const QString spec = value.isNull() ? field : field + QLatin1Char('=') + value;
+    if (!CardChange::parse(kind, spec, &change, &error)) {
+        return error;
+    }
+    return CardEditor::editContact(contact, {change}, &error) ? QString() : error;
+}
+}
+
+QString PersonData::setContactField(const QString &contactUri, const QString &field, const QString &value)
+{
+    return editField(d->metaContact.contact(contactUri), contactUri, CardChange::Set, field, value.isNull() ? QLatin1String("") : value);
+}
+
+QString PersonData::addContactField(const QString &contactUri, const QString &field, const QString &value)
+{
+    return editField(d->metaContact.contact(contactUri), contactUri, CardChange::Add, field, value.isNull() ? QLatin1String("") : value);
+}
+
+QString PersonData::removeContactField(const QString &contactUri, const QString &field, const QString &value)
+{
+    return editField(d->metaContact.contact(contactUri), contactUri, CardChange::Remove, field, value);
 }
 
 bool PersonData::isEditable() const

@@ -72,6 +72,20 @@ public:
     /// The fields of the one contact @p contactUri of the person; empty when it holds no such contact.
     Q_INVOKABLE Sorevan::ContactDetails contactDetails(const QString &contactUri) const;
 
+    /**
+     * Field edits of one contact of the person, for programs and QML
+     * (CardEditor does the work): @p field is a vCard property name,
+     * optionally with ";TYPE=..." ("TEL;TYPE=CELL"), @p value the value as
+     * CardChange describes it. Each returns an empty string when the card
+     * was written, else the reason (the contact's card cannot be edited, it
+     * changed on disk since it was read, the write failed), and nothing was
+     * written. The change reaches dataChanged() through the contact's source.
+     */
+    Q_INVOKABLE QString setContactField(const QString &contactUri, const QString &field, const QString &value);
+    Q_INVOKABLE QString addContactField(const QString &contactUri, const QString &field, const QString &value);
+    /// Removes the values of @p field, or only @p value when it is given.
+    Q_INVOKABLE QString removeContactField(const QString &contactUri, const QString &field, const QString &value = QString());
+
     /// The value of @p key on the person's combined contact, unchanged.
     Q_INVOKABLE QVariant contactCustomProperty(const QString &key) const;
     /**

@@ -236,6 +236,13 @@ private Q_SLOTS:
         // A split previewed: each contact's own fields.
         QCOMPARE(data.contactDetails(b).addresses().size(), 0);
         QCOMPARE(data.contactDetails(a).addresses().size(), 1);
+        // Edits through the person, as QML makes them: one contact's card.
+        QCOMPARE(data.setContactField(b, QStringLiteral("TITLE"), QStringLiteral("Analyst")), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(data.contactDetails(b).title(), QStringLiteral("Analyst"), 10000);
+        QVERIFY(!data.removeContactField(b, QStringLiteral("URL")).isEmpty());
+        QVERIFY(data.setContactField(QStringLiteral("vcard:/elsewhere.vcf"), QStringLiteral("TITLE"), QStringLiteral("x"))
+                    .contains(QLatin1String("no contact")));
+        QVERIFY(!data.addContactField(a, QStringLiteral("BEGIN"), QStringLiteral("x")).isEmpty());
         // Through the meta-object, as QML reads it.
         const auto viaProperty = data.property("details").value<ContactDetails>();
         QCOMPARE(viaProperty.phoneNumbers().size(), 1);
