@@ -130,6 +130,11 @@ private Q_SLOTS:
     // what holding them all once took.
     void manyEmptyCardsWithinAMemoryLimit()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer reserves terabytes of address space for its shadow
+        // memory, so no address-space limit leaves it room to start.
+        QSKIP("an address-space limit cannot hold a program built with AddressSanitizer");
+#endif
         const QString file = exportFile(QByteArray("BEGIN:VCARD\r\n").repeated(4 * 1024 * 1024 / 13) + card("Last"));
         const Run r = run(data(), {QStringLiteral("import"), file}, Limits {512ull * 1024 * 1024, RLIM_INFINITY});
         QCOMPARE(r.status, 1); // the empty cards are refused
