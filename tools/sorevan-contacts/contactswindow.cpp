@@ -8,7 +8,9 @@
 #include "persondetailspane.h"
 #include "personssearchmodel.h"
 
+#include <datalocation.h>
 #include <personcard.h>
+#include <personsdatabase.h>
 
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
@@ -75,6 +77,9 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     setAcceptDrops(true);
 
     m_search = new PersonsSearchModel(this);
+    // Looked at before the framework opens it, so that a damaged file is left as it is.
+    const QString database = DataLocation::personsDatabase();
+    m_databaseProblem = QFileInfo::exists(database) ? personsDatabaseProblem(database) : QString();
     m_undo = new JournalUndo(PersonManager::instance(), this);
 
     auto *left = new QWidget;
@@ -137,10 +142,26 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     splitter->setStretchFactor(1, 3);
 
     m_bar = new MessageBar;
+    m_databaseBanner = new QLabel;
+    m_databaseBanner->setObjectName(QStringLiteral("databaseBanner"));
+    m_databaseBanner->setWordWrap(true);
+    m_databaseBanner->setTextFormat(Qt::PlainText);
+    m_databaseBanner->setMargin(8);
+    m_databaseBanner->setAutoFillBackground(true);
+    m_databaseBanner->setFrameShape(QFrame::StyledPanel);
+    {
+        // A warning's colours, readable in light and dark palettes.
+        QPalette warning = m_databaseBanner->palette();
+        warning.setColor(QPalette::Window, QColor(0xf6, 0xd3, 0x2d));
+        warning.setColor(QPalette::WindowText, Qt::black);
+        m_databaseBanner->setPalette(warning);
+    }
+    m_databaseBanner->hide();
     auto *central = new QWidget;
     auto *centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
     centralLayout->setSpacing(0);
+    centralLayout->addWidget(m_databaseBanner);
     centralLayout->addWidget(m_bar);
     centralLayout->addWidget(splitter, 1);
     setCentralWidget(central);
@@ -305,6 +326,7 @@ void ContactsWindow::startLoading()
     m_progress->show();
 
     m_loadTimer.start();
+    checkPersonsDatabase();
     // The sources read on threads of their own and hand their contacts over
     // when done, so the window stays responsive meanwhile.
     AllContactsMonitor::setBackgroundLoading(true);
@@ -497,9 +519,9 @@ void ContactsWindow::updateActions()
     const QModelIndex current = currentSourceIndex();
     m_import->setEnabled(true);
     m_export->setEnabled(m_model->rowCount() > 0);
-    m_merge->setEnabled(m_model->rowCount() > 1);
+    m_merge->setEnabled(!m_databaseBroken && m_model->rowCount() > 1);
     const QString personUri = current.isValid() ? current.data(PersonsModel::PersonUriRole).toString() : QString();
-    m_split->setEnabled(personUri.startsWith(storedPersonPrefix));
+    m_split->setEnabled(!m_databaseBroken && personUri.startsWith(storedPersonPrefix));
     m_delete->setEnabled(!contactUriAt(current).isEmpty());
 }
 
@@ -644,7 +666,7 @@ QStringList ContactsWindow::selectedPersonUris() const
 
 void ContactsWindow::undo()
 {
-    if (!isLoaded() || !m_undo->canUndo()) {
+    if (!isLoaded() || m_databaseBroken || !m_undo->canUndo()) {
         return;
     }
     const QString text = m_undo->undoText();
@@ -662,7 +684,7 @@ void ContactsWindow::undo()
 
 void ContactsWindow::redo()
 {
-    if (!isLoaded() || !m_undo->canRedo()) {
+    if (!isLoaded() || m_databaseBroken || !m_undo->canRedo()) {
         return;
     }
     const QString text = m_undo->redoText();
@@ -680,9 +702,10 @@ void ContactsWindow::redo()
 
 void ContactsWindow::updateUndoActions()
 {
-    const bool loaded = isLoaded();
+    const bool loaded = isLoaded() && !m_databaseBroken;
     m_undoAction->setEnabled(loaded && m_undo->canUndo());
     m_redoAction->setEnabled(loaded && m_undo->canRedo());
+    m_historyAction->setEnabled(!m_databaseBroken);
     m_undoAction->setText(m_undo->canUndo() ? tr("Undo: %1").arg(m_undo->undoText()) : tr("Undo"));
     m_redoAction->setText(m_undo->canRedo() ? tr("Redo: %1").arg(m_undo->redoText()) : tr("Redo"));
 }
@@ -744,6 +767,23 @@ void ContactsWindow::openCurrent()
     auto *person = new PersonData(m_person->personUri(), dialog);
     dialog->setPerson(person);
     dialog->open();
+}
+
+void ContactsWindow::checkPersonsDatabase()
+{
+    const QString path = DataLocation::personsDatabase();
+    // Once broken, broken for this window: the framework kept what it could open then.
+    const QString problem = m_databaseProblem;
+    m_databaseBroken = !problem.isEmpty();
+    if (m_databaseBroken) {
+        m_databaseBanner->setText(tr("The persons database %1 %2. Merged persons show apart, and merging, splitting and undo are off "
+                                     "until it is mended. Close Contacts, move the file away (or restore it from a backup) and "
+                                     "start Contacts again: a new, empty database is made then. Your cards are not affected.")
+                                      .arg(path, problem));
+    }
+    m_databaseBanner->setVisible(m_databaseBroken);
+    updateActions();
+    updateUndoActions();
 }
 
 void ContactsWindow::updateEmptyState()
@@ -814,7 +854,7 @@ bool ContactsWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ContactsWindow::openMergeDialog()
 {
-    if (!isLoaded()) {
+    if (!isLoaded() || m_databaseBroken) {
         return;
     }
     auto *dialog = new MergeDialog(this);
@@ -829,7 +869,7 @@ void ContactsWindow::openMergeDialog()
 
 void ContactsWindow::splitCurrent()
 {
-    if (!isLoaded()) {
+    if (!isLoaded() || m_databaseBroken) {
         return;
     }
     const QModelIndex current = currentSourceIndex();
@@ -1044,6 +1084,11 @@ MessageBar *ContactsWindow::messageBar() const
 JournalUndo *ContactsWindow::undoHistory() const
 {
     return m_undo;
+}
+
+QLabel *ContactsWindow::databaseBanner() const
+{
+    return m_databaseBanner;
 }
 
 QWidget *ContactsWindow::emptyPage() const

@@ -70,6 +70,8 @@ public:
     JournalUndo *undoHistory() const;
     /// The page shown when there is no person: it offers importing.
     QWidget *emptyPage() const;
+    /// The line that says the persons database cannot be used, and what to do; hidden while it can.
+    QLabel *databaseBanner() const;
 
 public Q_SLOTS:
     /**
@@ -130,6 +132,7 @@ private:
     void showRowMenu(const QPoint &pos);
     void openCurrent();
     void updateEmptyState();
+    void checkPersonsDatabase();
     /// Tells that writing @p file failed and why.
     void reportWriteFailure(const QString &title, const QString &file, const QString &reason);
     /// The persons of the selected rows, in list order.
@@ -148,6 +151,10 @@ private:
     QStackedWidget *m_listStack = nullptr;
     QWidget *m_emptyPage = nullptr;
     MessageBar *m_bar = nullptr;
+    QLabel *m_databaseBanner = nullptr;
+    /// The persons database cannot be used: merges are not shown, and nothing that changes them is offered.
+    bool m_databaseBroken = false;
+    QString m_databaseProblem;
     JournalUndo *m_undo = nullptr;
     QPointer<HistoryWindow> m_history;
     PersonDetailsPane *m_details = nullptr;
