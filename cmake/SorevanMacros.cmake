@@ -216,7 +216,7 @@ function(_sorevan_add_message_rule domain)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po
         ${_commands}
         # Qt's "%n" texts become plural entries, and qsTr's empty disambiguation no context.
-        COMMAND ${CMAKE_COMMAND} -DPOT=${_pot} -P ${SOREVAN_CMAKE_DIR}/SorevanPotFixup.cmake
+        COMMAND ${CMAKE_COMMAND} -DPOT=${_pot} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR} -P ${SOREVAN_CMAKE_DIR}/SorevanPotFixup.cmake
         DEPENDS ${_depends} ${_targets} ${SOREVAN_CMAKE_DIR}/SorevanPotFixup.cmake
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         COMMENT "Extracting messages of ${domain}"
