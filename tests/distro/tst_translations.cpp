@@ -37,6 +37,15 @@ QProcessEnvironment germanEnvironment()
     return env;
 }
 
+/// A language without a catalogue: French, on a UTF-8 locale that exists everywhere.
+QProcessEnvironment frenchEnvironment()
+{
+    QProcessEnvironment env = germanEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("fr"));
+    return env;
+}
+
 struct Run
 {
     int status = -1;
@@ -105,7 +114,35 @@ private Q_SLOTS:
         setMessagesLocale("C.UTF-8", "");
     }
 
-    void sortingFollowsTheLocale()
+    void programsSpeakGerman_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("german");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("sorevan-people") << QStringLiteral(SOREVAN_PEOPLE_BIN) << QStringList {QStringLiteral("--help")}
+                                        << QStringLiteral("Befehle:") << QStringLiteral("Commands:");
+        QTest::newRow("sorevan-contacts") << QStringLiteral(SOREVAN_CONTACTS_BIN) << QStringList {QStringLiteral("--help")}
+                                          << QStringLiteral("Adressbuch") << QStringLiteral("Address book");
+        QTest::newRow("sorevan-people-quick") << QStringLiteral(SOREVAN_PEOPLE_QUICK_BIN) << QStringList {QStringLiteral("--help")}
+                                              << QStringLiteral("Adressbuch") << QStringLiteral("Address book");
+    }
+    void programsSpeakGerman()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, german);
+        QFETCH(QString, english);
+        const Run inGerman = run(program, arguments, germanEnvironment());
+        QCOMPARE(inGerman.status, 0);
+        QVERIFY2(inGerman.out.contains(german), qPrintable(inGerman.out));
+        QVERIFY2(!inGerman.out.contains(english), qPrintable(inGerman.out));
+        const Run inFrench = run(program, arguments, frenchEnvironment());
+        QCOMPARE(inFrench.status, 0);
+        QVERIFY2(inFrench.out.contains(english), qPrintable(inFrench.out));
+    }
+
+    void germanErrorsAndSorting()
     {
         QTemporaryDir data;
         QVERIFY(data.isValid());
@@ -123,6 +160,10 @@ private Q_SLOTS:
         const qsizetype aerger = listed.out.indexOf(QStringLiteral("Ärger"));
         const qsizetype birne = listed.out.indexOf(QStringLiteral("Birne"));
         QVERIFY2(apfel >= 0 && apfel < aerger && aerger < birne, qPrintable(listed.out));
+
+        const Run wrong = run(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("no-such-command")}, germanEnvironment());
+        QCOMPARE(wrong.status, 2);
+        QVERIFY2(wrong.err.contains(QStringLiteral("unbekannter Befehl")), qPrintable(wrong.err));
     }
 };
 

@@ -4,6 +4,8 @@
 // plugins' actions; a list and a page in a narrow window, two panes in a wide one.
 
 #include <allcontactsmonitor.h>
+#include <vyi18n.h>
+#include <vytranslator.h>
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <clocale>
 #include <csignal>
 
 namespace
@@ -55,22 +58,20 @@ namespace
 struct Options
 {
     QCommandLineOption dataDir {QStringLiteral("data-dir"),
-                                QStringLiteral("Read contacts and persons below DIR instead of the user's data location."),
-                                QStringLiteral("DIR")};
-    QCommandLineOption screenshot {QStringLiteral("screenshot"),
-                                   QStringLiteral("Save the window to FILE once the persons are shown, then quit."),
+                                i18n("Read contacts and persons below DIR instead of the user's data location."), QStringLiteral("DIR")};
+    QCommandLineOption screenshot {QStringLiteral("screenshot"), i18n("Save the window to FILE once the persons are shown, then quit."),
                                    QStringLiteral("FILE")};
     QCommandLineOption page {
         QStringLiteral("page"),
-        QStringLiteral("Open PAGE once the persons are listed: \"person\" or \"edit\" (the first person), \"new\" or \"suggestions\"."),
+        i18n("Open PAGE once the persons are listed: \"person\" or \"edit\" (the first person), \"new\" or \"suggestions\"."),
         QStringLiteral("PAGE")};
-    QCommandLineOption size {QStringLiteral("size"), QStringLiteral("Open the window WIDTHxHEIGHT pixels large (360x640: a phone)."),
+    QCommandLineOption size {QStringLiteral("size"), i18n("Open the window WIDTHxHEIGHT pixels large (360x640: a phone)."),
                              QStringLiteral("WIDTHxHEIGHT")};
 };
 
 void describe(QCommandLineParser &parser, const Options &options)
 {
-    parser.setApplicationDescription(QStringLiteral("Address book on the org.xol.people QML module."));
+    parser.setApplicationDescription(i18n("Address book on the org.xol.people QML module."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(options.dataDir);
@@ -120,6 +121,8 @@ int main(int argc, char **argv)
 {
     // A write past a file size limit then fails (EFBIG) and is reported, rather than killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The help is translated before the application (which would set it) exists.
+    std::setlocale(LC_ALL, "");
     QCoreApplication::setApplicationName(QStringLiteral("sorevan-people-quick"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SOREVAN_VERSION));
 
@@ -147,6 +150,9 @@ int main(int argc, char **argv)
     }
 
     QGuiApplication app(argc, argv);
+    // qsTr() in the QML files reads the program's gettext catalogue.
+    VyTranslator translator("sorevan-people-quick");
+    QCoreApplication::installTranslator(&translator);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.xol.sorevan.peoplequick"));
     QCommandLineParser parser;
     Options options;

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include <vyi18n.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -19,7 +21,7 @@ QList<QCommandLineOption> globalOptions()
     for (const OptionDefinition &definition : globalOptionDefinitions()) {
         options << QCommandLineOption(definition.names, definition.description, definition.valueName);
     }
-    QCommandLineOption demo(demoOption, QStringLiteral("Same as the demo command."));
+    QCommandLineOption demo(demoOption, i18n("Same as the demo command."));
     demo.setFlags(QCommandLineOption::HiddenFromHelp);
     options << demo;
     return options;
@@ -104,9 +106,9 @@ QString unknownOptionsError(const QStringList &names, const CommandDefinition &c
     for (const QString &name : names) {
         const CommandDefinition *owner = commandWithOption(commands, name);
         if (owner) {
-            parts << QStringLiteral("%1 is an option of %2, not of %3").arg(dashed(name), owner->name, command.name);
+            parts << i18n("%1 is an option of %2, not of %3", dashed(name), owner->name, command.name);
         } else {
-            parts << QStringLiteral("unknown option %1").arg(dashed(name));
+            parts << i18n("unknown option %1", dashed(name));
         }
     }
     return parts.join(QLatin1String("; "));
@@ -124,9 +126,9 @@ ParsedCommandLine error(const QString &message)
 QList<OptionDefinition> globalOptionDefinitions()
 {
     return {
-        {{dataDirOption}, QStringLiteral("Use DIR instead of your data location."), QStringLiteral("DIR")},
-        {{QStringLiteral("v"), verboseOption}, QStringLiteral("Report loading on stderr."), QString()},
-        {{QStringLiteral("h"), helpOption}, QStringLiteral("Show this help."), QString()},
+        {{dataDirOption}, i18n("Use DIR instead of your data location."), QStringLiteral("DIR")},
+        {{QStringLiteral("v"), verboseOption}, i18n("Report loading on stderr."), QString()},
+        {{QStringLiteral("h"), helpOption}, i18n("Show this help."), QString()},
     };
 }
 
@@ -199,7 +201,7 @@ bool readDataDir(const QCommandLineParser &parser, QString *dataDir, QString *me
     const QString dir = parser.value(dataDirOption);
     // An unset shell variable gives an empty value: never fall back to the real data.
     if (dir.trimmed().isEmpty()) {
-        *message = QStringLiteral("--data-dir was given an empty directory name");
+        *message = i18n("--data-dir was given an empty directory name");
         return false;
     }
     *dataDir = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
@@ -216,7 +218,8 @@ QString argumentsProblem(const CommandDefinition &command, const QStringList &po
     }
     QString message = command.argumentsHint;
     if (tooMany) {
-        message += QStringLiteral(" (unexpected: %1)").arg(positional.mid(command.maxArguments).join(QLatin1Char(' ')));
+        message +=
+            i18nc("wrong arguments: the ones too many", " (unexpected: %1)", positional.mid(command.maxArguments).join(QLatin1Char(' ')));
     }
     return message;
 }
@@ -236,7 +239,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<Com
     }
     const CommandDefinition *command = findCommand(commands, name);
     if (!command) {
-        return helpAsked ? showHelp() : error(QStringLiteral("unknown command %1").arg(name));
+        return helpAsked ? showHelp() : error(i18n("unknown command %1", name));
     }
 
     const std::shared_ptr<QCommandLineParser> parser = parserFor(*command);
@@ -274,12 +277,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QList<Com
 
 QString helpText(const QList<CommandDefinition> &commands)
 {
-    QString text = QStringLiteral("Usage: sorevan-people [--data-dir DIR] [--verbose] COMMAND [OPTIONS] [ARGUMENTS]\n"
-                                  "\n"
-                                  "Lists, searches, merges and follows the persons of your contacts. Without a\n"
-                                  "command it lists every person.\n"
-                                  "\n"
-                                  "Commands:\n");
+    // Sections are headed by a line ending in ':', which the manual page's generator reads.
+    QString text = i18n("Usage: sorevan-people [--data-dir DIR] [--verbose] COMMAND [OPTIONS] [ARGUMENTS]") + QStringLiteral("\n\n")
+        + i18n("Lists, searches, merges and follows the persons of your contacts. Without a\n"
+               "command it lists every person.")
+        + QStringLiteral("\n\n") + i18nc("@title help section", "Commands:") + QLatin1Char('\n');
     for (const CommandDefinition &command : commands) {
         QString head = QStringLiteral("  ") + command.name;
         if (!command.synopsis.isEmpty()) {
@@ -304,25 +306,25 @@ QString helpText(const QList<CommandDefinition> &commands)
             text += QStringLiteral("      %1: %2\n").arg(forms.join(QLatin1String(", ")), option.description);
         }
     }
-    text += QStringLiteral("\n"
-                           "Options of every command:\n"
-                           "  --data-dir DIR   work on DIR instead of your data location: vCards in\n"
-                           "                   DIR/sorevanvcard, the persons database in DIR/sorevan/persondb\n"
-                           "                   (an empty DIR is an error, never your own data)\n"
-                           "  -v, --verbose    report loading on stderr\n"
-                           "  -h, --help       show this help\n"
-                           "  --version        show the program's version (alone, without a command)\n"
-                           "\n"
-                           "URIs:\n"
-                           "  sorevan://N      a merged person (N is its number in the persons database)\n"
-                           "  vcard:/PATH      a contact: \"vcard:/\" and the absolute path of its vCard file,\n"
-                           "                   e.g. vcard://home/me/.local/share/sorevanvcard/ada.vcf\n"
-                           "  A contact URI of a merged contact names its person where a person is meant.\n"
-                           "\n"
-                           "Exit status:\n"
-                           "  0  done (also when there was nothing to do)\n"
-                           "  1  something asked for failed; a message on stderr says what, and nothing\n"
-                           "     else was changed by the part that failed\n"
-                           "  2  the command line is wrong (unknown command or option, wrong arguments)\n");
+    text += QLatin1Char('\n') + i18nc("@title help section", "Options of every command:") + QLatin1Char('\n');
+    text += i18nc("help section: keep the columns",
+                  "  --data-dir DIR   work on DIR instead of your data location: vCards in\n"
+                  "                   DIR/sorevanvcard, the persons database in DIR/sorevan/persondb\n"
+                  "                   (an empty DIR is an error, never your own data)\n"
+                  "  -v, --verbose    report loading on stderr\n"
+                  "  -h, --help       show this help\n"
+                  "  --version        show the program's version (alone, without a command)\n");
+    text += QLatin1Char('\n') + i18nc("@title help section", "URIs:") + QLatin1Char('\n');
+    text += i18nc("help section: keep the columns",
+                  "  sorevan://N      a merged person (N is its number in the persons database)\n"
+                  "  vcard:/PATH      a contact: \"vcard:/\" and the absolute path of its vCard file,\n"
+                  "                   e.g. vcard://home/me/.local/share/sorevanvcard/ada.vcf\n"
+                  "  A contact URI of a merged contact names its person where a person is meant.\n");
+    text += QLatin1Char('\n') + i18nc("@title help section", "Exit status:") + QLatin1Char('\n');
+    text += i18nc("help section: keep the columns",
+                  "  0  done (also when there was nothing to do)\n"
+                  "  1  something asked for failed; a message on stderr says what, and nothing\n"
+                  "     else was changed by the part that failed\n"
+                  "  2  the command line is wrong (unknown command or option, wrong arguments)\n");
     return text;
 }

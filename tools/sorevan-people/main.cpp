@@ -7,12 +7,14 @@
 #include "output.h"
 
 #include <vyfileutils.h>
+#include <vyi18n.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 
@@ -23,7 +25,7 @@ bool useDataDirectory(const QString &dataDir, int *status)
 {
     const QFileInfo info(dataDir);
     if (info.exists() && !info.isDir()) {
-        *status = misuse(QStringLiteral("--data-dir %1 is not a directory").arg(terminalText(dataDir)));
+        *status = misuse(i18n("--data-dir %1 is not a directory", terminalText(dataDir)));
         return false;
     }
     // Created only by what writes into it: reading commands leave a missing directory missing.
@@ -36,7 +38,7 @@ int checkedOutput(int status)
 {
     out().flush();
     if (out().status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        err() << "sorevan-people: writing to standard output failed" << Qt::endl;
+        err() << "sorevan-people: " << i18n("writing to standard output failed") << Qt::endl;
         return status == ExitSuccess ? ExitFailure : status;
     }
     return status;
@@ -45,6 +47,9 @@ int checkedOutput(int status)
 
 int main(int argc, char **argv)
 {
+    // Messages and the help are in the user's language from the start; the
+    // application object, which would set the locale, comes later.
+    std::setlocale(LC_ALL, "");
     // Past a file size limit (ulimit -f) a write fails with EFBIG, which
     // every write checks and reports; the signal would kill the program
     // mid-write instead, leaving temporary files and no word of what was done.
@@ -86,9 +91,8 @@ int main(int argc, char **argv)
         const QString given = invocation.value(QStringLiteral("data-dir"));
         if (undecodable.contains(given) || undecodable.contains(QStringLiteral("--data-dir=") + given)) {
             return misuse(
-                QStringLiteral(
-                    "--data-dir %1 is not valid in the system's encoding (UTF-8); rename the directory or use a link of a valid name")
-                    .arg(terminalText(given)));
+                i18n("--data-dir %1 is not valid in the system's encoding (UTF-8); rename the directory or use a link of a valid name",
+                     terminalText(given)));
         }
     }
 
@@ -99,7 +103,7 @@ int main(int argc, char **argv)
         // Never seed the user's own contacts.
         demoDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sorevan-demo-XXXXXX"));
         if (!demoDir->isValid()) {
-            return fail(QStringLiteral("cannot create a temporary directory: %1").arg(terminalText(demoDir->errorString())));
+            return fail(i18n("cannot create a temporary directory: %1", terminalText(demoDir->errorString())));
         }
         demoDir->setAutoRemove(false);
         dataDir = demoDir->path();
@@ -114,7 +118,8 @@ int main(int argc, char **argv)
 
     status = invocation.command().run(invocation);
     if (parsed.implicitCommand) {
-        err() << "\nRun 'sorevan-people --help' for the other commands, or 'sorevan-people demo' to try it on example data.\n";
+        err() << "\n"
+              << i18n("Run 'sorevan-people --help' for the other commands, or 'sorevan-people demo' to try it on example data.") << "\n";
     }
     return checkedOutput(status);
 }

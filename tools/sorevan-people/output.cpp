@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <vyi18n.h>
+
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -26,20 +28,20 @@ int fail(const QString &message)
 int misuse(const QString &message)
 {
     out().flush();
-    err() << "sorevan-people: " << message << " (see --help)" << Qt::endl;
+    err() << "sorevan-people: " << i18nc("a command-line mistake: message and where to look", "%1 (see --help)", message) << Qt::endl;
     return 2;
 }
 
 void warn(const QString &message)
 {
     out().flush();
-    err() << "sorevan-people: warning: " << message << Qt::endl;
+    err() << "sorevan-people: " << i18nc("@info message prefix", "warning: %1", message) << Qt::endl;
 }
 
 void reportError(const QString &message)
 {
     out().flush();
-    err() << "sorevan-people: error: " << message << Qt::endl;
+    err() << "sorevan-people: " << i18nc("@info message prefix", "error: %1", message) << Qt::endl;
 }
 
 void printJson(const QJsonObject &object)

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QUrl>
+#include <vyi18n.h>
 
 using namespace Sorevan;
 
@@ -52,15 +53,15 @@ public:
             QUrl mailto;
             mailto.setScheme(QStringLiteral("mailto"));
             mailto.setPath(address);
-            QAction *write = makeAction(QStringLiteral("mail-message-new"), QStringLiteral("Write to %1").arg(address), mailto.toString(),
+            QAction *write = makeAction(QStringLiteral("mail-message-new"), i18nc("@action", "Write to %1", address), mailto.toString(),
                                         SendEmailAction, address, parent);
             QObject::connect(write, &QAction::triggered, write, [mailto] {
                 QDesktopServices::openUrl(mailto);
             });
             actions << write;
 
-            QAction *copy = makeAction(QStringLiteral("edit-copy"), QStringLiteral("Copy %1").arg(address),
-                                       QStringLiteral("Copy the address to the clipboard"), OtherAction, address, parent);
+            QAction *copy = makeAction(QStringLiteral("edit-copy"), i18nc("@action", "Copy %1", address),
+                                       i18nc("@info:tooltip", "Copy the address to the clipboard"), OtherAction, address, parent);
             QObject::connect(copy, &QAction::triggered, copy, [address] {
                 QGuiApplication::clipboard()->setText(address);
             });

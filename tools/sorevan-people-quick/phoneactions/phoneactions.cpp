@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QIcon>
 #include <QUrl>
+#include <vyi18n.h>
 
 using namespace Sorevan;
 
@@ -89,9 +90,9 @@ public:
                 continue;
             }
             seen << dial;
-            actions << makeAction(QStringLiteral("call-start"), QStringLiteral("Call %1").arg(number),
-                                  numberUrl(QStringLiteral("tel"), dial), AudioCallAction, number, parent);
-            actions << makeAction(QStringLiteral("mail-message-new"), QStringLiteral("Send a message to %1").arg(number),
+            actions << makeAction(QStringLiteral("call-start"), i18nc("@action", "Call %1", number), numberUrl(QStringLiteral("tel"), dial),
+                                  AudioCallAction, number, parent);
+            actions << makeAction(QStringLiteral("mail-message-new"), i18nc("@action", "Send a message to %1", number),
                                   numberUrl(QStringLiteral("sms"), dial), TextChatAction, number, parent);
         }
         return actions;

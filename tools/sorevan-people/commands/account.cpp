@@ -18,6 +18,7 @@
 
 #include <termios.h>
 #include <unistd.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -259,28 +260,26 @@ CommandDefinition accountCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("account");
     definition.synopsis = QStringLiteral("add NAME --carddav URL [--user USER] | list | remove NAME");
-    definition.summary = QStringLiteral("CardDAV accounts: add finds every address book from any URL of the\n"
-                                        "server (the password typed goes to the desktop keyring, else to a file\n"
-                                        "only you can read); list shows each with its last sync; remove deletes\n"
-                                        "its local copy (merges stay stored until the cards are gone)");
+    definition.summary = i18n("CardDAV accounts: add finds every address book from any URL of the\n"
+                              "server (the password typed goes to the desktop keyring, else to a file\n"
+                              "only you can read); list shows each with its last sync; remove deletes\n"
+                              "its local copy (merges stay stored until the cards are gone)");
     definition.options = {
-        {{QStringLiteral("carddav")}, QStringLiteral("the server: any URL of it, e.g. https://dav.example.org/"), QStringLiteral("URL")},
-        {{QStringLiteral("user")}, QStringLiteral("the user name on the server"), QStringLiteral("USER")},
-        {{QStringLiteral("password-file")},
-         QStringLiteral("read the password from the first line of FILE at each sync"),
-         QStringLiteral("FILE")},
+        {{QStringLiteral("carddav")}, i18n("the server: any URL of it, e.g. https://dav.example.org/"), QStringLiteral("URL")},
+        {{QStringLiteral("user")}, i18n("the user name on the server"), QStringLiteral("USER")},
+        {{QStringLiteral("password-file")}, i18n("read the password from the first line of FILE at each sync"), QStringLiteral("FILE")},
         {{QStringLiteral("password-command")},
-         QStringLiteral("run CMD (no shell; double quotes group words) at each sync; its first output line is the password"),
+         i18n("run CMD (no shell; double quotes group words) at each sync; its first output line is the password"),
          QStringLiteral("CMD")},
-        {{QStringLiteral("allow-insecure-http")}, QStringLiteral("allow plain HTTP to a host other than this machine"), QString()},
+        {{QStringLiteral("allow-insecure-http")}, i18n("allow plain HTTP to a host other than this machine"), QString()},
         {{QStringLiteral("trust-certificate")},
-         QStringLiteral("accept the server's certificate of this SHA-256 fingerprint despite TLS errors (a self-signed one you checked)"),
+         i18n("accept the server's certificate of this SHA-256 fingerprint despite TLS errors (a self-signed one you checked)"),
          QStringLiteral("SHA256")},
-        {{QStringLiteral("json")}, QStringLiteral("account list: one JSON document"), QString()},
+        {{QStringLiteral("json")}, i18n("account list: one JSON document"), QString()},
     };
     definition.minArguments = 1;
     definition.maxArguments = 2;
-    definition.argumentsHint = QStringLiteral("account takes add NAME, list or remove NAME");
+    definition.argumentsHint = i18n("account takes add NAME, list or remove NAME");
     definition.run = runAccount;
     return definition;
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <vyi18n.h>
 
 namespace
 {
@@ -85,14 +86,14 @@ CommandDefinition addCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("add");
     definition.synopsis = QStringLiteral("FILE.vcf");
-    definition.summary = QStringLiteral("adds the one card in FILE as a new contact (written into the vCard\n"
-                                        "directory's own/) and prints its URI; a file of several cards is refused\n"
-                                        "(use import), as is anything but a regular file of at most 128 MiB");
+    definition.summary = i18n("adds the one card in FILE as a new contact (written into the vCard\n"
+                              "directory's own/) and prints its URI; a file of several cards is refused\n"
+                              "(use import), as is anything but a regular file of at most 128 MiB");
     definition.options = {
-        {{QStringLiteral("account")}, QStringLiteral("add it to the CardDAV account NAME's server instead"), QStringLiteral("NAME")}};
+        {{QStringLiteral("account")}, i18n("add it to the CardDAV account NAME's server instead"), QStringLiteral("NAME")}};
     definition.minArguments = 1;
     definition.maxArguments = 1;
-    definition.argumentsHint = QStringLiteral("add takes one vCard file");
+    definition.argumentsHint = i18n("add takes one vCard file");
     definition.run = add;
     return definition;
 }

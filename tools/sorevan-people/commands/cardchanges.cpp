@@ -1,4 +1,5 @@
 #include "cardchanges.h"
+#include <vyi18n.h>
 
 using Sorevan::CardChange;
 
@@ -6,16 +7,14 @@ QList<OptionDefinition> cardChangeOptions(bool withRemove)
 {
     QList<OptionDefinition> options = {
         {{QStringLiteral("set")},
-         QStringLiteral("FIELD=VALUE: the field's values become VALUE (FIELD a vCard property name, TEL, EMAIL, ADR, BDAY,\n"
-                        "NOTE, ORG, ...; FIELD;TYPE=CELL narrows it to those values); an empty VALUE removes the field"),
+         i18n("FIELD=VALUE: the field's values become VALUE (FIELD a vCard property name, TEL, EMAIL, ADR, BDAY,\n"
+              "NOTE, ORG, ...; FIELD;TYPE=CELL narrows it to those values); an empty VALUE removes the field"),
          QStringLiteral("FIELD=VALUE")},
-        {{QStringLiteral("add")},
-         QStringLiteral("FIELD=VALUE: one more value ('TEL;TYPE=CELL=+49 170 1234567')"),
-         QStringLiteral("FIELD=VALUE")},
+        {{QStringLiteral("add")}, i18n("FIELD=VALUE: one more value ('TEL;TYPE=CELL=+49 170 1234567')"), QStringLiteral("FIELD=VALUE")},
     };
     if (withRemove) {
         options.append({{QStringLiteral("remove")},
-                        QStringLiteral("FIELD[=VALUE]: removes the field's values, or only VALUE (numbers compared by digits)"),
+                        i18n("FIELD[=VALUE]: removes the field's values, or only VALUE (numbers compared by digits)"),
                         QStringLiteral("FIELD[=VALUE]")});
     }
     return options;

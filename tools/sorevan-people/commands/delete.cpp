@@ -6,6 +6,7 @@
 
 #include <personmanager.h>
 #include <personpluginmanager.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -47,10 +48,10 @@ CommandDefinition deleteCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("delete");
     definition.synopsis = QStringLiteral("URI");
-    definition.summary = QStringLiteral("deletes a contact (its file), or every contact of a person URI");
+    definition.summary = i18n("deletes a contact (its file), or every contact of a person URI");
     definition.minArguments = 1;
     definition.maxArguments = 1;
-    definition.argumentsHint = QStringLiteral("delete takes one contact or person URI");
+    definition.argumentsHint = i18n("delete takes one contact or person URI");
     definition.run = deleteContacts;
     return definition;
 }

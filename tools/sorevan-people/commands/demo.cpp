@@ -7,6 +7,7 @@
 #include "list.h"
 
 #include <QStandardPaths>
+#include <vyi18n.h>
 
 namespace
 {
@@ -45,9 +46,9 @@ CommandDefinition demoCommand()
 {
     CommandDefinition definition;
     definition.name = QStringLiteral("demo");
-    definition.summary = QStringLiteral("writes a few dozen example cards into a new temporary directory (or into\n"
-                                        "--data-dir) and shows their persons, duplicates and a merge");
-    definition.argumentsHint = QStringLiteral("demo takes no arguments");
+    definition.summary = i18n("writes a few dozen example cards into a new temporary directory (or into\n"
+                              "--data-dir) and shows their persons, duplicates and a merge");
+    definition.argumentsHint = i18n("demo takes no arguments");
     definition.run = demo;
     return definition;
 }

@@ -17,6 +17,7 @@
 #include <QMetaEnum>
 
 #include <algorithm>
+#include <vyi18n.h>
 
 using Sorevan::PersonsModel;
 
@@ -368,21 +369,21 @@ CommandDefinition duplicatesCommand()
 {
     CommandDefinition definition;
     definition.name = QStringLiteral("duplicates");
-    definition.summary = QStringLiteral("the groups of likely duplicates: names compared ignoring case, accents and\n"
-                                        "order, e-mail addresses, phone numbers compared as numbers; each pair with its\n"
-                                        "evidence, strong (safe to merge) or for review");
+    definition.summary = i18n("the groups of likely duplicates: names compared ignoring case, accents and\n"
+                              "order, e-mail addresses, phone numbers compared as numbers; each pair with its\n"
+                              "evidence, strong (safe to merge) or for review");
     definition.options = {
         {{QStringLiteral("merge")},
-         QStringLiteral("merge the strong groups (every group with --all or --exact-names); prints the person each became"),
+         i18n("merge the strong groups (every group with --all or --exact-names); prints the person each became"),
          QString()},
-        {{QStringLiteral("all")}, QStringLiteral("with --merge: also the groups for review"), QString()},
-        {{QStringLiteral("exact-names")}, QStringLiteral("only persons whose names are the same string, without evidence"), QString()},
+        {{QStringLiteral("all")}, i18n("with --merge: also the groups for review"), QString()},
+        {{QStringLiteral("exact-names")}, i18n("only persons whose names are the same string, without evidence"), QString()},
         {{QStringLiteral("region")},
-         QStringLiteral("region (such as DE) of phone numbers without a country code; default: the locale's"),
+         i18n("region (such as DE) of phone numbers without a country code; default: the locale's"),
          QStringLiteral("CODE")},
-        {{QStringLiteral("json")}, QStringLiteral("one JSON document"), QString()},
+        {{QStringLiteral("json")}, i18n("one JSON document"), QString()},
     };
-    definition.argumentsHint = QStringLiteral("duplicates takes no arguments");
+    definition.argumentsHint = i18n("duplicates takes no arguments");
     definition.run = [](const Invocation &invocation) {
         DuplicatesRequest request;
         request.json = invocation.isSet(QStringLiteral("json"));

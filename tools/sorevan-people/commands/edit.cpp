@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <vyi18n.h>
 
 using Sorevan::CardChange;
 using Sorevan::CardEditor;
@@ -133,13 +134,13 @@ CommandDefinition editCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("edit");
     definition.synopsis = QStringLiteral("URI [--set FIELD=VALUE] [--add FIELD=VALUE] [--remove FIELD[=VALUE]]");
-    definition.summary = QStringLiteral("changes fields of a contact (or of a person of one contact), in the order given;\n"
-                                        "only the changed lines of its card are written anew, and a card another program\n"
-                                        "changed meanwhile is left alone. Without options opens $VISUAL or $EDITOR on the card");
+    definition.summary = i18n("changes fields of a contact (or of a person of one contact), in the order given;\n"
+                              "only the changed lines of its card are written anew, and a card another program\n"
+                              "changed meanwhile is left alone. Without options opens $VISUAL or $EDITOR on the card");
     definition.options = cardChangeOptions(true);
     definition.minArguments = 1;
     definition.maxArguments = 1;
-    definition.argumentsHint = QStringLiteral("edit takes one contact or person URI");
+    definition.argumentsHint = i18n("edit takes one contact or person URI");
     definition.run = edit;
     return definition;
 }

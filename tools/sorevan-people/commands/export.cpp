@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <vyi18n.h>
 
 using Sorevan::AbstractContact;
 using Sorevan::PersonsModel;
@@ -139,11 +140,11 @@ CommandDefinition exportCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("export");
     definition.synopsis = QStringLiteral("[URI...]");
-    definition.summary = QStringLiteral("the persons named (all by default) as vCard 3.0, one card per person: a\n"
-                                        "person of one contact as its card, a merged person as the union of its\n"
-                                        "contacts' properties without repeats; to standard output or FILE");
+    definition.summary = i18n("the persons named (all by default) as vCard 3.0, one card per person: a\n"
+                              "person of one contact as its card, a merged person as the union of its\n"
+                              "contacts' properties without repeats; to standard output or FILE");
     definition.options = {{{QStringLiteral("o"), QStringLiteral("output")},
-                           QStringLiteral("write to FILE (replaced as a whole, or left as it was on failure)"),
+                           i18n("write to FILE (replaced as a whole, or left as it was on failure)"),
                            QStringLiteral("FILE")}};
     definition.maxArguments = -1;
     definition.run = exportPersons;

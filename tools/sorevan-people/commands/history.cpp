@@ -13,6 +13,7 @@
 #include <personpluginmanager.h>
 
 #include <QJsonArray>
+#include <vyi18n.h>
 
 namespace
 {
@@ -79,11 +80,11 @@ CommandDefinition historyCommand()
 {
     CommandDefinition definition;
     definition.name = QStringLiteral("history");
-    definition.summary = QStringLiteral("every merge, unmerge, undo, decision and rename, newest first\n"
-                                        "(lines: ID TIME KIND PERSON CONTACTS..., [undone by ID])");
-    definition.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON document (fields in the README)"), QString()},
-                          {{QStringLiteral("limit")}, QStringLiteral("only the newest N changes"), QStringLiteral("N")}};
-    definition.argumentsHint = QStringLiteral("history takes no arguments");
+    definition.summary = i18n("every merge, unmerge, undo, decision and rename, newest first\n"
+                              "(lines: ID TIME KIND PERSON CONTACTS..., [undone by ID])");
+    definition.options = {{{QStringLiteral("json")}, i18n("one JSON document (fields in the README)"), QString()},
+                          {{QStringLiteral("limit")}, i18n("only the newest N changes"), QStringLiteral("N")}};
+    definition.argumentsHint = i18n("history takes no arguments");
     definition.run = history;
     return definition;
 }

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -247,22 +248,20 @@ CommandDefinition importCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("import");
     definition.synopsis = QStringLiteral("FILE...");
-    definition.summary = QStringLiteral("splits vCard files of one or many cards (phone and webmail exports) into\n"
-                                        "one new contact per card in the vCard directory's own/, named from the\n"
-                                        "card's UID where it is a plain name; skips a card whose UID (or whole\n"
-                                        "content) is already present; prints how many were imported, updated,\n"
-                                        "skipped and refused (refusals with their reasons on stderr); FILE \"-\" is\n"
-                                        "standard input");
+    definition.summary = i18n("splits vCard files of one or many cards (phone and webmail exports) into\n"
+                              "one new contact per card in the vCard directory's own/, named from the\n"
+                              "card's UID where it is a plain name; skips a card whose UID (or whole\n"
+                              "content) is already present; prints how many were imported, updated,\n"
+                              "skipped and refused (refusals with their reasons on stderr); FILE \"-\" is\n"
+                              "standard input");
     definition.options = {
-        {{QStringLiteral("update")}, QStringLiteral("replace the present card of the same UID instead of skipping it"), QString()},
-        {{QStringLiteral("json")}, QStringLiteral("the outcome of every card as one JSON document"), QString()},
-        {{QStringLiteral("account")},
-         QStringLiteral("upload the cards to the CardDAV account NAME's server instead"),
-         QStringLiteral("NAME")},
+        {{QStringLiteral("update")}, i18n("replace the present card of the same UID instead of skipping it"), QString()},
+        {{QStringLiteral("json")}, i18n("the outcome of every card as one JSON document"), QString()},
+        {{QStringLiteral("account")}, i18n("upload the cards to the CardDAV account NAME's server instead"), QStringLiteral("NAME")},
     };
     definition.minArguments = 1;
     definition.maxArguments = -1;
-    definition.argumentsHint = QStringLiteral("import takes one or more vCard files");
+    definition.argumentsHint = i18n("import takes one or more vCard files");
     definition.run = importFiles;
     return definition;
 }

@@ -10,6 +10,7 @@
 #include <personsmodel.h>
 
 #include <QJsonArray>
+#include <vyi18n.h>
 
 int listPersons(const ListRequest &request)
 {
@@ -44,13 +45,13 @@ CommandDefinition listCommand()
 {
     CommandDefinition definition;
     definition.name = QStringLiteral("list");
-    definition.summary = QStringLiteral("every person with its URI, name, e-mail addresses, phone numbers and contacts,\n"
-                                        "sorted by name as your locale sorts");
+    definition.summary = i18n("every person with its URI, name, e-mail addresses, phone numbers and contacts,\n"
+                              "sorted by name as your locale sorts");
     definition.options = {
-        {{QStringLiteral("json")}, QStringLiteral("one JSON document (fields in the README)"), QString()},
-        {{QStringLiteral("filter")}, QStringLiteral("only the persons that search TEXT finds"), QStringLiteral("TEXT")},
+        {{QStringLiteral("json")}, i18n("one JSON document (fields in the README)"), QString()},
+        {{QStringLiteral("filter")}, i18n("only the persons that search TEXT finds"), QStringLiteral("TEXT")},
     };
-    definition.argumentsHint = QStringLiteral("list takes no arguments");
+    definition.argumentsHint = i18n("list takes no arguments");
     definition.run = [](const Invocation &invocation) {
         ListRequest request;
         request.json = invocation.isSet(QStringLiteral("json"));
@@ -69,13 +70,13 @@ CommandDefinition searchCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("search");
     definition.synopsis = QStringLiteral("TEXT");
-    definition.summary = QStringLiteral("the persons whose name, e-mail address or phone number contains TEXT,\n"
-                                        "ignoring case and accents; phone numbers are compared by their digits\n"
-                                        "(finding nobody is no failure)");
-    definition.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON document, as list gives"), QString()}};
+    definition.summary = i18n("the persons whose name, e-mail address or phone number contains TEXT,\n"
+                              "ignoring case and accents; phone numbers are compared by their digits\n"
+                              "(finding nobody is no failure)");
+    definition.options = {{{QStringLiteral("json")}, i18n("one JSON document, as list gives"), QString()}};
     definition.minArguments = 1;
     definition.maxArguments = 1;
-    definition.argumentsHint = QStringLiteral("search takes one text (quote it when it holds spaces)");
+    definition.argumentsHint = i18n("search takes one text (quote it when it holds spaces)");
     definition.run = [](const Invocation &invocation) {
         ListRequest request;
         request.json = invocation.isSet(QStringLiteral("json"));

@@ -5,6 +5,7 @@
 
 #include <merging.h>
 #include <personmanager.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -55,12 +56,11 @@ CommandDefinition mergeCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("merge");
     definition.synopsis = QStringLiteral("URI URI...");
-    definition.summary = QStringLiteral("merges persons or contacts into one person and prints its person URI");
-    definition.options = {
-        {{QStringLiteral("despite-separation")}, QStringLiteral("merge also persons recorded as not the same person"), QString()}};
+    definition.summary = i18n("merges persons or contacts into one person and prints its person URI");
+    definition.options = {{{QStringLiteral("despite-separation")}, i18n("merge also persons recorded as not the same person"), QString()}};
     definition.minArguments = 2;
     definition.maxArguments = -1;
-    definition.argumentsHint = QStringLiteral("merge takes two or more person or contact URIs");
+    definition.argumentsHint = i18n("merge takes two or more person or contact URIs");
     definition.run = merge;
     return definition;
 }

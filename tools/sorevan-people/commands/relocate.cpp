@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <vyi18n.h>
 
 namespace
 {
@@ -77,11 +78,11 @@ CommandDefinition relocateCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("relocate");
     definition.synopsis = QStringLiteral("OLD NEW");
-    definition.summary = QStringLiteral("after the cards moved from directory OLD to NEW (or URI prefix OLD to\n"
-                                        "NEW), re-keys the stored persons; refused when NEW lacks a card");
+    definition.summary = i18n("after the cards moved from directory OLD to NEW (or URI prefix OLD to\n"
+                              "NEW), re-keys the stored persons; refused when NEW lacks a card");
     definition.minArguments = 2;
     definition.maxArguments = 2;
-    definition.argumentsHint = QStringLiteral("relocate takes the old and the new directory (or URI prefix)");
+    definition.argumentsHint = i18n("relocate takes the old and the new directory (or URI prefix)");
     definition.run = relocate;
     return definition;
 }

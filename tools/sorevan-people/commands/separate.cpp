@@ -4,6 +4,7 @@
 #include "../personsdatabase.h"
 
 #include <personmanager.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -29,11 +30,11 @@ CommandDefinition separateCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("separate");
     definition.synopsis = QStringLiteral("URI URI");
-    definition.summary = QStringLiteral("records that two persons or contacts are not the same person: duplicates\n"
-                                        "never proposes them and merges refuse them (undo withdraws it)");
+    definition.summary = i18n("records that two persons or contacts are not the same person: duplicates\n"
+                              "never proposes them and merges refuse them (undo withdraws it)");
     definition.minArguments = 2;
     definition.maxArguments = 2;
-    definition.argumentsHint = QStringLiteral("separate takes two person or contact URIs");
+    definition.argumentsHint = i18n("separate takes two person or contact URIs");
     definition.run = separate;
     return definition;
 }

@@ -5,6 +5,7 @@
 #include "../session.h"
 
 #include <personsmodel.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -35,11 +36,11 @@ CommandDefinition showCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("show");
     definition.synopsis = QStringLiteral("URI");
-    definition.summary = QStringLiteral("one person (person or contact URI) with every property its contacts answer");
-    definition.options = {{{QStringLiteral("json")}, QStringLiteral("one JSON object"), QString()}};
+    definition.summary = i18n("one person (person or contact URI) with every property its contacts answer");
+    definition.options = {{{QStringLiteral("json")}, i18n("one JSON object"), QString()}};
     definition.minArguments = 1;
     definition.maxArguments = 1;
-    definition.argumentsHint = QStringLiteral("show takes one person or contact URI");
+    definition.argumentsHint = i18n("show takes one person or contact URI");
     definition.run = show;
     return definition;
 }

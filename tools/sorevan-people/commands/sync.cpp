@@ -4,6 +4,7 @@
 
 #include <carddavaccount.h>
 #include <carddavsyncer.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -49,8 +50,8 @@ CommandDefinition syncCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("sync");
     definition.synopsis = QStringLiteral("[NAME...]");
-    definition.summary = QStringLiteral("syncs the CardDAV accounts named (all by default) with their servers;\n"
-                                        "exit status 1 when any of them failed, each named");
+    definition.summary = i18n("syncs the CardDAV accounts named (all by default) with their servers;\n"
+                              "exit status 1 when any of them failed, each named");
     definition.minArguments = 0;
     definition.maxArguments = -1;
     definition.run = sync;

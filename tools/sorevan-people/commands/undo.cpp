@@ -6,6 +6,7 @@
 
 #include <personchange.h>
 #include <personmanager.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -41,10 +42,10 @@ CommandDefinition undoCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("undo");
     definition.synopsis = QStringLiteral("[ID]");
-    definition.summary = QStringLiteral("takes back change ID of the history, or the newest one that is not\n"
-                                        "undone; refused when a later change touched the same people");
+    definition.summary = i18n("takes back change ID of the history, or the newest one that is not\n"
+                              "undone; refused when a later change touched the same people");
     definition.maxArguments = 1;
-    definition.argumentsHint = QStringLiteral("undo takes at most one change number");
+    definition.argumentsHint = i18n("undo takes at most one change number");
     definition.run = undo;
     return definition;
 }

@@ -5,6 +5,7 @@
 
 #include <merging.h>
 #include <personmanager.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -67,13 +68,13 @@ CommandDefinition unmergeCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("unmerge");
     definition.synopsis = QStringLiteral("URI");
-    definition.summary = QStringLiteral("splits a person (person URI) or detaches one contact (contact URI);\n"
-                                        "prints the freed contacts; --keep-apart also records that they are not\n"
-                                        "the same person");
-    definition.options = {{{QStringLiteral("keep-apart")}, QStringLiteral("record the freed contacts as not the same person"), QString()}};
+    definition.summary = i18n("splits a person (person URI) or detaches one contact (contact URI);\n"
+                              "prints the freed contacts; --keep-apart also records that they are not\n"
+                              "the same person");
+    definition.options = {{{QStringLiteral("keep-apart")}, i18n("record the freed contacts as not the same person"), QString()}};
     definition.minArguments = 1;
     definition.maxArguments = 1;
-    definition.argumentsHint = QStringLiteral("unmerge takes one person or contact URI");
+    definition.argumentsHint = i18n("unmerge takes one person or contact URI");
     definition.run = unmerge;
     return definition;
 }

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <memory>
+#include <vyi18n.h>
 
 using Sorevan::PersonsModel;
 
@@ -98,10 +99,10 @@ CommandDefinition watchCommand()
 {
     CommandDefinition definition;
     definition.name = QStringLiteral("watch");
-    definition.summary = QStringLiteral("prints every person added, changed or removed, as it happens, until\n"
-                                        "interrupted (lines: added|changed|removed URI NAME), and every merge,\n"
-                                        "unmerge, undo or decision, also of other programs (lines: journal ENTRY)");
-    definition.argumentsHint = QStringLiteral("watch takes no arguments");
+    definition.summary = i18n("prints every person added, changed or removed, as it happens, until\n"
+                              "interrupted (lines: added|changed|removed URI NAME), and every merge,\n"
+                              "unmerge, undo or decision, also of other programs (lines: journal ENTRY)");
+    definition.argumentsHint = i18n("watch takes no arguments");
     definition.run = watch;
     return definition;
 }
