@@ -186,12 +186,16 @@ function(_sorevan_add_message_rule domain)
     set(_depends)
     set(_cxx)
     set(_qml)
+    set(_data)
     foreach(_file ${_files})
         if(NOT _file MATCHES "_autogen/")
             list(APPEND _depends ${_file})
         endif()
         if(_file MATCHES "\\.qml$")
             list(APPEND _qml ${_file})
+        elseif(_file MATCHES "\\.(desktop|metainfo\\.xml)$")
+            # Desktop entries and AppStream metadata: xgettext knows them by name.
+            list(APPEND _data ${_file})
         else()
             list(APPEND _cxx ${_file})
         endif()
@@ -211,6 +215,11 @@ function(_sorevan_add_message_rule domain)
         list(APPEND _commands COMMAND ${XGETTEXT_EXECUTABLE} ${_join} --from-code=UTF-8 -L JavaScript --no-wrap --force-po --package-name=${domain}
                 --keyword=qsTr:1 --keyword=qsTr:1,2c --keyword=qsTranslate:2 --keyword=qsTranslate:2,3c
                 --add-comments=i18n -o ${_pot} ${_qml})
+        set(_join -j)
+    endif()
+    if(_data)
+        list(APPEND _commands COMMAND ${XGETTEXT_EXECUTABLE} ${_join} --from-code=UTF-8 --no-wrap --package-name=${domain}
+                -o ${_pot} ${_data})
     endif()
     add_custom_command(OUTPUT ${_pot}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/po

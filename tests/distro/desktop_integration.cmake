@@ -1,4 +1,4 @@
-# cmake -DDATA_DIR=<source data/> -DBUILD_DATA_DIR=<build data/> -DDOCS_DIR=<docs/>
+# cmake -DBUILD_DATA_DIR=<build data/> -DDOCS_DIR=<docs/>
 #       -DVERSION=x.y.z -DBIN_DIR=<build bin/> -DICON_SIZES=16;22;... -P desktop_integration.cmake
 # The desktop entries, the AppStream metadata and the icon, as a desktop and
 # a software centre read them.
@@ -10,8 +10,9 @@ function(run)
 endfunction()
 
 foreach(app org.xol.sorevan.contacts org.xol.sorevan.peoplequick)
-    set(desktop ${DATA_DIR}/${app}.desktop)
-    set(metainfo ${DATA_DIR}/${app}.metainfo.xml)
+    # As installed: the translations merged in.
+    set(desktop ${BUILD_DATA_DIR}/${app}.desktop)
+    set(metainfo ${BUILD_DATA_DIR}/${app}.metainfo.xml)
     run(desktop-file-validate ${desktop})
     run(appstreamcli validate --no-net --pedantic ${metainfo})
 
@@ -33,7 +34,14 @@ foreach(app org.xol.sorevan.contacts org.xol.sorevan.peoplequick)
         message(FATAL_ERROR "${desktop}: Icon is not the installed icon org.xol.sorevan")
     endif()
 
+    if(NOT entry MATCHES "\nName\\[de\\]=[^\n]+\n" OR NOT entry MATCHES "\nComment\\[de\\]=[^\n]+\n")
+        message(FATAL_ERROR "${desktop} has no German name and comment")
+    endif()
+
     file(READ ${metainfo} xml)
+    if(NOT xml MATCHES "<summary xml:lang=\"de\">")
+        message(FATAL_ERROR "${metainfo} has no German summary")
+    endif()
     if(NOT xml MATCHES "<id>${app}</id>" OR NOT xml MATCHES "<launchable type=\"desktop-id\">${app}.desktop</launchable>")
         message(FATAL_ERROR "${metainfo} does not name ${app} and its desktop entry")
     endif()
