@@ -241,6 +241,9 @@ int main(int argc, char **argv)
         search->setProperty("text", QString());
         nextFrame(view, clock);
         clears.push_back(double(clock.nsecsElapsed() - start) / 1e6);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+            std::printf("  \"%s\": %.1f, cleared %.1f\n", letter, frames.back(), clears.back());
+        }
     }
     printFrames("a search letter typed", frames);
     printFrames("the search cleared", clears);

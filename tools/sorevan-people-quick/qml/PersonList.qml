@@ -77,6 +77,9 @@ FocusScope {
                 // Delegates of a screen and a half: enough to scroll without
                 // waiting, few enough to keep a frame short.
                 cacheBuffer: height / 2
+                // Rows scrolled out are used again for the rows scrolled in:
+                // less for the QML engine to create and to collect.
+                reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
