@@ -55,6 +55,11 @@ bool DeclarativePersonData::hasPhoto() const
     return m_person && PersonPicture::isPresent(m_person->contactCustomProperty(Sorevan::AbstractContact::PictureProperty));
 }
 
+QString DeclarativePersonData::photoSource() const
+{
+    return hasPhoto() ? photoImageProviderUri() : QString();
+}
+
 QString DeclarativePersonData::initials() const
 {
     return m_person ? PersonInitials::of(m_person->name()) : QString();

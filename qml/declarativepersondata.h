@@ -16,8 +16,9 @@
  * for the avatar provider; each read carries a fresh suffix, and it is
  * announced anew on every change of the person, so images reload.
  *
- * hasPhoto tells whether the provider has a picture for the person, so an
- * Image asks it only then; initials are the letters to show otherwise (empty
+ * hasPhoto tells whether the provider has a picture for the person;
+ * photoSource is photoImageProviderUri when it has one and empty otherwise,
+ * the source to bind an Image to, so it asks the provider only then; initials are the letters to show otherwise (empty
  * when the name has none, such as a phone number: show a symbol then).
  */
 class DeclarativePersonData : public QObject
@@ -28,6 +29,7 @@ class DeclarativePersonData : public QObject
     Q_PROPERTY(Sorevan::PersonData *person READ person NOTIFY personChanged)
     Q_PROPERTY(QString photoImageProviderUri READ photoImageProviderUri NOTIFY photoImageProviderUriChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY summaryChanged)
+    Q_PROPERTY(QString photoSource READ photoSource NOTIFY summaryChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY summaryChanged)
 
 public:
@@ -44,6 +46,8 @@ public:
     QString photoImageProviderUri() const;
 
     bool hasPhoto() const;
+    /// photoImageProviderUri() when the person has a photo, else empty.
+    QString photoSource() const;
     QString initials() const;
 
 Q_SIGNALS:

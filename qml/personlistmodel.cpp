@@ -109,6 +109,8 @@ QVariant PersonListModel::data(const QModelIndex &index, int role) const
         const auto contact = index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
         return contact && PersonPicture::isPresent(contact->customProperty(AbstractContact::PictureProperty));
     }
+    case PhotoSourceRole:
+        return data(index, HasPhotoRole).toBool() ? index.data(PersonsModel::PhotoImageProviderUri).toString() : QString();
     }
     return Sorevan::PersonsSortFilterProxyModel::data(index, role);
 }
@@ -119,6 +121,7 @@ QHash<int, QByteArray> PersonListModel::roleNames() const
     roles.insert(SectionRole, QByteArrayLiteral("section"));
     roles.insert(InitialsRole, QByteArrayLiteral("initials"));
     roles.insert(HasPhotoRole, QByteArrayLiteral("hasPhoto"));
+    roles.insert(PhotoSourceRole, QByteArrayLiteral("photoSource"));
     return roles;
 }
 

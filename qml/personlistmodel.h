@@ -19,8 +19,11 @@ class PersonListModelPrivate;
  *   with no letter), for ListView.section;
  * - "initials": the letters an avatar shows, empty when the name has none
  *   (show a symbol then);
- * - "hasPhoto": whether the avatar provider has a picture for the person,
- *   so that an Image asks it only then.
+ * - "hasPhoto": whether the avatar provider has a picture for the person;
+ * - "photoSource": the provider's image source when it has one, else empty:
+ *   bind an Image's source to it, so the provider is asked only then (one
+ *   role, so a delegate reused for another row never pairs one person's
+ *   hasPhoto with another's image source).
  *
  * It is a PersonsSortFilterProxyModel, so requiredProperties and the
  * QSortFilterProxyModel properties work as there.
@@ -45,6 +48,7 @@ public:
         SectionRole = 4352, // PersonsModel::UserRole: the first role free for code on the model
         InitialsRole,
         HasPhotoRole,
+        PhotoSourceRole,
     };
     Q_ENUM(Role)
 

@@ -27,7 +27,7 @@ ListView {
             height: 32
             // Asked only for a person who has a photo; the provider
             // scales it to exactly this size.
-            source: person.hasPhoto ? person.photoImageProviderUri : ""
+            source: person.photoSource
             sourceSize.width: 32
             sourceSize.height: 32
         }

@@ -215,6 +215,12 @@ private Q_SLOTS:
         QCOMPARE(column("hasPhoto"),
                  (QStringList {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("false"), QStringLiteral("false"),
                                QStringLiteral("true"), QStringLiteral("false")}));
+        // The image source only where there is a photo: one role, never half of a row's.
+        const QStringList sources = column("photoSource");
+        for (int row = 0; row < sources.size(); ++row) {
+            QCOMPARE(sources.at(row).startsWith(QStringLiteral("image://sorevan-avatar/")), row == 0 || row == 4);
+            QCOMPARE(sources.at(row).isEmpty(), !(row == 0 || row == 4));
+        }
 
         const auto element = QmlTestSupport::create(m_engine, "import org.xol.people 1.0\nPersonData {}");
         QVERIFY(element);
@@ -223,10 +229,12 @@ private Q_SLOTS:
         element->setProperty("personUri", withPhoto);
         QCOMPARE(summary.count(), 1);
         QCOMPARE(element->property("hasPhoto").toBool(), true);
+        QVERIFY(element->property("photoSource").toString().startsWith(QStringLiteral("image://sorevan-avatar/")));
         // The photo removed from the card: told, and gone.
         TestSupport::changeContact(memory(), withPhoto, TestSupport::named(QStringLiteral("A With")));
         QCOMPARE(summary.count(), 2);
         QCOMPARE(element->property("hasPhoto").toBool(), false);
+        QVERIFY(element->property("photoSource").toString().isEmpty());
     }
 };
 

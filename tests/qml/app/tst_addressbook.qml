@@ -194,7 +194,7 @@ TestCase {
         let photos = 0;
         for (const row of visibleRows()) {
             const image = find(row, "avatarImage")[0];
-            if (row.hasPhoto) {
+            if (row.photoSource.length > 0) {
                 ++photos;
                 tryCompare(image, "status", Image.Ready);
             } else {

@@ -165,9 +165,9 @@ Item {
             required property string section
             required property string initials
             required property bool hasPhoto
-            required property string photoImageProviderUri
+            required property string photoSource
 
-            text: section + initials + display + (hasPhoto ? photoImageProviderUri : "")
+            text: section + initials + display + (hasPhoto ? photoSource : "")
         }
     }
 
@@ -210,7 +210,7 @@ Item {
     }
 
     Image {
-        source: person.hasPhoto ? person.photoImageProviderUri : person.initials
+        source: person.hasPhoto ? person.photoSource : person.initials
         sourceSize.width: 32
         sourceSize.height: 32
     }

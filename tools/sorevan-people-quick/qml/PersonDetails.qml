@@ -106,7 +106,7 @@ Pane {
                 size: details.showBack ? 64 : 96
                 initials: person.initials
                 key: person.personUri
-                source: person.hasPhoto ? person.photoImageProviderUri : ""
+                source: person.photoSource
             }
 
             ColumnLayout {

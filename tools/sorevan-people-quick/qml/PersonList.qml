@@ -144,9 +144,9 @@ FocusScope {
                     // "display" is also a property of the delegate: the name comes through model.
                     required property var model
                     required property string personUri
-                    required property string photoImageProviderUri
                     required property string initials
-                    required property bool hasPhoto
+                    // The provider's source only for a person with a photo.
+                    required property string photoSource
 
                     objectName: "personRow"
                     width: ListView.view.width
@@ -182,7 +182,7 @@ FocusScope {
                             size: 36
                             initials: row.initials
                             key: row.personUri
-                            source: row.hasPhoto ? row.photoImageProviderUri : ""
+                            source: row.photoSource
                         }
 
                         Label {
