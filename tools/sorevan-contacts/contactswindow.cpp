@@ -708,6 +708,9 @@ void ContactsWindow::updateUndoActions()
     m_historyAction->setEnabled(!m_databaseBroken);
     m_undoAction->setText(m_undo->canUndo() ? tr("Undo: %1").arg(m_undo->undoText()) : tr("Undo"));
     m_redoAction->setText(m_undo->canRedo() ? tr("Redo: %1").arg(m_undo->redoText()) : tr("Redo"));
+    // The tool bar keeps its width; the menu and the tip say what.
+    m_undoAction->setIconText(tr("Undo"));
+    m_undoAction->setToolTip(m_undoAction->text());
 }
 
 void ContactsWindow::showHistory()

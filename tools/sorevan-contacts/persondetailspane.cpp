@@ -76,10 +76,9 @@ PersonDetailsPane::PersonDetailsPane(QWidget *parent)
     m_subtitle->setWordWrap(true);
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    titles->addStretch();
+    titles->setAlignment(Qt::AlignVCenter);
     titles->addWidget(m_name);
     titles->addWidget(m_subtitle);
-    titles->addStretch();
     header->addWidget(m_photo);
     header->addLayout(titles, 1);
     m_layout->addLayout(header);
@@ -150,7 +149,8 @@ QString PersonDetailsPane::birthdayText(const ContactField &birthday, const QDat
         if (today.month() < date.month() || (today.month() == date.month() && today.day() < date.day())) {
             --age;
         }
-        const QString day = locale.toString(date, QLocale::LongFormat);
+        // The day as the locale writes it, without the day of the week.
+        const QString day = locale.toString(date, QStringLiteral("d MMMM yyyy"));
         return age >= 0 ? tr("%1 (%n years)", nullptr, age).arg(day) : day;
     }
     if (birthday.month() > 0 && birthday.day() > 0) {
@@ -292,7 +292,8 @@ void PersonDetailsPane::setDetails(const QString &name, const QPixmap &photo, co
     m_row = 0;
     m_layout->insertWidget(1, m_fields);
     if (m_layout->count() < 3) {
-        m_layout->addStretch();
+        // What is left of the height goes below the fields.
+        m_layout->addStretch(1);
     }
 
     if (!details.phoneNumbers().isEmpty()) {

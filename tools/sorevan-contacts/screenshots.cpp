@@ -4,18 +4,23 @@
 #include "../sorevan-people/demodata.h"
 #include "appsetup.h"
 #include "contactswindow.h"
+#include "messagebar.h"
 
 #include <mergedelegate.h>
 #include <mergedialog.h>
 #include <persondata.h>
 #include <persondetailsdialog.h>
+#include <personmanager.h>
 #include <personsmodel.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -77,6 +82,27 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "sorevan-contacts-screenshots: " << error << "\n";
         return 1;
     }
+    // One person of two cards with every kind of field, for the details pane.
+    const QString rich = data.path() + QStringLiteral("/sorevanvcard/");
+    const QList<QPair<QString, QByteArray>> richCards {
+        {QStringLiteral("mario-work.vcf"),
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;Mario;;;\r\nFN:Mario Rossi\r\nORG:Pizzeria Da Mario\r\nTITLE:Owner\r\n"
+         "TEL;TYPE=WORK,VOICE:+39 06 1234 5678\r\nEMAIL;TYPE=WORK:mario@damario.example\r\n"
+         "ADR;TYPE=WORK:;;Via del Corso 12;Roma;RM;00186;Italy\r\nURL:https://damario.example\r\n"
+         "CATEGORIES:Food,Delivery\r\nEND:VCARD\r\n"},
+        {QStringLiteral("mario-home.vcf"),
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;Mario;;;\r\nFN:Mario Rossi\r\nTEL;TYPE=CELL:+39 333 765 4321\r\n"
+         "EMAIL;TYPE=HOME:mario.rossi@mail.example\r\nBDAY:1978-04-12\r\n"
+         "ADR;TYPE=HOME:;;12 Elm Street;Springfield;IL;62704;USA\r\nNOTE:Closed on Mondays; ask for the table by the window.\r\n"
+         "END:VCARD\r\n"},
+    };
+    for (const auto &[name, text] : richCards) {
+        QFile file(rich + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+            QTextStream(stderr) << "sorevan-contacts-screenshots: cannot write " << file.fileName() << "\n";
+            return 1;
+        }
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -129,11 +155,33 @@ int main(int argc, char **argv)
         }
     }
 
+    // The main window with a merged person's every field.
     QTreeView *view = window.personsView();
-    const QModelIndex shown = findPerson(view->model(), QStringLiteral("Ada"));
-    view->setCurrentIndex(shown);
-    view->expand(shown);
+    PersonManager::instance()->mergeContacts({QStringLiteral("vcard:/") + rich + QStringLiteral("mario-work.vcf"),
+                                              QStringLiteral("vcard:/") + rich + QStringLiteral("mario-home.vcf")});
+    waitFor([&] {
+        const QModelIndex mario = findPerson(view->model(), QStringLiteral("Mario"));
+        return mario.isValid() && view->model()->rowCount(mario) == 2;
+    });
+    const QModelIndex mario = findPerson(view->model(), QStringLiteral("Mario"));
+    view->setCurrentIndex(mario);
+    view->expand(mario);
+    view->scrollTo(mario);
+    window.resize(1100, 760);
     if (!save(&window, out.filePath(QStringLiteral("sorevan-contacts.png")))) {
+        return 1;
+    }
+
+    // The message bar after a change, with its Undo.
+    window.splitAction()->trigger();
+    if (auto *box = window.findChild<QMessageBox *>(QStringLiteral("splitConfirmation"))) {
+        box->defaultButton()->click();
+    }
+    waitFor([&] {
+        return window.messageBar()->isVisible();
+    });
+    view->setCurrentIndex(findPerson(view->model(), QStringLiteral("Mario")));
+    if (!save(&window, out.filePath(QStringLiteral("sorevan-contacts-undo.png")))) {
         return 1;
     }
     return 0;
