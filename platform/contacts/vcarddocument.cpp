@@ -22,11 +22,24 @@ struct Line
     QByteArray raw; // the line's bytes, folds and line ends included
     QByteArray name; // upper case, group removed
     bool changed = false;
+    QByteArray readAs; // the version the reader reads the line in; empty: the card's
 };
 
 inline bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// Space and tab only, as the reader trims: a vertical tab is part of a value.
+QByteArray trimBlanks(const QByteArray &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s.at(b)))
+        ++b;
+    while (e > b && isBlank(s.at(e - 1)))
+        --e;
+    return s.mid(b, e - b);
 }
 
 // One physical line: [begin, end) its text, next where the following starts.
@@ -81,7 +94,7 @@ QByteArray nameOfHead(const QByteArray &head)
     const qsizetype semi = name.indexOf(';');
     if (semi >= 0)
         name.truncate(semi);
-    name = name.trimmed();
+    name = trimBlanks(name);
     const qsizetype dot = name.lastIndexOf('.');
     if (dot >= 0)
         name = name.mid(dot + 1);
@@ -94,7 +107,7 @@ Coding codingOfHead(const QByteArray &head)
 {
     const QList<QByteArray> params = upper(head).split(';');
     for (qsizetype i = 1; i < params.size(); ++i) {
-        QByteArray p = params.at(i).trimmed();
+        QByteArray p = trimBlanks(params.at(i));
         if (p.startsWith("ENCODING="))
             p = p.mid(9);
         p.replace('"', QByteArray());
@@ -120,12 +133,13 @@ bool isBase64Text(const char *b, const char *e)
 
 bool isEndVCard(const QByteArray &text, const Physical &p)
 {
-    return upper(text.mid(p.begin, p.end - p.begin).trimmed()) == "END:VCARD";
+    return upper(trimBlanks(text.mid(p.begin, p.end - p.begin))) == "END:VCARD";
 }
 
 bool isBeginVCard(const QByteArray &logical)
 {
-    return upper(logical.trimmed()).replace(' ', QByteArray()) == "BEGIN:VCARD";
+    const QByteArray head = headOf(logical);
+    return head.size() < logical.size() && nameOfHead(head) == "BEGIN" && upper(trimBlanks(logical.mid(head.size() + 1))) == "VCARD";
 }
 
 const QList<QByteArray> &structuredNames()
@@ -191,9 +205,9 @@ public:
         return out;
     }
 
-    VCardProperty parse(const QByteArray &raw) const
+    VCardProperty parse(const QByteArray &raw, const QByteArray &readAs = QByteArray()) const
     {
-        QByteArray card = "BEGIN:VCARD\r\nVERSION:" + versionText + "\r\n";
+        QByteArray card = "BEGIN:VCARD\r\nVERSION:" + (readAs.isEmpty() ? versionText : readAs) + "\r\n";
         // The reader holds a card's first usable photo apart from its
         // properties; a photo before the line takes that place, so that a
         // PHOTO line gives its property like any other line.
@@ -262,6 +276,7 @@ VCardDocument VCardDocument::fromText(const QByteArray &input)
         return VCardDocument();
 
     bool version21 = false;
+    QByteArray readAs; // a second VERSION line makes the reader read what follows in that version
     bool lastWasEmptyAgent = false;
     int depth = 0; // inside a card embedded in an AGENT
     while (pos < text.size()) {
@@ -275,7 +290,7 @@ VCardDocument VCardDocument::fromText(const QByteArray &input)
             const Physical ph = physicalAt(text, next);
             const QByteArray head = headOf(logical);
             const Coding coding = codingOfHead(head);
-            const QByteArray trimmedEnd = QByteArray(logical).trimmed();
+            const QByteArray trimmedEnd = trimBlanks(logical);
             if (coding == Coding::QuotedPrintable && trimmedEnd.endsWith('=') && logical.contains(':') && !isEndVCard(text, ph)) {
                 logical = trimmedEnd.chopped(1) + text.mid(ph.begin, ph.end - ph.begin);
                 next = ph.next;
@@ -302,7 +317,7 @@ VCardDocument VCardDocument::fromText(const QByteArray &input)
         pos = next;
         const QByteArray head = headOf(logical);
         const QByteArray name = nameOfHead(head);
-        const QByteArray value = logical.mid(head.size() + 1).trimmed();
+        const QByteArray value = trimBlanks(logical.mid(head.size() + 1));
         if (name == "BEGIN" && upper(value) == "VCARD" && depth == 0 && !lastWasEmptyAgent) {
             // The card lacked its END: it ends where the next begins.
             p.after = text.mid(first.begin);
@@ -336,7 +351,11 @@ VCardDocument VCardDocument::fromText(const QByteArray &input)
             p.version = version21 ? VCardConverter::v2_1 : value == "4.0" ? VCardConverter::v4_0 : VCardConverter::v3_0;
             continue;
         }
-        p.lines.append(Line {raw, name, false});
+        if (name == "VERSION") {
+            version21 = value == "2.1" || value == "2.0";
+            readAs = version21 ? QByteArrayLiteral("2.1") : QByteArrayLiteral("3.0");
+        }
+        p.lines.append(Line {raw, name, false, readAs});
     }
     // A card without END ends where the text or the next card begins.
     p.valid = true;
@@ -428,7 +447,7 @@ VCardProperty VCardDocument::property(int index) const
 {
     if (index < 0 || index >= d->lines.size())
         return VCardProperty();
-    return d->parse(d->lines.at(index).raw);
+    return d->parse(d->lines.at(index).raw, d->lines.at(index).readAs);
 }
 
 QByteArray VCardDocument::name(int index) const
@@ -459,6 +478,7 @@ void VCardDocument::replaceProperty(int index, const VCardProperty &property)
     line.raw = d->write(property);
     line.name = property.name();
     line.changed = true;
+    line.readAs.clear();
 }
 
 void VCardDocument::insertProperty(int index, const VCardProperty &property)
@@ -466,7 +486,7 @@ void VCardDocument::insertProperty(int index, const VCardProperty &property)
     Q_ASSERT(index >= 0 && index <= d->lines.size());
     if (index < d->versionIndex)
         ++d->versionIndex;
-    d->lines.insert(index, Line {d->write(property), property.name(), true});
+    d->lines.insert(index, Line {d->write(property), property.name(), true, QByteArray()});
 }
 
 void VCardDocument::removeLine(int index)
@@ -545,7 +565,7 @@ void VCardDocument::setField(const QByteArray &name, const QStringList &types, c
     if (!types.isEmpty()) {
         // The types asked for replace those the line had.
         VCardProperty p = makeProperty(name, types, values.first());
-        const VCardProperty old = d->parse(d->lines.at(at).raw);
+        const VCardProperty old = property(at);
         p.setGroup(old.group());
         for (const VCardProperty::Parameter &param : old.parameters()) {
             if (param.name != "TYPE")

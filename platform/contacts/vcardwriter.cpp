@@ -238,27 +238,31 @@ bool hasFourOnlyForms(const PropertyData &p)
 
 void VCardWriter::writeProperty(QByteArray &out, const PropertyData &given, VCardConverter::Version version)
 {
-    if (version != VCardConverter::v4_0 && !given.isBinary && hasFourOnlyForms(given)) {
-        QString label;
-        const PropertyData p = downgraded(given, &label);
-        writeProperty(out, p, version);
-        if (!label.isEmpty()) {
-            PropertyData l;
-            l.group = p.group;
-            l.name = QByteArrayLiteral("LABEL");
-            for (const VCardProperty::Parameter &param : p.parameters) {
-                if (param.name == "TYPE")
-                    l.parameters.append(param);
-            }
-            // Writers put "\n" in the parameter as RFC 6350's own example does, not "^n".
-            label.replace(QLatin1String("\\n"), QLatin1String("\n"));
-            label.replace(QLatin1String("\\N"), QLatin1String("\n"));
-            l.setText(label);
-            writeProperty(out, l, version);
+    // Converted once and written as it then is: a value that keeps a 4.0 look
+    // ("tel:tel:1", a "geo:" that is no point) is written as it stands.
+    PropertyData converted;
+    QString label;
+    const bool downgrade = version != VCardConverter::v4_0 && !given.isBinary && hasFourOnlyForms(given);
+    if (downgrade)
+        converted = downgraded(given, &label);
+    const PropertyData &p = downgrade ? converted : given;
+    if (!label.isEmpty()) {
+        PropertyData l;
+        l.group = p.group;
+        l.name = QByteArrayLiteral("LABEL");
+        for (const VCardProperty::Parameter &param : p.parameters) {
+            if (param.name == "TYPE")
+                l.parameters.append(param);
         }
+        // Writers put "\n" in the parameter as RFC 6350's own example does, not "^n".
+        label.replace(QLatin1String("\\n"), QLatin1String("\n"));
+        label.replace(QLatin1String("\\N"), QLatin1String("\n"));
+        l.setText(label);
+        PropertyData address = p;
+        writeProperty(out, address, version);
+        writeProperty(out, l, version);
         return;
     }
-    const PropertyData &p = given;
     QByteArray line;
     line.reserve(64 + p.value.size());
     appendHead(line, p.group, p.name);
