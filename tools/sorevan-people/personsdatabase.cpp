@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vyi18n.h>
 
 namespace
 {
@@ -133,16 +134,16 @@ bool openPersonsDatabase(DatabaseAccess access)
         PersonManager::instance();
         const QString problem = QFileInfo::exists(path) ? personsDatabaseProblem(path) : QStringLiteral("was not created");
         if (!problem.isEmpty()) {
-            fail(QStringLiteral("the persons database %1 cannot be used: it %2").arg(terminalText(path), problem));
+            fail(i18n("the persons database %1 cannot be used: it %2").arg(terminalText(path), problem));
             return false;
         }
         return true;
     }
     const QString problem = personsDatabaseProblem(path);
     if (!problem.isEmpty()) {
-        fail(QStringLiteral("the persons database %1 cannot be used: it %2.\n"
-                            "Nothing was changed. Restore it from a backup, or move it aside to start again "
-                            "without stored merges (your contacts are not in it).")
+        fail(i18n("the persons database %1 cannot be used: it %2.\n"
+                  "Nothing was changed. Restore it from a backup, or move it aside to start again "
+                  "without stored merges (your contacts are not in it).")
                  .arg(terminalText(path), problem));
         return false;
     }

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <vyi18n.h>
 
 void loadDataSources(bool createMissing)
 {
@@ -75,7 +76,7 @@ bool Session::load(bool verbose)
               << Qt::endl;
     }
     if (!success) {
-        warn(QStringLiteral("a data source could not load all of its contacts"));
+        warn(i18n("a data source could not load all of its contacts"));
     }
     return true;
 }

@@ -51,19 +51,19 @@ int addAccount(const Invocation &invocation)
 {
     const QStringList args = invocation.arguments();
     if (args.size() != 2) {
-        return misuse(QStringLiteral("account add takes one account name"));
+        return misuse(i18n("account add takes one account name"));
     }
     CardDavAccount account;
     account.name = args.at(1);
     if (!CardDavAccount::isValidName(account.name)) {
-        return misuse(QStringLiteral("\"%1\" is no account name: letters, digits, \".\", \"_\" and \"-\", at most 64")
-                          .arg(terminalText(account.name)));
+        return misuse(
+            i18n("\"%1\" is no account name: letters, digits, \".\", \"_\" and \"-\", at most 64").arg(terminalText(account.name)));
     }
     if (CardDavAccount::exists(account.name)) {
-        return fail(QStringLiteral("there is an account %1 already (account remove takes it away)").arg(account.name));
+        return fail(i18n("there is an account %1 already (account remove takes it away)").arg(account.name));
     }
     if (!invocation.isSet(QStringLiteral("carddav"))) {
-        return misuse(QStringLiteral("account add needs --carddav URL"));
+        return misuse(i18n("account add needs --carddav URL"));
     }
     QString url = invocation.value(QStringLiteral("carddav"));
     if (!url.contains(QLatin1String("://"))) {
@@ -76,7 +76,7 @@ int addAccount(const Invocation &invocation)
             QStringLiteral("--carddav %1 is no http or https URL").arg(terminalText(invocation.value(QStringLiteral("carddav")))));
     }
     if (!account.url.userInfo().isEmpty()) {
-        return misuse(QStringLiteral("--carddav: give the user with --user and the password apart, never in the URL"));
+        return misuse(i18n("--carddav: give the user with --user and the password apart, never in the URL"));
     }
     account.user = invocation.value(QStringLiteral("user"));
     account.allowInsecureHttp = invocation.isSet(QStringLiteral("allow-insecure-http"));
@@ -84,10 +84,10 @@ int addAccount(const Invocation &invocation)
     const bool file = invocation.isSet(QStringLiteral("password-file"));
     const bool command = invocation.isSet(QStringLiteral("password-command"));
     if (file && command) {
-        return misuse(QStringLiteral("give --password-file or --password-command, not both"));
+        return misuse(i18n("give --password-file or --password-command, not both"));
     }
     if ((file || command) && account.user.isEmpty()) {
-        return misuse(QStringLiteral("a password needs a user: --user USER"));
+        return misuse(i18n("a password needs a user: --user USER"));
     }
 
     QString password;
@@ -100,11 +100,11 @@ int addAccount(const Invocation &invocation)
         account.credential = CardDavAccount::PasswordCommand;
         account.passwordCommand = QProcess::splitCommand(invocation.value(QStringLiteral("password-command")));
         if (account.passwordCommand.isEmpty()) {
-            return misuse(QStringLiteral("--password-command is empty"));
+            return misuse(i18n("--password-command is empty"));
         }
     } else if (!account.user.isEmpty()) {
         if (!readPassword(QStringLiteral("Password for %1 at %2: ").arg(account.user, account.url.host()), &password)) {
-            return fail(QStringLiteral("no password given for %1").arg(account.name));
+            return fail(i18n("no password given for %1").arg(account.name));
         }
         if (!CardDavCredentials::store(&account, password, &error)) {
             return fail(error);
@@ -128,7 +128,7 @@ int addAccount(const Invocation &invocation)
         if (account.credential == CardDavAccount::SecretFile) {
             account.remove(&ignored);
         }
-        return fail(QStringLiteral("account %1 not added: %2").arg(account.name, error));
+        return fail(i18n("account %1 not added: %2").arg(account.name, error));
     }
     if (!account.save(&error)) {
         return fail(error);
@@ -221,7 +221,7 @@ int removeAccount(const Invocation &invocation)
 {
     const QStringList args = invocation.arguments();
     if (args.size() != 2) {
-        return misuse(QStringLiteral("account remove takes one account name"));
+        return misuse(i18n("account remove takes one account name"));
     }
     CardDavAccount account;
     QString error;
@@ -244,14 +244,14 @@ int runAccount(const Invocation &invocation)
     }
     if (action == QLatin1String("list")) {
         if (invocation.arguments().size() != 1) {
-            return misuse(QStringLiteral("account list takes no name"));
+            return misuse(i18n("account list takes no name"));
         }
         return listAccounts(invocation);
     }
     if (action == QLatin1String("remove")) {
         return removeAccount(invocation);
     }
-    return misuse(QStringLiteral("account takes add, list or remove, not \"%1\"").arg(terminalText(action)));
+    return misuse(i18n("account takes add, list or remove, not \"%1\"").arg(terminalText(action)));
 }
 }
 

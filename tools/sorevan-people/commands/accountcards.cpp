@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <vyi18n.h>
 
 namespace
 {
@@ -76,12 +77,11 @@ int addToAccount(const QString &path, const QString &account)
     }
     const QList<QByteArray> cards = splitCards(data);
     if (cards.isEmpty()) {
-        return fail(QStringLiteral("%1 is not a vCard file (it holds no card)").arg(cardFileName(path)));
+        return fail(i18n("%1 is not a vCard file (it holds no card)").arg(cardFileName(path)));
     }
     if (cards.size() > 1) {
-        return fail(QStringLiteral("%1 holds %2 cards, and a contact is one card; use import to add each of them")
-                        .arg(cardFileName(path))
-                        .arg(cards.size()));
+        return fail(
+            i18n("%1 holds %2 cards, and a contact is one card; use import to add each of them").arg(cardFileName(path)).arg(cards.size()));
     }
     Target target;
     if (!openTarget(account, &target, &error)) {
@@ -90,7 +90,7 @@ int addToAccount(const QString &path, const QString &account)
     CardDavWriter writer(target.account, target.settings);
     const CardDavWriteResult result = writer.create(*target.book, cards.first());
     if (!result.ok) {
-        return fail(QStringLiteral("%1 not added to %2: %3").arg(cardFileName(path), account, terminalText(result.error)));
+        return fail(i18n("%1 not added to %2: %3").arg(cardFileName(path), account, terminalText(result.error)));
     }
     out() << terminalText(CardDavUri::make(account, result.card.path)) << Qt::endl;
     return ExitSuccess;
@@ -116,7 +116,7 @@ int importToAccount(const QStringList &paths, const QString &account, bool json)
         }
         const QList<QByteArray> cards = splitCards(data);
         if (cards.isEmpty()) {
-            warn(QStringLiteral("%1 is not a vCard file (it holds no card)").arg(cardFileName(path)));
+            warn(i18n("%1 is not a vCard file (it holds no card)").arg(cardFileName(path)));
             ++unreadable;
             continue;
         }

@@ -38,24 +38,23 @@ int add(const Invocation &invocation)
         VyContacts::Addressee card;
         while (reader.next(card)) {
             if (reader.problem() != VyContacts::VCardReader::NoProblem) {
-                return fail(QStringLiteral("%1: %2").arg(cardFileName(path), VyContacts::VCardReader::problemText(reader.problem())));
+                return fail(i18n("%1: %2").arg(cardFileName(path), VyContacts::VCardReader::problemText(reader.problem())));
             }
             cards += card.isEmpty() ? 0 : 1;
         }
     }
     if (cards == 0) {
-        return fail(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
+        return fail(i18n("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
     }
     if (cards > 1) {
-        return fail(QStringLiteral("%1 holds %2 cards, and a contact is one card; use import to add each of them")
-                        .arg(cardFileName(path))
-                        .arg(cards));
+        return fail(
+            i18n("%1 holds %2 cards, and a contact is one card; use import to add each of them").arg(cardFileName(path)).arg(cards));
     }
     loadDataSources(true);
     const QDir own(DataLocation::ownDirectory());
     const QStringList before = own.entryList(QDir::Files);
     if (!Sorevan::PersonPluginManager::addContact({{Sorevan::AbstractContact::VCardProperty, data}})) {
-        return fail(QStringLiteral("no data source accepted %1").arg(cardFileName(path)));
+        return fail(i18n("no data source accepted %1").arg(cardFileName(path)));
     }
     // The new file is the one that was not there before and holds exactly
     // these bytes: another program adding at the same time does not make
@@ -74,7 +73,7 @@ int add(const Invocation &invocation)
         }
     }
     if (added.isEmpty()) {
-        return fail(QStringLiteral("%1 was added, but its new file is not in %2").arg(terminalText(path), terminalText(own.path())));
+        return fail(i18n("%1 was added, but its new file is not in %2").arg(terminalText(path), terminalText(own.path())));
     }
     out() << "vcard:/" << terminalText(added) << Qt::endl;
     return ExitSuccess;

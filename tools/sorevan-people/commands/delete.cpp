@@ -21,12 +21,12 @@ int deleteContacts(const Invocation &invocation)
     if (uri.startsWith(QLatin1String("sorevan://"))) {
         contacts = PersonManager::instance()->contactsForPersonUri(uri);
         if (contacts.isEmpty()) {
-            return fail(QStringLiteral("no person %1").arg(terminalText(uri)));
+            return fail(i18n("no person %1").arg(terminalText(uri)));
         }
         // A person goes whole or not at all.
         for (const QString &contact : std::as_const(contacts)) {
             if (!Sorevan::PersonPluginManager::canDeleteContact(contact)) {
-                return fail(QStringLiteral("no data source can delete %1; nothing deleted").arg(terminalText(contact)));
+                return fail(i18n("no data source can delete %1; nothing deleted").arg(terminalText(contact)));
             }
         }
     }

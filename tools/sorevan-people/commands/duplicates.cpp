@@ -239,10 +239,9 @@ int mergeGroups(PersonsModel *model, QList<Sorevan::Match> &&matches, bool json)
         printJson({{QStringLiteral("groups"), groups}, {QStringLiteral("merged"), merged}});
     }
     if (changedMeanwhile > 0) {
-        warn(QStringLiteral("%1 group(s) had been changed by another program while merging; merged them as they are now")
-                 .arg(changedMeanwhile));
+        warn(i18n("%1 group(s) had been changed by another program while merging; merged them as they are now").arg(changedMeanwhile));
     }
-    return failures ? fail(QStringLiteral("%1 of %2 group(s) could not be merged").arg(failures).arg(solved.size())) : ExitSuccess;
+    return failures ? fail(i18n("%1 of %2 group(s) could not be merged").arg(failures).arg(solved.size())) : ExitSuccess;
 }
 }
 
@@ -393,17 +392,17 @@ CommandDefinition duplicatesCommand()
         request.all = invocation.isSet(QStringLiteral("all"));
         request.phoneRegion = invocation.value(QStringLiteral("region")).trimmed().toUpper();
         if (request.all && !request.merge) {
-            return misuse(QStringLiteral("--all goes with --merge"));
+            return misuse(i18n("--all goes with --merge"));
         }
         if (request.exactNames && (request.all || !request.phoneRegion.isEmpty())) {
-            return misuse(QStringLiteral("--exact-names takes neither --all nor --region"));
+            return misuse(i18n("--exact-names takes neither --all nor --region"));
         }
         if (invocation.isSet(QStringLiteral("region"))
             && (request.phoneRegion.size() != 2 || !std::all_of(request.phoneRegion.cbegin(), request.phoneRegion.cend(), [](QChar c) {
                     return c >= u'A' && c <= u'Z';
                 }))) {
-            return misuse(QStringLiteral("--region wants a two-letter region code such as DE, not \"%1\"")
-                              .arg(invocation.value(QStringLiteral("region"))));
+            return misuse(
+                i18n("--region wants a two-letter region code such as DE, not \"%1\"").arg(invocation.value(QStringLiteral("region"))));
         }
         return findDuplicates(request);
     };

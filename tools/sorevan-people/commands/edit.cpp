@@ -77,7 +77,7 @@ int editInEditor(const Sorevan::AbstractContact::Ptr &contact, const QString &co
     const QByteArray original = CardEditor::cardText(contact);
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/sorevan-edit-XXXXXX.vcf"));
     if (!file.open() || file.write(original) != original.size() || !file.flush()) {
-        return fail(QStringLiteral("cannot write a temporary file for the editor: %1").arg(file.errorString()));
+        return fail(i18n("cannot write a temporary file for the editor: %1").arg(file.errorString()));
     }
     file.close();
     QString error;
@@ -86,7 +86,7 @@ int editInEditor(const Sorevan::AbstractContact::Ptr &contact, const QString &co
     }
     QFile edited(file.fileName());
     if (!edited.open(QIODevice::ReadOnly)) {
-        return fail(QStringLiteral("cannot read the edited text back: %1").arg(edited.errorString()));
+        return fail(i18n("cannot read the edited text back: %1").arg(edited.errorString()));
     }
     const QByteArray text = edited.readAll();
     if (text == original) {

@@ -37,7 +37,7 @@ bool choosePersons(const Session &session, const QStringList &uris, QStringList 
     for (const QString &uri : uris) {
         const QString personUri = session.resolvePersonUri(uri);
         if (personUri.isEmpty()) {
-            fail(QStringLiteral("no person or contact %1").arg(terminalText(uri)));
+            fail(i18n("no person or contact %1").arg(terminalText(uri)));
             return false;
         }
         if (!persons->contains(personUri)) {
@@ -98,7 +98,7 @@ int exportPersons(const Invocation &invocation)
     const QString output = invocation.value(QStringLiteral("output"));
     const bool toFile = invocation.isSet(QStringLiteral("output")) && output != QLatin1String("-");
     if (invocation.isSet(QStringLiteral("output")) && output.isEmpty()) {
-        return misuse(QStringLiteral("--output was given an empty file name"));
+        return misuse(i18n("--output was given an empty file name"));
     }
     if (toFile) {
         const QString problem = outputProblem(output);
@@ -122,7 +122,7 @@ int exportPersons(const Invocation &invocation)
     if (!toFile) {
         out().flush();
         if (std::fwrite(data.constData(), 1, size_t(data.size()), stdout) != size_t(data.size()) || std::fflush(stdout) != 0) {
-            return fail(QStringLiteral("writing the cards to standard output failed"));
+            return fail(i18n("writing the cards to standard output failed"));
         }
         return ExitSuccess;
     }

@@ -135,7 +135,7 @@ std::unique_ptr<QIODevice> openFile(const QString &path)
         }
     }
     if (!holdsCard || !device->seek(0)) {
-        reportError(QStringLiteral("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
+        reportError(i18n("%1 is not a vCard file (the vCard reader finds no card in it)").arg(cardFileName(path)));
         return nullptr;
     }
     return device;
@@ -214,7 +214,7 @@ int importFiles(const Invocation &invocation)
         // Only the vCard source is told apart here: the cards go into its directory.
         Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QStringLiteral("vcard"));
         if (!source) {
-            return fail(QStringLiteral("the vCard data source is not available"));
+            return fail(i18n("the vCard data source is not available"));
         }
         {
             const LoadReport report(invocation.verbose());

@@ -58,7 +58,7 @@ CommandDefinition listCommand()
         request.verbose = invocation.verbose();
         request.filter = invocation.value(QStringLiteral("filter"));
         if (invocation.isSet(QStringLiteral("filter")) && request.filter.trimmed().isEmpty()) {
-            return misuse(QStringLiteral("--filter was given an empty text"));
+            return misuse(i18n("--filter was given an empty text"));
         }
         return listPersons(request);
     };
@@ -83,7 +83,7 @@ CommandDefinition searchCommand()
         request.verbose = invocation.verbose();
         request.filter = invocation.arguments().first();
         if (request.filter.trimmed().isEmpty()) {
-            return misuse(QStringLiteral("search was given an empty text"));
+            return misuse(i18n("search was given an empty text"));
         }
         return listPersons(request);
     };

@@ -20,14 +20,14 @@ int merge(const Invocation &invocation)
         // A contact of a stored person is merged as its person.
         const QString personUri = session.resolvePersonUri(uri);
         if (personUri.isEmpty()) {
-            return fail(QStringLiteral("no person or contact %1").arg(terminalText(uri)));
+            return fail(i18n("no person or contact %1").arg(terminalText(uri)));
         }
         if (!uris.contains(personUri)) {
             uris << personUri;
         }
     }
     if (uris.size() < 2) {
-        return fail(QStringLiteral("nothing to merge: all URIs name one person"));
+        return fail(i18n("nothing to merge: all URIs name one person"));
     }
     PersonManager *const db = PersonManager::instance();
     const bool despite = invocation.isSet(QStringLiteral("despite-separation"));
@@ -35,8 +35,8 @@ int merge(const Invocation &invocation)
         for (int i = 0; i < uris.size(); ++i) {
             for (int j = i + 1; j < uris.size(); ++j) {
                 if (db->areSeparated(uris.at(i), uris.at(j))) {
-                    return fail(QStringLiteral("%1 and %2 are recorded as not the same person; merge --despite-separation "
-                                               "merges them all the same")
+                    return fail(i18n("%1 and %2 are recorded as not the same person; merge --despite-separation "
+                                     "merges them all the same")
                                     .arg(terminalText(uris.at(i)), terminalText(uris.at(j))));
                 }
             }
@@ -44,7 +44,7 @@ int merge(const Invocation &invocation)
     }
     const QString result = despite ? db->mergeContactsIgnoringSeparations(uris) : Sorevan::mergeContacts(uris);
     if (result.isEmpty()) {
-        return fail(QStringLiteral("the persons database refused the merge"));
+        return fail(i18n("the persons database refused the merge"));
     }
     out() << result << Qt::endl;
     return ExitSuccess;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <vyi18n.h>
 
 using Sorevan::CardChange;
 using Sorevan::CardEditor;
@@ -24,7 +25,7 @@ int newContact(const Invocation &invocation)
         return misuse(error);
     }
     if (fields.isEmpty()) {
-        return misuse(QStringLiteral("new needs at least one --set FIELD=VALUE (FN=NAME, say)"));
+        return misuse(i18n("new needs at least one --set FIELD=VALUE (FN=NAME, say)"));
     }
     const QByteArray card = CardEditor::newCard(fields, &error);
     if (card.isEmpty()) {
@@ -33,7 +34,7 @@ int newContact(const Invocation &invocation)
     // Named from its new UID, as import names the cards it writes.
     const QString own = DataLocation::ownDirectory();
     if (!QDir().mkpath(own)) {
-        return fail(QStringLiteral("cannot create %1").arg(terminalText(own)));
+        return fail(i18n("cannot create %1").arg(terminalText(own)));
     }
     QString uid = VyContacts::VCardConverter().parseVCard(card).uid();
     uid.remove(QStringLiteral("urn:uuid:"));

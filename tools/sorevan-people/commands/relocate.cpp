@@ -29,7 +29,7 @@ int relocate(const Invocation &invocation)
     const QString oldPrefix = prefixOf(invocation.arguments().at(0));
     const QString newPrefix = prefixOf(invocation.arguments().at(1));
     if (oldPrefix == newPrefix) {
-        return misuse(QStringLiteral("the old and the new place are the same: %1").arg(terminalText(oldPrefix)));
+        return misuse(i18n("the old and the new place are the same: %1").arg(terminalText(oldPrefix)));
     }
     if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {
         return ExitFailure;
@@ -43,7 +43,7 @@ int relocate(const Invocation &invocation)
         }
     }
     if (stored.isEmpty()) {
-        return fail(QStringLiteral("no stored contact lies below %1").arg(terminalText(oldPrefix)));
+        return fail(i18n("no stored contact lies below %1").arg(terminalText(oldPrefix)));
     }
     // Every card must be in the new tree already: re-keying to files that
     // are not there would detach the people just as the move did.
@@ -57,7 +57,7 @@ int relocate(const Invocation &invocation)
         }
         if (!missing.isEmpty()) {
             missing.sort();
-            return fail(QStringLiteral("the new place lacks %1 of the %2 stored card(s), for example %3; nothing changed")
+            return fail(i18n("the new place lacks %1 of the %2 stored card(s), for example %3; nothing changed")
                             .arg(missing.size())
                             .arg(stored.size())
                             .arg(terminalText(missing.first())));
@@ -66,7 +66,7 @@ int relocate(const Invocation &invocation)
     QString error;
     const int count = db->relocateContacts(oldPrefix, newPrefix, &error);
     if (count < 0) {
-        return fail(QStringLiteral("cannot relocate: %1").arg(terminalText(error)));
+        return fail(i18n("cannot relocate: %1").arg(terminalText(error)));
     }
     out() << count << " contact(s) now below " << terminalText(newPrefix) << Qt::endl;
     return ExitSuccess;

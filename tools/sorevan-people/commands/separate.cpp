@@ -18,7 +18,7 @@ int separate(const Invocation &invocation)
     PersonManager *const db = PersonManager::instance();
     QString error;
     if (!db->separateContacts(a, b, &error)) {
-        return fail(QStringLiteral("cannot keep %1 and %2 apart: %3").arg(terminalText(a), terminalText(b), terminalText(error)));
+        return fail(i18n("cannot keep %1 and %2 apart: %3").arg(terminalText(a), terminalText(b), terminalText(error)));
     }
     out() << "kept apart: " << terminalText(a) << ' ' << terminalText(b) << Qt::endl;
     return ExitSuccess;

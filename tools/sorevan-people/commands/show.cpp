@@ -18,7 +18,7 @@ int show(const Invocation &invocation)
     }
     const QString personUri = session.resolvePersonUri(uri);
     if (personUri.isEmpty()) {
-        return fail(QStringLiteral("no person or contact %1").arg(terminalText(uri)));
+        return fail(i18n("no person or contact %1").arg(terminalText(uri)));
     }
     const QModelIndex index = session.model()->indexForPersonUri(personUri);
     if (invocation.isSet(QStringLiteral("json"))) {

@@ -17,8 +17,8 @@ int undo(const Invocation &invocation)
         bool ok = false;
         id = invocation.arguments().first().toLongLong(&ok);
         if (!ok || id <= 0) {
-            return misuse(QStringLiteral("undo takes the number of a change (see history), not \"%1\"")
-                              .arg(terminalText(invocation.arguments().first())));
+            return misuse(
+                i18n("undo takes the number of a change (see history), not \"%1\"").arg(terminalText(invocation.arguments().first())));
         }
     }
     if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {
@@ -27,7 +27,7 @@ int undo(const Invocation &invocation)
     PersonManager *const db = PersonManager::instance();
     QString error;
     if (!db->undoChange(id, &error)) {
-        return fail(QStringLiteral("cannot undo: %1").arg(terminalText(error)));
+        return fail(i18n("cannot undo: %1").arg(terminalText(error)));
     }
     const QList<Sorevan::PersonChange> last = db->history(1);
     if (!last.isEmpty()) {

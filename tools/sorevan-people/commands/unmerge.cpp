@@ -23,12 +23,12 @@ int unmerge(const Invocation &invocation)
         freed << uri;
     }
     if (freed.isEmpty()) {
-        return fail(QStringLiteral("nothing to unmerge: %1 is not part of a merged person").arg(terminalText(uri)));
+        return fail(i18n("nothing to unmerge: %1 is not part of a merged person").arg(terminalText(uri)));
     }
     // The person a detached contact leaves, to keep it apart from afterwards.
     const QString leftPerson = uri.startsWith(QLatin1String("sorevan://")) ? QString() : db->personUriForContact(uri);
     if (!Sorevan::unmergeContact(uri)) {
-        return fail(QStringLiteral("the persons database refused to unmerge %1").arg(terminalText(uri)));
+        return fail(i18n("the persons database refused to unmerge %1").arg(terminalText(uri)));
     }
     for (const QString &contact : std::as_const(freed)) {
         out() << terminalText(contact) << Qt::endl;
@@ -56,7 +56,7 @@ int unmerge(const Invocation &invocation)
         }
     }
     if (!kept) {
-        return fail(QStringLiteral("unmerged, but the decision to keep them apart could not be recorded: %1").arg(terminalText(error)));
+        return fail(i18n("unmerged, but the decision to keep them apart could not be recorded: %1").arg(terminalText(error)));
     }
     err() << "Kept apart: duplicates will not propose them again." << Qt::endl;
     return ExitSuccess;
