@@ -873,6 +873,27 @@ private Q_SLOTS:
         QCOMPARE(pair.evidence.first().upperValue, b);
     }
 
+    // A card without a name that shares a mobile number with one person is
+    // worth a look; one that people of two names share is a household's,
+    // and the card could be any of theirs.
+    void cardWithoutAName()
+    {
+        const QStringList mobile {QStringLiteral("+49 170 1234567")};
+        const EvidenceSearch::Pair one = pairOf(person(QString(), {}, mobile), person(QStringLiteral("Hans Weber"), {}, mobile));
+        QVERIFY(!one.evidence.isEmpty());
+        QCOMPARE(one.strength, GradedMatch::Review);
+
+        EvidenceSearch::Options options;
+        options.phoneRegion = QStringLiteral("DE");
+        EvidenceSearch search(options);
+        search.addPerson(person(QString(), {}, mobile));
+        search.addPerson(person(QStringLiteral("Hans Weber"), {}, mobile));
+        search.addPerson(person(QStringLiteral("Eva Weber"), {}, mobile));
+        for (const EvidenceSearch::Pair &pair : search.findAll()) {
+            QVERIFY2(pair.lower != 0, "the card without a name is paired with neither of two people");
+        }
+    }
+
     // A name in Chinese characters meets its pinyin through the
     // transliteration, which beside a shared landline is worth a look.
     void chineseNameAndItsRomanisation()
