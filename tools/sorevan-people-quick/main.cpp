@@ -63,7 +63,7 @@ struct Options
                                    QStringLiteral("FILE")};
     QCommandLineOption page {
         QStringLiteral("page"),
-        i18n("Open PAGE once the persons are listed: \"person\" or \"edit\" (the first person), \"new\" or \"suggestions\"."),
+        i18n("Open PAGE once the persons are listed: \"person\" or \"edit\" (the first person), \"new\", \"suggestions\" or \"history\"."),
         QStringLiteral("PAGE")};
     QCommandLineOption size {QStringLiteral("size"), i18n("Open the window WIDTHxHEIGHT pixels large (360x640: a phone)."),
                              QStringLiteral("WIDTHxHEIGHT")};
@@ -198,8 +198,8 @@ int main(int argc, char **argv)
     if (parser.isSet(options.page)) {
         const QString page = parser.value(options.page);
         if (page != QLatin1String("person") && page != QLatin1String("suggestions") && page != QLatin1String("edit")
-            && page != QLatin1String("new")) {
-            QTextStream(stderr) << "sorevan-people-quick: no such page: " << page << " (person, edit, new or suggestions)\n";
+            && page != QLatin1String("new") && page != QLatin1String("history")) {
+            QTextStream(stderr) << "sorevan-people-quick: no such page: " << page << " (person, edit, new, suggestions or history)\n";
             return 2;
         }
         initialProperties.insert(QStringLiteral("startPage"), page);

@@ -407,4 +407,32 @@ TestCase {
         verify(card.indexOf("0170 5550123") >= 0, card);
         verify(card.indexOf("quinn@example.org") < 0, card);
     }
+
+    function test_historyUndoesAMerge() {
+        click(only("suggestionsButton"));
+        tryVerify(() => suggestionCards().length > 0, 10000);
+        const card = suggestionCards()[0];
+        const names = find(card, "suggestionNames")[0].text;
+        const persons = list().count;
+        click(find(card, "mergeButton")[0]);
+        compare(list().count, persons - 1);
+        click(only("historyButton"));
+        const page = only("historyPage");
+        verify(page.visible);
+        const history = only("historyList");
+        tryVerify(() => history.itemAtIndex(0) !== null);
+        const top = history.itemAtIndex(0);
+        verify(find(top, "historyText")[0].text.indexOf("Merged") === 0, find(top, "historyText")[0].text);
+        const undo = find(top, "historyUndo")[0];
+        verify(undo.visible);
+        click(undo);
+        compare(list().count, persons);
+        verify(only("snackbarText").text.indexOf("Undone: Merged") === 0, only("snackbarText").text);
+        // The undo is on top now, and the merge marked as undone.
+        tryVerify(() => find(history.itemAtIndex(0), "historyText")[0].text.indexOf("Undid: Merged") === 0);
+        tryVerify(() => history.itemAtIndex(1) && !find(history.itemAtIndex(1), "historyUndo")[0].visible);
+        keyClick(Qt.Key_Escape);
+        verify(list().activeFocus);
+        tryVerify(() => only("suggestionList").count > 0, 10000);
+    }
 }

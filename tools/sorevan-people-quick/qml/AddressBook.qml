@@ -54,6 +54,16 @@ FocusScope {
         editPage.focusFirstControl();
     }
 
+    function showHistory() {
+        if (stack.currentItem === historyPage) {
+            return;
+        }
+        openedFromList = !narrow || !pageShown;
+        stack.push(historyPage);
+        pageShown = true;
+        historyPage.focusFirstControl();
+    }
+
     function showList() {
         pageShown = false;
         listPane.focusList();
@@ -148,6 +158,13 @@ FocusScope {
                 }
 
                 ToolButton {
+                    objectName: "historyButton"
+                    text: qsTr("History")
+                    icon.name: "document-open-recent"
+                    onClicked: book.showHistory()
+                }
+
+                ToolButton {
                     objectName: "suggestionsButton"
                     text: suggestions.count > 0 ? qsTr("Suggestions (%1)").arg(suggestions.count) : qsTr("Suggestions")
                     icon.name: "edit-find-replace"
@@ -221,6 +238,15 @@ FocusScope {
                 }
             });
         }
+    }
+
+    HistoryPage {
+        id: historyPage
+
+        visible: false
+        history: history
+        onBack: book.back()
+        onUndone: text => snackbar.showMessage(text)
     }
 
     SuggestionsPage {

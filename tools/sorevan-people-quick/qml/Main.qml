@@ -7,7 +7,7 @@ ApplicationWindow {
 
     // True once every data source has reported: the list is complete then.
     readonly property bool ready: book.ready && (startPage !== "suggestions" || !book.suggestionsRunning)
-    // A page to open once the persons are listed: "person", "edit", "new" or "suggestions".
+    // A page to open once the persons are listed: "person", "edit", "new", "suggestions" or "history".
     property string startPage
     // The first person is chosen once its row is made.
     property bool editWhenChosen: false
@@ -42,6 +42,8 @@ ApplicationWindow {
                 window.editWhenChosen = true;
             } else if (ready && window.startPage === "new") {
                 showEditor("");
+            } else if (ready && window.startPage === "history") {
+                showHistory();
             }
         }
     }
