@@ -60,7 +60,10 @@ PersonsSearchModel::PersonsSearchModel(QObject *parent)
     // collates it by code point ("Zoe" before "ada"); the Unicode default
     // order, which English uses, is what such a user expects instead.
     , m_collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale())
+    , m_prefill(new QTimer(this))
 {
+    m_prefill->setInterval(0);
+    connect(m_prefill, &QTimer::timeout, this, &PersonsSearchModel::prefillSome);
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_collator.setNumericMode(true);
     setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -111,6 +114,26 @@ void PersonsSearchModel::setSourceModel(QAbstractItemModel *source)
         m_sourceConnections << connect(source, &QAbstractItemModel::rowsMoved, this, &PersonsSearchModel::forgetAllKeys);
     }
     Sorevan::PersonsSortFilterProxyModel::setSourceModel(source);
+    m_prefillRow = 0;
+    if (source) {
+        m_prefill->start();
+    } else {
+        m_prefill->stop();
+    }
+}
+
+void PersonsSearchModel::prefillSome()
+{
+    // A few milliseconds per turn of the event loop.
+    constexpr int rowsPerTurn = 2000;
+    const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
+    const int end = qMin(rows, m_prefillRow + rowsPerTurn);
+    for (; m_prefillRow < end; ++m_prefillRow) {
+        searchKeyOf(m_prefillRow);
+    }
+    if (m_prefillRow >= rows) {
+        m_prefill->stop();
+    }
 }
 
 void PersonsSearchModel::forgetKeys(int first, int last)

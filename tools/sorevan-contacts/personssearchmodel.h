@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QIcon>
 #include <QSize>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -70,6 +71,7 @@ private:
     const QCollatorSortKey &sortKeyOf(int sourceRow) const;
     void forgetKeys(int first, int last);
     void forgetAllKeys();
+    void prefillSome();
 
     bool personMatches(const QModelIndex &sourcePerson) const;
     QIcon iconFor(const QVariant &photo) const;
@@ -83,6 +85,10 @@ private:
     QCollator m_collator;
     bool m_byFamilyName = false;
     QList<QMetaObject::Connection> m_sourceConnections;
+    // Works out what the persons are searched by a few thousand at a time
+    // while the window is idle, so that the first search finds it ready.
+    QTimer *m_prefill;
+    int m_prefillRow = 0;
 };
 
 #endif
