@@ -13,7 +13,20 @@ struct KindName
 const KindName kindNames[] = {
     {PersonChange::Merge, "merge"},       {PersonChange::Unmerge, "unmerge"},       {PersonChange::Undo, "undo"},
     {PersonChange::Separate, "separate"}, {PersonChange::Unseparate, "unseparate"}, {PersonChange::Rename, "rename"},
+    {PersonChange::Redo, "redo"},         {PersonChange::Delete, "delete"},
 };
+
+// A decision entry keeps its pairs as its moves, two contacts each.
+QList<QPair<QString, QString>> pairsOfMoves(const QList<ContactMove> &moves)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (int i = 0; i + 1 < moves.size(); i += 2) {
+        const QString &a = moves.at(i).contactUri;
+        const QString &b = moves.at(i + 1).contactUri;
+        pairs.append(a < b ? qMakePair(a, b) : qMakePair(b, a));
+    }
+    return pairs;
+}
 }
 
 PersonChange::PersonChange()
@@ -83,6 +96,21 @@ bool PersonChange::isUndone() const
 QString PersonChange::origin() const
 {
     return d->origin;
+}
+
+bool PersonChange::isAutomatic() const
+{
+    return d->automatic;
+}
+
+QList<QPair<QString, QString>> PersonChange::pairsAdded() const
+{
+    return d->kind == Separate ? pairsOfMoves(d->moves) : d->pairsAdded;
+}
+
+QList<QPair<QString, QString>> PersonChange::pairsRemoved() const
+{
+    return d->kind == Unseparate ? pairsOfMoves(d->moves) : d->pairsRemoved;
 }
 
 QString PersonChange::kindName(Kind kind)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
+#include <QPair>
 #include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,7 @@ class LX6PEOPLE_EXPORT PersonChange
     Q_PROPERTY(qint64 undoes READ undoes)
     Q_PROPERTY(qint64 undoneBy READ undoneBy)
     Q_PROPERTY(QString origin READ origin)
+    Q_PROPERTY(bool automatic READ isAutomatic)
 public:
     enum Kind : int {
         Invalid = 0,
@@ -68,6 +70,10 @@ public:
         Unseparate,
         /// Stored contact URIs replaced by new ones (a moved file or data location).
         Rename,
+        /// The change undoes() did again: an undo taken back.
+        Redo,
+        /// Deleted contacts' rows and decisions removed; cannot be undone.
+        Delete,
     };
     Q_ENUM(Kind)
 
@@ -94,6 +100,16 @@ public:
     bool isUndone() const;
     /// The program that made the change ("name[pid]").
     QString origin() const;
+    /// Whether the framework made the change by itself (a contact followed to its new URI), not a user.
+    bool isAutomatic() const;
+    /**
+     * The "not the same person" decisions the change recorded, as pairs of
+     * contact URIs, the lesser first: a Separate's, a split's that kept its
+     * contacts apart, a Rename's under the new URIs.
+     */
+    QList<QPair<QString, QString>> pairsAdded() const;
+    /// The decisions the change withdrew: an Unseparate's, a Rename's under the old URIs, a Delete's.
+    QList<QPair<QString, QString>> pairsRemoved() const;
 
     /// The stored word of @p kind ("merge", "unmerge", ...); empty for Invalid.
     static QString kindName(Kind kind);

@@ -18,6 +18,10 @@ public:
     qint64 undoes = 0;
     qint64 undoneBy = 0;
     QString origin;
+    bool automatic = false;
+    /// Decisions the entry recorded and withdrew, beside its moves.
+    QList<QPair<QString, QString>> pairsAdded;
+    QList<QPair<QString, QString>> pairsRemoved;
 };
 }
 

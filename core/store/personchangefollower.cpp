@@ -2,11 +2,14 @@
 
 #include "core_debug.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
+
+#include <sys/stat.h>
 
 namespace Sorevan
 {
@@ -17,6 +20,11 @@ PersonChangeFollower::PersonChangeFollower(const QSqlDatabase &db, const QString
     , m_watcher(new QFileSystemWatcher(this))
 {
     m_lastVersion = dataVersion();
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_device = qint64(st.st_dev);
+        m_inode = qint64(st.st_ino);
+    }
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &PersonChangeFollower::scheduleCheck);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
         // The log or journal file may have come (or gone and come back): watch it again.
@@ -89,6 +97,12 @@ void PersonChangeFollower::scheduleCheck()
 void PersonChangeFollower::runCheck()
 {
     m_checkQueued = false;
+    struct stat st;
+    if (m_inode >= 0 && ::stat(QFile::encodeName(m_path).constData(), &st) == 0
+        && (qint64(st.st_ino) != m_inode || qint64(st.st_dev) != m_device)) {
+        Q_EMIT replaced();
+        return;
+    }
     if (checkNow()) {
         Q_EMIT changed();
     }

@@ -25,6 +25,11 @@ namespace Sorevan
  * well under a second after it happened, without any polling while nothing
  * happens. Only where the file cannot be watched does it fall back to
  * asking once a second.
+ *
+ * A file replaced by another one (a backup restored, a copy moved over it)
+ * keeps the connection on the old, unlinked file, whose content never
+ * changes again: that is told apart by the file's identity (device and
+ * inode) and reported as replaced().
  */
 class LX6PEOPLE_TEST_EXPORT PersonChangeFollower : public QObject
 {
@@ -39,6 +44,8 @@ public:
 Q_SIGNALS:
     /// Another connection committed; emitted from the event loop.
     void changed();
+    /// Another file stands at the path now; emitted from the event loop.
+    void replaced();
 
 private:
     void scheduleCheck();
@@ -51,6 +58,8 @@ private:
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_poll = nullptr;
     qint64 m_lastVersion = -1;
+    qint64 m_device = -1;
+    qint64 m_inode = -1;
     bool m_checkQueued = false;
 };
 }

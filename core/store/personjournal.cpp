@@ -26,7 +26,20 @@ const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS separations (contactA TEXT NOT NULL, contactB TEXT NOT NULL, PRIMARY KEY (contactA, contactB)) "
     "WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS separationsB ON separations (contactB)",
+    "CREATE TABLE IF NOT EXISTS journalPairs (entry INTEGER NOT NULL, position INTEGER NOT NULL, contactA TEXT NOT NULL, "
+    "contactB TEXT NOT NULL, removed INTEGER NOT NULL, PRIMARY KEY (entry, position)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS journalAutomatic (entry INTEGER PRIMARY KEY)",
+    "CREATE TABLE IF NOT EXISTS personIds (largest INTEGER NOT NULL)",
 };
+
+// The largest id anything names: the rows, the journal's persons and moves.
+// Ids are stored as text in the journal; only canonical numbers count.
+const char *const largestIdEverSql =
+    "SELECT MAX(m) FROM ("
+    "SELECT MAX(personID) AS m FROM persons WHERE typeof(personID) = 'integer' "
+    "UNION ALL SELECT MAX(CAST(personID AS INTEGER)) FROM journal WHERE personID GLOB '[1-9]*' AND personID NOT GLOB '*[^0-9]*' "
+    "UNION ALL SELECT MAX(CAST(fromPerson AS INTEGER)) FROM journalMoves WHERE fromPerson GLOB '[1-9]*' AND fromPerson NOT GLOB '*[^0-9]*' "
+    "UNION ALL SELECT MAX(CAST(toPerson AS INTEGER)) FROM journalMoves WHERE toPerson GLOB '[1-9]*' AND toPerson NOT GLOB '*[^0-9]*')";
 
 // Person URIs travel as ids in the journal, like in the persons table.
 QVariant idOf(const QString &personUri)
@@ -42,18 +55,31 @@ QString uriOf(const QVariant &id)
     return id.isNull() ? QString() : personUriPrefix + id.toString();
 }
 
+// The error of the journal's last failed statement, for the caller that reports it.
+QSqlError &lastJournalError()
+{
+    static QSqlError error;
+    return error;
+}
+
+bool failed(const QSqlQuery &query)
+{
+    lastJournalError() = query.lastError();
+    return false;
+}
+
 bool run(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
     if (!query.prepare(sql)) {
         qCDebug(LX_PEOPLE_CORE) << "Preparing failed:" << sql << query.lastError().text();
-        return false;
+        return failed(query);
     }
     for (int i = 0; i < values.size(); ++i) {
         query.bindValue(i, values.at(i));
     }
     if (!query.exec()) {
         qCDebug(LX_PEOPLE_CORE) << "Statement failed:" << sql << values << query.lastError().text();
-        return false;
+        return failed(query);
     }
     return true;
 }
@@ -62,6 +88,16 @@ bool run(QSqlQuery &query, const QString &sql, const QVariantList &values)
 PersonJournal::PersonJournal(const QSqlDatabase &db)
     : m_db(db)
 {
+}
+
+QSqlError PersonJournal::lastError()
+{
+    return lastJournalError();
+}
+
+void PersonJournal::clearError()
+{
+    lastJournalError() = QSqlError();
 }
 
 bool PersonJournal::createTables()
@@ -77,7 +113,49 @@ bool PersonJournal::createTables()
             ok = false;
         }
     }
+    if (ok) {
+        // A file from before the table: the largest id it ever named, once.
+        QSqlQuery query(m_db);
+        ok = run(query,
+                 QStringLiteral("INSERT INTO personIds SELECT COALESCE((%1), 0) WHERE NOT EXISTS (SELECT 1 FROM personIds)")
+                     .arg(QString::fromLatin1(largestIdEverSql)),
+                 {});
+    }
     return ok;
+}
+
+void PersonJournal::createTemporaryStandIns(const QSet<QString> &existing)
+{
+    const QLatin1String create("CREATE TABLE IF NOT EXISTS ");
+    for (const char *sql : schema) {
+        const QString statement = QString::fromLatin1(sql);
+        if (!statement.startsWith(create)) {
+            continue; // an index: stand-ins are empty
+        }
+        const QString name = statement.mid(create.size()).section(QLatin1Char(' '), 0, 0);
+        if (existing.contains(name.toLower())) {
+            continue;
+        }
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral("CREATE TEMP TABLE ") + statement.mid(create.size()))) {
+            qCDebug(LX_PEOPLE_CORE) << "Statement failed:" << statement << query.lastError().text();
+        }
+    }
+}
+
+qint64 PersonJournal::largestPersonId() const
+{
+    QSqlQuery query(m_db);
+    if (!run(query, QStringLiteral("SELECT MAX(largest) FROM personIds"), {}) || !query.next()) {
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+bool PersonJournal::notePersonId(qint64 id)
+{
+    QSqlQuery query(m_db);
+    return run(query, QStringLiteral("UPDATE personIds SET largest = ? WHERE largest < ?"), {id, id});
 }
 
 QString PersonJournal::thisOrigin()
@@ -88,6 +166,12 @@ QString PersonJournal::thisOrigin()
 }
 
 qint64 PersonJournal::append(PersonChange::Kind kind, const QString &personUri, const QList<ContactMove> &moves, qint64 undoes)
+{
+    return append(kind, personUri, moves, undoes, {}, {}, false);
+}
+
+qint64 PersonJournal::append(PersonChange::Kind kind, const QString &personUri, const QList<ContactMove> &moves, qint64 undoes,
+                             const QList<ContactPair> &pairsAdded, const QList<ContactPair> &pairsRemoved, bool automatic)
 {
     Q_ASSERT(kind != PersonChange::Invalid);
     QSqlQuery query(m_db);
@@ -113,6 +197,34 @@ qint64 PersonJournal::append(PersonChange::Kind kind, const QString &personUri, 
         insert.bindValue(4, idOf(move.toPersonUri));
         if (!insert.exec()) {
             qCDebug(LX_PEOPLE_CORE) << "Storing a journal move failed:" << insert.lastError().text();
+            failed(insert);
+            return 0;
+        }
+    }
+    if (!pairsAdded.isEmpty() || !pairsRemoved.isEmpty()) {
+        QSqlQuery pairs(m_db);
+        if (!pairs.prepare(QStringLiteral("INSERT INTO journalPairs VALUES (?, ?, ?, ?, ?)"))) {
+            return 0;
+        }
+        int position = 0;
+        for (const bool removed : {true, false}) {
+            for (const ContactPair &pair : removed ? pairsRemoved : pairsAdded) {
+                pairs.bindValue(0, id);
+                pairs.bindValue(1, position++);
+                pairs.bindValue(2, pair.first);
+                pairs.bindValue(3, pair.second);
+                pairs.bindValue(4, removed ? 1 : 0);
+                if (!pairs.exec()) {
+                    qCDebug(LX_PEOPLE_CORE) << "Storing a journal decision failed:" << pairs.lastError().text();
+                    failed(pairs);
+                    return 0;
+                }
+            }
+        }
+    }
+    if (automatic) {
+        QSqlQuery mark(m_db);
+        if (!run(mark, QStringLiteral("INSERT INTO journalAutomatic VALUES (?)"), {id})) {
             return 0;
         }
     }
@@ -190,6 +302,33 @@ QList<PersonChange> PersonJournal::read(const QString &where, const QVariantList
         }
         changes[*it].d->moves.append(ContactMove {moves.value(1).toString(), uriOf(moves.value(2)), uriOf(moves.value(3))});
     }
+    // Files from before these tables have none; their entries have no pairs and are no one's automatic ones.
+    QSqlQuery pairs(m_db);
+    pairs.setForwardOnly(true);
+    if (run(pairs,
+            QStringLiteral("SELECT entry, contactA, contactB, removed FROM journalPairs WHERE entry >= ? AND entry <= ? ORDER BY entry, "
+                           "position"),
+            {low, high})) {
+        while (pairs.next()) {
+            const auto it = positions.constFind(pairs.value(0).toLongLong());
+            if (it == positions.constEnd()) {
+                continue;
+            }
+            PersonChangeData *const d = changes[*it].d.data();
+            (pairs.value(3).toInt() ? d->pairsRemoved : d->pairsAdded)
+                .append(ContactPair(pairs.value(1).toString(), pairs.value(2).toString()));
+        }
+    }
+    QSqlQuery automatic(m_db);
+    automatic.setForwardOnly(true);
+    if (run(automatic, QStringLiteral("SELECT entry FROM journalAutomatic WHERE entry >= ? AND entry <= ?"), {low, high})) {
+        while (automatic.next()) {
+            const auto it = positions.constFind(automatic.value(0).toLongLong());
+            if (it != positions.constEnd()) {
+                changes[*it].d->automatic = true;
+            }
+        }
+    }
     return changes;
 }
 
@@ -207,6 +346,17 @@ QList<PersonChange> PersonJournal::entriesAfter(qint64 id, int limit) const
 QList<PersonChange> PersonJournal::latest(int limit) const
 {
     return read(QStringLiteral("1"), {}, QStringLiteral("DESC"), limit);
+}
+
+QList<PersonChange> PersonJournal::before(qint64 id, int limit) const
+{
+    return read(QStringLiteral("id < ?"), {id}, QStringLiteral("DESC"), limit);
+}
+
+QList<PersonChange> PersonJournal::renamesAfter(qint64 id) const
+{
+    return read(QStringLiteral("id > ? AND kind = ? AND undoneBy IS NULL"), {id, PersonChange::kindName(PersonChange::Rename)},
+                QStringLiteral("ASC"), -1);
 }
 
 qint64 PersonJournal::lastEntryTouching(const QString &contactUri, qint64 after) const
@@ -236,10 +386,21 @@ QStringList PersonJournal::arrivalsSince(const QString &personUri, qint64 after)
 qint64 PersonJournal::lastUndoable() const
 {
     QSqlQuery query(m_db);
-    if (!run(query, QStringLiteral("SELECT MAX(id) FROM journal WHERE undoes IS NULL AND undoneBy IS NULL"), {}) || !query.next()) {
+    if (!run(query,
+             QStringLiteral("SELECT MAX(id) FROM journal WHERE undoes IS NULL AND undoneBy IS NULL AND id NOT IN (SELECT entry FROM "
+                            "journalAutomatic)"),
+             {})
+        || !query.next()) {
         return 0;
     }
     return query.value(0).toLongLong();
+}
+
+PersonChange PersonJournal::withMoves(const PersonChange &change, const QList<ContactMove> &moves)
+{
+    PersonChange copy = change;
+    copy.d->moves = moves;
+    return copy;
 }
 
 ContactPair PersonJournal::normalised(const QString &a, const QString &b)

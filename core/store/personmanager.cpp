@@ -3,25 +3,30 @@
 
 #include "core_debug.h"
 #include "personchangefollower_p.h"
+#include "personresult_p.h"
+#include "personuri.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QVariant>
+
+#include <vyi18n.h>
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
+using Sorevan::PersonResult;
+using Sorevan::PersonResultData;
+
 namespace
 {
 const QLatin1String personUriPrefix("sorevan://");
-constexpr int personUriPrefixLength = 10;
 const QLatin1String connectionBaseName("sorevanPersonsManager");
-
-// How long a statement waits for another process that holds the file's lock.
-constexpr int busyTimeoutMs = 5000;
 
 // Only integer ids name persons; a file written by an older version may hold
 // text ids, which must neither win MAX() (text sorts above numbers) nor turn
@@ -62,39 +67,34 @@ QString freeConnectionName()
 }
 
 PersonManager *s_instance = nullptr;
+
+QStringList mergedContacts(const PersonMerge &merge)
+{
+    QStringList contacts;
+    for (const PersonMerge::Move &move : merge.moved) {
+        contacts << move.contactUri;
+    }
+    return contacts + merge.added;
+}
 }
 
 bool PersonUri::hasPrefix(const QString &uri)
 {
-    return uri.startsWith(personUriPrefix);
+    return Sorevan::isPersonUri(uri);
 }
 
 QString PersonUri::validId(const QString &personUri)
 {
-    if (!hasPrefix(personUri)) {
-        return QString();
-    }
-    const QStringView id = QStringView(personUri).mid(personUriPrefixLength);
-    // Nineteen digits hold every positive 64-bit value; the conversion below
-    // rejects the nineteen-digit ones above the largest.
-    if (id.isEmpty() || id.size() > 19 || id.front() == QLatin1Char('0')) {
-        return QString();
-    }
-    for (const QChar c : id) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return QString();
-        }
-    }
-    bool ok = false;
-    return id.toLongLong(&ok) > 0 && ok ? id.toString() : QString();
+    const qint64 id = Sorevan::personIdOf(personUri);
+    return id > 0 ? QString::number(id) : QString();
 }
 
-PersonManagerPrivate::PersonManagerPrivate(PersonManager *q, const QString &databasePath)
+PersonManagerPrivate::PersonManagerPrivate(PersonManager *q, const QString &databasePath, PersonManager::OpenMode mode)
     : q(q)
     , path(databasePath)
+    , mode(mode)
     , connectionName(freeConnectionName())
 {
-    open();
 }
 
 PersonManagerPrivate::~PersonManagerPrivate()
@@ -105,6 +105,7 @@ PersonManagerPrivate::~PersonManagerPrivate()
 
 void PersonManagerPrivate::close()
 {
+    isOpen = false;
     if (!db.isValid()) {
         return; // closed already
     }
@@ -124,46 +125,11 @@ void PersonManagerPrivate::closeProcessInstance()
     // The application quits or the library goes: the process-wide connection
     // lets go of the file, so that no lock, journal or cached page outlives
     // it. The object stays (callers may still hold it) and fails from now on.
+    // Nothing else here: this may run while the library goes, after the
+    // translations' own state is gone.
     if (s_instance) {
         s_instance->d->close();
     }
-}
-
-void PersonManagerPrivate::open()
-{
-    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-    bool ok = db.open();
-    if (ok) {
-        // SQLite opens any file lazily; the first read tells whether it is a
-        // database at all. Nothing is written before that, so a foreign file
-        // stays untouched.
-        QSqlQuery probe(db);
-        ok = probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-        if (!ok) {
-            qCWarning(LX_PEOPLE_CORE) << "Not a usable database:" << path << probe.lastError().text();
-        }
-    } else {
-        qCWarning(LX_PEOPLE_CORE) << "Opening failed:" << path << db.lastError().text();
-    }
-    if (!ok) {
-        qCWarning(LX_PEOPLE_CORE) << "Couldn't open the database at" << path;
-        db.close();
-        return;
-    }
-    // A rollback journal, not a write-ahead log: every commit lands in the
-    // file itself, so "persondb" alone holds every stored merge whenever no
-    // transaction is running (a backup or a sync tool may copy it alone, a
-    // process may die without closing it), and the file needs no shared
-    // memory, which a home directory on a network file system cannot offer
-    // between machines. A file left in WAL mode by an older version is
-    // switched back (and its log folded in) by the first process that opens
-    // it alone. Full synchronisation makes a merge durable once it returned;
-    // merges are rare, so the extra syncs of the journal cost nothing that
-    // matters.
-    execDirect(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    execDirect(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 QSqlQuery *PersonManagerPrivate::statement(Statement which)
@@ -177,6 +143,7 @@ QSqlQuery *PersonManagerPrivate::statement(Statement which)
         query->setForwardOnly(true);
         if (!query->prepare(QString::fromLatin1(statementTexts[which]))) {
             qCWarning(LX_PEOPLE_CORE) << "Preparing failed:" << statementTexts[which] << query->lastError().text();
+            lastSqlError = query->lastError();
             query.reset();
             return nullptr;
         }
@@ -195,6 +162,7 @@ bool PersonManagerPrivate::exec(Statement which, const QStringList &values)
     }
     const bool ok = query->exec();
     if (!ok) {
+        lastSqlError = query->lastError();
         qCWarning(LX_PEOPLE_CORE) << "Statement failed:" << statementTexts[which] << values << query->lastError().text();
     }
     return ok;
@@ -208,47 +176,16 @@ bool PersonManagerPrivate::execDirect(const QString &sql)
     QSqlQuery query(db);
     const bool ok = query.exec(sql);
     if (!ok) {
+        lastSqlError = query.lastError();
         qCWarning(LX_PEOPLE_CORE) << "Statement failed:" << sql << query.lastError().text();
     }
     return ok;
 }
 
-bool PersonManagerPrivate::beginWrite()
-{
-    // A plain BEGIN (what QSqlDatabase::transaction() issues) takes the write
-    // lock only at the first write, after MAX(personID) has been read; two
-    // processes could then hand out the same new id.
-    return execDirect(QStringLiteral("BEGIN IMMEDIATE"));
-}
-
-bool PersonManagerPrivate::commit()
-{
-    return execDirect(QStringLiteral("COMMIT"));
-}
-
-void PersonManagerPrivate::rollback()
-{
-    execDirect(QStringLiteral("ROLLBACK"));
-}
-
-void PersonManagerPrivate::rollbackFailedCommit()
-{
-    // SQLite rolls back by itself after some failures of COMMIT (a full
-    // disk, an I/O error) and keeps the transaction after others (a lock);
-    // the first case makes this ROLLBACK fail, which is no news.
-    if (!db.isOpen()) {
-        return;
-    }
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("ROLLBACK"))) {
-        qCDebug(LX_PEOPLE_CORE) << "Nothing to roll back after the failed commit:" << query.lastError().text();
-    }
-}
-
 QStringList PersonManagerPrivate::contactsOfPerson(const QString &personId, bool *ok)
 {
     QStringList contacts;
-    const bool read = exec(ContactsOfPerson, {personId});
+    const bool read = isOpen && exec(ContactsOfPerson, {personId});
     if (ok) {
         *ok = read;
     }
@@ -263,6 +200,62 @@ QStringList PersonManagerPrivate::contactsOfPerson(const QString &personId, bool
     // processes from committing.
     query->finish();
     return contacts;
+}
+
+QString PersonManagerPrivate::personOfContact(const QString &contactUri, bool *ok)
+{
+    const bool read = isOpen && exec(PersonOfContact, {contactUri});
+    if (ok) {
+        *ok = read;
+    }
+    if (!read) {
+        return QString();
+    }
+    QSqlQuery *query = statement(PersonOfContact);
+    QString personUri;
+    if (query->next()) {
+        personUri = personUriOfStoredId(query->value(0));
+    }
+    query->finish();
+    return personUri;
+}
+
+QMultiHash<QString, QString> PersonManagerPrivate::readAssignment(bool *ok)
+{
+    QMultiHash<QString, QString> persons;
+    if (ok) {
+        *ok = false;
+    }
+    if (!isOpen) {
+        return persons;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT personID, contactID FROM persons"))) {
+        lastSqlError = query.lastError();
+        qCWarning(LX_PEOPLE_CORE) << "Reading all persons failed:" << query.lastError().text();
+        return persons;
+    }
+    // A person's rows tend to follow each other (they are stored together by
+    // a merge): reuse the person URI of the previous row when the id repeats.
+    persons.reserve(lastPersonsCount);
+    QVariant lastId;
+    QString personUri;
+    while (query.next()) {
+        const QVariant id = query.value(0);
+        if (id != lastId) {
+            personUri = personUriOfStoredId(id);
+            lastId = id;
+        }
+        if (!personUri.isNull()) {
+            persons.insert(personUri, query.value(1).toString());
+        }
+    }
+    lastPersonsCount = persons.size();
+    if (ok) {
+        *ok = true;
+    }
+    return persons;
 }
 
 bool PersonManagerPrivate::splitMergeInput(const QStringList &ids, PersonMerge *merge)
@@ -302,14 +295,21 @@ bool PersonManagerPrivate::chooseTarget(PersonMerge *merge)
         largest = query->value(0).toLongLong();
     }
     query->finish();
+    // An id once handed out is never handed out again: the journal, and
+    // every program that holds a person URI, would take the new person for
+    // the old one (and an undo of the old one's split could never work).
+    largest = std::max(largest, journal ? journal->largestPersonId() : 0);
     if (largest == std::numeric_limits<qlonglong>::max()) {
         qCWarning(LX_PEOPLE_CORE) << "Refusing to merge: no person id is left above" << largest;
         return false;
     }
     // Ids handed out start at 1, whatever zero or negative ids an old file holds.
     const qlonglong id = std::max<qlonglong>(largest, 0) + 1;
+    if (journal && !journal->notePersonId(id)) {
+        return false;
+    }
     merge->targetId = QString::number(id);
-    merge->target = personUriPrefix + merge->targetId;
+    merge->target = Sorevan::personUriOf(id);
     return true;
 }
 
@@ -376,14 +376,187 @@ void PersonManagerPrivate::announceMergeUndone(const PersonMerge &merge)
     }
 }
 
-PersonManager::PersonManager(const QString &databasePath, QObject *parent)
-    : QObject(parent)
-    , d(new PersonManagerPrivate(this, databasePath))
+PersonResult PersonManagerPrivate::runMerge(PersonMerge merge, bool ignoreSeparations, const QStringList &arguments)
 {
-    d->execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"));
-    d->execDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS contactIdIndex ON persons (contactId)"));
-    d->execDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS personIdIndex ON persons (personId)"));
-    d->setUpJournal(this);
+    PersonTransaction transaction(this, PersonResult::Merge, arguments);
+    if (!transaction.isActive()) {
+        return transaction.failure();
+    }
+    if (!ignoreSeparations) {
+        Sorevan::ContactPair pair;
+        QList<QStringList> groups;
+        for (const QString &personUri : std::as_const(merge.personUris)) {
+            groups.append(q->contactsForPersonUri(personUri));
+        }
+        for (const QString &contact : std::as_const(merge.contactUris)) {
+            groups.append(QStringList {contact});
+        }
+        if (joinsSeparated(groups, &pair)) {
+            qCWarning(LX_PEOPLE_CORE) << "Refusing to merge contacts recorded as not the same person:" << pair.first << "and"
+                                      << pair.second;
+            return transaction.fail(PersonResult::KeptApart,
+                                    i18n("%1 and %2 are recorded as not the same person; nothing was merged.", pair.first, pair.second));
+        }
+    }
+    if (!chooseTarget(&merge)) {
+        return transaction.failSql();
+    }
+    // Both steps run in full, so that the log names every row that failed.
+    const bool moved = moveContacts(&merge);
+    const bool added = addContacts(&merge);
+    if (!moved || !added) {
+        return transaction.failSql();
+    }
+    Q_ASSERT(merge.added.size() == merge.contactUris.size());
+    Q_ASSERT(!merge.targetId.isEmpty() && merge.target == Sorevan::personUriOf(merge.targetId.toLongLong()));
+
+    // The journal entry is stored with the rows or not at all.
+    qint64 entry = 0;
+    if (!merge.moved.isEmpty() || !merge.added.isEmpty()) {
+        QList<Sorevan::ContactMove> moves;
+        moves.reserve(merge.moved.size() + merge.added.size());
+        for (const PersonMerge::Move &move : std::as_const(merge.moved)) {
+            moves.append({move.contactUri, move.fromPersonUri, merge.target});
+        }
+        for (const QString &contact : std::as_const(merge.added)) {
+            moves.append({contact, QString(), merge.target});
+        }
+        entry = journal->append(Sorevan::PersonChange::Merge, merge.target, moves);
+        if (entry == 0) {
+            qCWarning(LX_PEOPLE_CORE) << "Couldn't journal the merge of" << arguments;
+            return transaction.failSql();
+        }
+    }
+
+    // Receivers may query this object: they share the connection, and with it
+    // the open transaction, so they see the merge already.
+    announceMerge(merge);
+
+    if (!transaction.commit()) {
+        qCWarning(LX_PEOPLE_CORE) << "Couldn't store the merge of" << arguments;
+        // The receivers were told of a merge the file does not hold.
+        announceMergeUndone(merge);
+        return transaction.failure();
+    }
+    recorded(entry);
+    PersonResult result = PersonResultData::make(PersonResult::Merge, PersonResult::Done, arguments, i18n("Merged into %1.", merge.target));
+    return PersonResultData::withOutcome(result, merge.target, mergedContacts(merge),
+                                         entry > 0 ? journal->entry(entry) : Sorevan::PersonChange());
+}
+
+PersonResult PersonManagerPrivate::runUnmerge(const QString &uri, bool keepApart, bool partSemantics)
+{
+    const QStringList arguments {uri};
+    QString personId;
+    if (PersonUri::hasPrefix(uri)) {
+        personId = PersonUri::validId(uri);
+        if (personId.isNull()) {
+            qCWarning(LX_PEOPLE_CORE) << "Refusing to unmerge: not a valid person URI" << uri;
+            return fail(PersonResult::Unmerge, PersonResult::InvalidArgument, arguments, i18n("“%1” is not a valid person URI.", uri));
+        }
+    } else if (uri.isEmpty()) {
+        qCWarning(LX_PEOPLE_CORE) << "Refusing to unmerge an empty contact URI";
+        return fail(PersonResult::Unmerge, PersonResult::InvalidArgument, arguments, i18n("An empty URI names no person or contact."));
+    }
+
+    // Reading the rows, deleting them and journalling what went is one
+    // transaction, so that a contact another process adds in between is not
+    // deleted unannounced and the journal says exactly what changed.
+    PersonTransaction transaction(this, PersonResult::Unmerge, arguments);
+    if (!transaction.isActive()) {
+        return transaction.failure();
+    }
+
+    QStringList freed;
+    QList<Sorevan::ContactMove> moves;
+    QList<Sorevan::ContactPair> pairs;
+    QString personUri;
+    bool read = false;
+    if (personId.isNull()) {
+        personUri = personOfContact(uri, &read);
+        if (!read) {
+            return transaction.failSql();
+        }
+        if (personUri.isEmpty()) {
+            transaction.cancel();
+            if (partSemantics) {
+                // A contact without a row is announced all the same.
+                Q_EMIT q->contactRemovedFromPerson(uri);
+            }
+            return PersonResultData::make(PersonResult::Unmerge, PersonResult::Unchanged, arguments,
+                                          i18n("%1 is not part of a merged person; nothing to split.", uri));
+        }
+        const QStringList rest = contactsOfPerson(PersonUri::validId(personUri), &read);
+        if (!read || !exec(DetachContact, {uri})) {
+            return transaction.failSql();
+        }
+        freed << uri;
+        moves.append({uri, personUri, QString()});
+        if (keepApart) {
+            for (const QString &other : rest) {
+                if (other != uri) {
+                    pairs.append(Sorevan::PersonJournal::normalised(uri, other));
+                }
+            }
+        }
+    } else {
+        personUri = uri;
+        freed = contactsOfPerson(personId, &read);
+        if (!read) {
+            return transaction.failSql();
+        }
+        if (freed.isEmpty()) {
+            if (partSemantics) {
+                transaction.cancel();
+                return PersonResultData::make(PersonResult::Unmerge, PersonResult::Unchanged, arguments, QString());
+            }
+            return transaction.fail(PersonResult::NotFound, i18n("There is no person %1.", uri));
+        }
+        if (!exec(DissolvePerson, {personId})) {
+            return transaction.failSql();
+        }
+        for (const QString &contact : std::as_const(freed)) {
+            moves.append({contact, uri, QString()});
+        }
+        if (keepApart) {
+            for (int i = 0; i < freed.size(); ++i) {
+                for (int j = i + 1; j < freed.size(); ++j) {
+                    pairs.append(Sorevan::PersonJournal::normalised(freed.at(i), freed.at(j)));
+                }
+            }
+        }
+    }
+    QList<Sorevan::ContactPair> added;
+    if (!applyPairs(pairs, false, &added)) {
+        return transaction.failSql();
+    }
+    const qint64 entry = journal->append(Sorevan::PersonChange::Unmerge, personUri, moves, 0, added, {}, false);
+    if (entry == 0) {
+        return transaction.failSql();
+    }
+    if (!transaction.commit()) {
+        return transaction.failure();
+    }
+    for (const QString &contact : std::as_const(freed)) {
+        Q_EMIT q->contactRemovedFromPerson(contact);
+    }
+    recorded(entry);
+    const QString text = keepApart ? i18n("Split %1 and kept its contacts apart: they will not be suggested for merging again.", personUri)
+                                   : i18n("Split %1.", personUri);
+    return PersonResultData::withOutcome(PersonResultData::make(PersonResult::Unmerge, PersonResult::Done, arguments, text), personUri,
+                                         freed, journal->entry(entry));
+}
+
+PersonManager::PersonManager(const QString &databasePath, QObject *parent)
+    : PersonManager(databasePath, ReadWrite, parent)
+{
+}
+
+PersonManager::PersonManager(const QString &databasePath, OpenMode mode, QObject *parent)
+    : QObject(parent)
+    , d(new PersonManagerPrivate(this, databasePath, mode))
+{
+    d->open();
 }
 
 PersonManager::~PersonManager() = default;
@@ -401,51 +574,106 @@ Q_DESTRUCTOR_FUNCTION(closeAtUnload)
 
 PersonManager *PersonManager::instance(const QString &databasePath)
 {
+    return instance(databasePath, ReadWrite);
+}
+
+PersonManager *PersonManager::instance(const QString &databasePath, OpenMode mode)
+{
     if (!s_instance) {
         QString path = databasePath;
         if (path.isEmpty()) {
             const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sorevan/");
-            QDir().mkpath(dir);
+            if (mode == ReadWrite) {
+                QDir().mkpath(dir);
+            }
             path = dir + QStringLiteral("persondb");
         }
-        s_instance = new PersonManager(path);
+        s_instance = new PersonManager(path, mode);
         // Application quit: the file is let go of while Qt is still whole.
         qAddPostRoutine(PersonManagerPrivate::closeProcessInstance);
     }
     return s_instance;
 }
 
+bool PersonManager::isOpen() const
+{
+    return d->isOpen;
+}
+
+bool PersonManager::isReadOnly() const
+{
+    return !d->isOpen || d->readOnly;
+}
+
+PersonManager::OpenMode PersonManager::openMode() const
+{
+    return d->mode;
+}
+
+QString PersonManager::databasePath() const
+{
+    return d->path;
+}
+
+PersonResult PersonManager::lastError() const
+{
+    return d->lastError;
+}
+
+PersonResult PersonManager::writeStatus() const
+{
+    return d->writeRefusal(PersonResult::NoOperation, {});
+}
+
 QMultiHash<QString, QString> PersonManager::allPersons() const
 {
-    QMultiHash<QString, QString> persons;
-    if (!d->db.isOpen()) {
+    if (!d->isOpen) {
+        return QMultiHash<QString, QString>();
+    }
+    // Whoever reads every person follows the signals from here on: it gets
+    // the rows as this object's receivers know them, and hears the changes
+    // other processes made since then when they are told (from the event
+    // loop), not here, and not twice. The rows and the journal are read in
+    // one transaction, so they agree.
+    const bool ownTransaction = !d->writing;
+    if (ownTransaction && !d->execDirect(QStringLiteral("BEGIN"))) {
+        return QMultiHash<QString, QString>();
+    }
+    bool ok = false;
+    QMultiHash<QString, QString> persons = d->readAssignment(&ok);
+    const QList<Sorevan::PersonChange> unheard =
+        ok && d->journal ? d->journal->entriesAfter(d->lastSeenEntry) : QList<Sorevan::PersonChange>();
+    if (ownTransaction) {
+        d->execDirect(QStringLiteral("COMMIT"));
+    }
+    if (!ok) {
+        return QMultiHash<QString, QString>();
+    }
+    if (unheard.isEmpty()) {
         return persons;
     }
-    // Whoever reads every person next follows the signals: they must not
-    // hear again of changes that the rows read here hold already.
-    d->catchUp(const_cast<PersonManager *>(this));
-    QSqlQuery query(d->db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT personID, contactID FROM persons"))) {
-        qCWarning(LX_PEOPLE_CORE) << "Reading all persons failed:" << query.lastError().text();
-        return persons;
+    QHash<QString, QString> personOf;
+    personOf.reserve(persons.size());
+    for (auto it = persons.cbegin(); it != persons.cend(); ++it) {
+        personOf.insert(it.value(), it.key());
     }
-    // A person's rows tend to follow each other (they are stored together by
-    // a merge): reuse the person URI of the previous row when the id repeats.
-    persons.reserve(d->lastPersonsCount);
-    QVariant lastId;
-    QString personUri;
-    while (query.next()) {
-        const QVariant id = query.value(0);
-        if (id != lastId) {
-            personUri = personUriOfStoredId(id);
-            lastId = id;
+    for (auto change = unheard.crbegin(); change != unheard.crend(); ++change) {
+        if (change->kind() == Sorevan::PersonChange::Separate || change->kind() == Sorevan::PersonChange::Unseparate) {
+            continue;
         }
-        if (!personUri.isNull()) {
-            persons.insert(personUri, query.value(1).toString());
+        const QList<Sorevan::ContactMove> moves = change->moves();
+        for (auto move = moves.crbegin(); move != moves.crend(); ++move) {
+            if (move->fromPersonUri.isEmpty()) {
+                personOf.remove(move->contactUri);
+            } else {
+                personOf.insert(move->contactUri, move->fromPersonUri);
+            }
         }
     }
-    d->lastPersonsCount = persons.size();
+    persons.clear();
+    for (auto it = personOf.cbegin(); it != personOf.cend(); ++it) {
+        persons.insert(it.value(), it.key());
+    }
     return persons;
 }
 
@@ -460,16 +688,7 @@ QStringList PersonManager::contactsForPersonUri(const QString &personUri) const
 
 QString PersonManager::personUriForContact(const QString &contactUri) const
 {
-    if (!d->exec(PersonManagerPrivate::PersonOfContact, {contactUri})) {
-        return QString();
-    }
-    QSqlQuery *query = d->statement(PersonManagerPrivate::PersonOfContact);
-    QString personUri;
-    if (query->next()) {
-        personUri = personUriOfStoredId(query->value(0));
-    }
-    query->finish();
-    return personUri;
+    return d->personOfContact(contactUri);
 }
 
 QString PersonManager::mergeContacts(const QStringList &ids)
@@ -481,132 +700,68 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     if (!PersonManagerPrivate::splitMergeInput(ids, &merge)) {
         return QString();
     }
-
-    const bool ignoreSeparations = std::exchange(d->ignoreSeparations, false);
-
-    // The write lock comes first, so that choosing a new id and storing it
-    // happen without another writer in between.
-    if (!d->beginWrite()) {
-        return QString();
-    }
-    // Other processes' changes first, so that receivers hear everything in order.
-    d->catchUp(this);
-    PersonManagerPrivate::WriteScope scope(d.get());
-    if (!ignoreSeparations && d->mergeJoinsSeparated(this, merge.personUris, merge.contactUris)) {
-        d->rollback();
-        return QString();
-    }
-    if (!d->chooseTarget(&merge)) {
-        d->rollback();
-        return QString();
-    }
-    // Both steps run in full, so that the log names every row that failed.
-    const bool moved = d->moveContacts(&merge);
-    const bool added = d->addContacts(&merge);
-    if (!moved || !added) {
-        d->rollback();
-        return QString();
-    }
-    Q_ASSERT(merge.added.size() == merge.contactUris.size());
-    Q_ASSERT(!merge.targetId.isEmpty() && merge.target == personUriPrefix + merge.targetId);
-
-    // The journal entry is stored with the rows or not at all.
-    qint64 entry = 0;
-    if (!merge.moved.isEmpty() || !merge.added.isEmpty()) {
-        QList<Sorevan::ContactMove> moves;
-        moves.reserve(merge.moved.size() + merge.added.size());
-        for (const PersonMerge::Move &move : std::as_const(merge.moved)) {
-            moves.append({move.contactUri, move.fromPersonUri, merge.target});
-        }
-        for (const QString &contact : std::as_const(merge.added)) {
-            moves.append({contact, QString(), merge.target});
-        }
-        entry = d->journal->append(Sorevan::PersonChange::Merge, merge.target, moves);
-        if (entry == 0) {
-            qCWarning(LX_PEOPLE_CORE) << "Couldn't journal the merge of" << ids;
-            d->rollback();
-            return QString();
-        }
-    }
-
-    // Receivers may query this object: they share the connection, and with it
-    // the open transaction, so they see the merge already.
-    d->announceMerge(merge);
-
-    if (!d->commit()) {
-        qCWarning(LX_PEOPLE_CORE) << "Couldn't store the merge of" << ids;
-        d->rollbackFailedCommit();
-        // The receivers were told of a merge the file does not hold.
-        d->announceMergeUndone(merge);
-        return QString();
-    }
-    d->recorded(this, entry);
-    return merge.target;
+    return d->runMerge(merge, false, ids).personUri();
 }
 
 bool PersonManager::unmergeContact(const QString &id)
 {
-    QString personId;
-    if (PersonUri::hasPrefix(id)) {
-        personId = PersonUri::validId(id);
-        if (personId.isNull()) {
-            qCWarning(LX_PEOPLE_CORE) << "Refusing to unmerge: not a valid person URI" << id;
-            return false;
-        }
-    } else if (id.isEmpty()) {
-        qCWarning(LX_PEOPLE_CORE) << "Refusing to unmerge an empty contact URI";
-        return false;
-    }
+    return d->runUnmerge(id, false, true).isOk();
+}
 
-    // Reading the rows, deleting them and journalling what went is one
-    // transaction, so that a contact another process adds in between is not
-    // deleted unannounced and the journal says exactly what changed.
-    if (!d->beginWrite()) {
-        return false;
+PersonResult PersonManager::merge(const QStringList &uris, MergeOptions options)
+{
+    for (const QString &uri : uris) {
+        if (uri.isEmpty()) {
+            return d->fail(PersonResult::Merge, PersonResult::InvalidArgument, uris, i18n("An empty URI names no person or contact."));
+        }
+        if (Sorevan::isPersonUri(uri) && Sorevan::personIdOf(uri) == 0) {
+            return d->fail(PersonResult::Merge, PersonResult::InvalidArgument, uris, i18n("“%1” is not a valid person URI.", uri));
+        }
     }
-    d->catchUp(this);
-    PersonManagerPrivate::WriteScope scope(d.get());
+    if (uris.size() < 2) {
+        return d->fail(PersonResult::Merge, PersonResult::InvalidArgument, uris,
+                       i18n("Nothing to merge: give two or more persons or contacts."));
+    }
+    if (!d->isOpen) {
+        return d->fail(PersonResult::Merge, d->openFailure.code(), uris, d->openFailure.text(), d->openFailure.detail());
+    }
+    // Resolved by the rows as they are: a contact of a stored person stands
+    // for its person. Read again inside the merge's transaction, which
+    // refuses what changed in between.
+    QStringList resolved;
+    QSet<QString> seen;
+    for (const QString &uri : uris) {
+        QString person = uri;
+        if (Sorevan::isPersonUri(uri)) {
+            if (contactsForPersonUri(uri).isEmpty()) {
+                return d->fail(PersonResult::Merge, d->isOpen ? PersonResult::NotFound : PersonResult::NotOpen, uris,
+                               i18n("There is no person %1.", uri));
+            }
+        } else {
+            const QString stored = personUriForContact(uri);
+            if (!stored.isEmpty()) {
+                person = stored;
+            }
+        }
+        if (!seen.contains(person)) {
+            seen.insert(person);
+            resolved << person;
+        }
+    }
+    if (resolved.size() < 2) {
+        PersonResult result = PersonResultData::make(PersonResult::Merge, PersonResult::Unchanged, uris,
+                                                     i18n("Nothing to merge: they are one person already."));
+        return PersonResultData::withOutcome(result, Sorevan::isPersonUri(resolved.first()) ? resolved.first() : QString(), {}, {});
+    }
+    PersonMerge merge;
+    for (const QString &uri : std::as_const(resolved)) {
+        (Sorevan::isPersonUri(uri) ? merge.personUris : merge.contactUris) << uri;
+    }
+    const PersonResult result = d->runMerge(merge, options.testFlag(IgnoreSeparations), uris);
+    return result;
+}
 
-    QStringList contacts;
-    QList<Sorevan::ContactMove> moves;
-    QString personUri;
-    if (personId.isNull()) {
-        personUri = personUriForContact(id);
-        if (!d->exec(PersonManagerPrivate::DetachContact, {id})) {
-            d->rollback();
-            return false;
-        }
-        contacts << id;
-        if (!personUri.isEmpty()) {
-            moves.append({id, personUri, QString()});
-        }
-    } else {
-        personUri = id;
-        bool read = false;
-        contacts = d->contactsOfPerson(personId, &read);
-        if (!read || !d->exec(PersonManagerPrivate::DissolvePerson, {personId})) {
-            d->rollback();
-            return false;
-        }
-        for (const QString &contact : std::as_const(contacts)) {
-            moves.append({contact, id, QString()});
-        }
-    }
-    qint64 entry = 0;
-    if (!moves.isEmpty()) {
-        entry = d->journal->append(Sorevan::PersonChange::Unmerge, personUri, moves);
-        if (entry == 0) {
-            d->rollback();
-            return false;
-        }
-    }
-    if (!d->commit()) {
-        d->rollbackFailedCommit();
-        return false;
-    }
-    for (const QString &contact : std::as_const(contacts)) {
-        Q_EMIT contactRemovedFromPerson(contact);
-    }
-    d->recorded(this, entry);
-    return true;
+PersonResult PersonManager::unmerge(const QString &uri, UnmergeOptions options)
+{
+    return d->runUnmerge(uri, options.testFlag(KeepApart), false);
 }

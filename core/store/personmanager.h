@@ -4,6 +4,7 @@
 #include "lx6people_export.h"
 
 #include "personchange.h"
+#include "personresult.h"
 
 #include <QList>
 #include <QMultiHash>
@@ -25,10 +26,33 @@ class PersonManagerPrivate;
  * through contactRemovedFromPerson() and contactAddedToPerson().
  *
  * The database is an SQLite file that several processes of one user may
- * share: it is opened with a busy timeout and in write-ahead-log mode with
- * full synchronisation, so a merge that returned survives a crash of the
- * process (and of the machine), and concurrent writers wait for each other
- * instead of failing.
+ * share: it is opened with a busy timeout, a rollback journal (so the file
+ * alone holds every stored merge whenever no change is running) and full
+ * synchronisation, so a merge that returned survives a crash of the process
+ * (and of the machine), and concurrent writers wait for each other instead
+ * of failing.
+ *
+ * A file that cannot be used is never taken for an empty one: isOpen() is
+ * false, lookups answer nothing, every change is refused, and lastError()
+ * says why (a file of another program, a damaged one, a missing directory;
+ * busy, when another program holds the file's lock for longer than the busy
+ * timeout, in which case the object tries again from the event loop until
+ * it can open, and then tells its receivers what the file holds). A file
+ * that can be read but not written (read-only, or in a read-only directory)
+ * is open for reading; changes are refused, saying why. A file replaced
+ * while it is open (a backup restored) is noticed and opened anew.
+ *
+ * Reads have no side effects: changes of other processes reach this object's
+ * receivers from the event loop (or refresh()), never in the middle of a
+ * lookup, and allPersons() answers the assignment as the receivers have been
+ * told it, so that a receiver populated from it and following the signals
+ * hears every change exactly once.
+ *
+ * Two sets of operations change the database: the classic ones
+ * (mergeContacts(), unmergeContact() and the others), whose results are a
+ * URI or a bool, and the result operations (merge(), unmerge(), separate(),
+ * undo()), which take one whole intent of the user, do it in one
+ * transaction that one journal entry records, and answer a PersonResult.
  *
  * Connection name: an object uses the connection "sorevanPersonsManager"
  * when no other live PersonManager holds it (always so for instance() in a
@@ -39,9 +63,36 @@ class PersonManagerPrivate;
 class LX6PEOPLE_EXPORT PersonManager : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
 public:
+    enum OpenMode {
+        /// Reads and changes; a missing file is created.
+        ReadWrite,
+        /// Reads only: nothing is ever written, a missing file reads as empty and is not created.
+        ReadOnly,
+    };
+    Q_ENUM(OpenMode)
+
+    enum MergeOption {
+        NoMergeOptions = 0,
+        /// Merge also contacts recorded as not the same person (the decisions stay stored).
+        IgnoreSeparations = 0x1,
+    };
+    Q_DECLARE_FLAGS(MergeOptions, MergeOption)
+    Q_FLAG(MergeOptions)
+
+    enum UnmergeOption {
+        NoUnmergeOptions = 0,
+        /// Record as well that the contacts split apart are not the same person.
+        KeepApart = 0x1,
+    };
+    Q_DECLARE_FLAGS(UnmergeOptions, UnmergeOption)
+    Q_FLAG(UnmergeOptions)
+
     /// Opens (creating when absent) the database at @p databasePath.
     explicit PersonManager(const QString &databasePath, QObject *parent = nullptr);
+    /// Opens the database at @p databasePath as @p mode says.
+    PersonManager(const QString &databasePath, OpenMode mode, QObject *parent = nullptr);
     ~PersonManager() override;
 
     /**
@@ -50,6 +101,67 @@ public:
      * data location. Later calls ignore their argument. Never deleted.
      */
     static PersonManager *instance(const QString &databasePath = QString());
+    /// instance(), created in @p mode by the first call; later calls ignore both arguments.
+    static PersonManager *instance(const QString &databasePath, OpenMode mode);
+
+    /// Whether the database is open: lookups answer from it (and, unless isReadOnly(), changes work).
+    bool isOpen() const;
+    /// Whether changes are refused: opened ReadOnly, or the file or its directory cannot be written.
+    bool isReadOnly() const;
+    OpenMode openMode() const;
+    /// The file this object opens.
+    QString databasePath() const;
+    /**
+     * The most recent failure: of opening when it failed, else of the last
+     * operation that failed (a refused merge, a busy database). An ok result
+     * when nothing failed.
+     */
+    Sorevan::PersonResult lastError() const;
+    /// Whether changes can be tried now: an ok result, or why they would be refused (not open, read-only).
+    Sorevan::PersonResult writeStatus() const;
+
+    /**
+     * Merges the persons and contacts @p uris name into one person: a contact
+     * of a stored person stands for that person; the first person is kept,
+     * or a new one (with an id never handed out before) is made when there is
+     * none. Refused (KeptApart) when it would join contacts recorded as not
+     * the same person, unless @p options has IgnoreSeparations; refused
+     * (InvalidArgument, NotFound) for an empty or malformed URI or a person
+     * URI without contacts. Unchanged when all name one person already.
+     */
+    Sorevan::PersonResult merge(const QStringList &uris, MergeOptions options = NoMergeOptions);
+    /**
+     * Splits the person @p uri (person URI) into its contacts, or detaches
+     * the contact @p uri from its person. With KeepApart, also records that
+     * the contacts split apart are not the same person (every pair of a
+     * split person; the detached contact and each contact it left): the
+     * split and its decisions are one transaction and one journal entry, so
+     * one undo takes both back. Unchanged for a contact that is in no person.
+     */
+    Sorevan::PersonResult unmerge(const QString &uri, UnmergeOptions options = NoUnmergeOptions);
+    /**
+     * Records every pair of @p pairs (contact or person URIs; a person stands
+     * for each of its contacts) as not the same person, all or nothing, as
+     * one journal entry. Refused for an empty URI, a person without contacts,
+     * or a pair that is one person; Unchanged when every pair was recorded.
+     */
+    Sorevan::PersonResult separate(const QList<QPair<QString, QString>> &pairs);
+    /**
+     * Takes change @p id back, or the user's newest change that is not undone
+     * when @p id is 0 (contacts the data followed to a new place, journalled
+     * by themselves, are not the user's changes). An undone merge follows its
+     * contacts to the URIs later renames gave them. Refused, changing
+     * nothing, as undoChange() says, and for changes that cannot be taken
+     * back (a deleted contact: its card is gone).
+     */
+    Sorevan::PersonResult undo(qint64 id = 0);
+    /**
+     * The contacts @p contactUris were deleted: their rows and decisions go,
+     * as one journal entry that undo refuses (the cards are gone; a new card
+     * at the same place must not join their persons). Unchanged when none
+     * had a row or a decision.
+     */
+    Sorevan::PersonResult forgetContacts(const QStringList &contactUris);
 
     /// Person URI -> contact URI, one entry per stored contact.
     QMultiHash<QString, QString> allPersons() const;
@@ -66,6 +178,8 @@ public:
      * entries when @p limit is positive.
      */
     QList<Sorevan::PersonChange> history(int limit = -1) const;
+    /// At most @p limit (positive) journal entries older than entry @p beforeId, newest first: history() page by page.
+    QList<Sorevan::PersonChange> historyBefore(qint64 beforeId, int limit) const;
     /// Journal entry @p id, or an invalid entry.
     Sorevan::PersonChange change(qint64 id) const;
 
@@ -153,10 +267,15 @@ Q_SIGNALS:
     void changeRecorded(const Sorevan::PersonChange &change);
     /// A "not the same person" decision was recorded or withdrawn, here or elsewhere.
     void separationsChanged();
+    /// isOpen() changed: the file could be opened at last, or it went.
+    void openChanged(bool open);
 
 private:
     friend class PersonManagerPrivate;
     std::unique_ptr<PersonManagerPrivate> const d;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(PersonManager::MergeOptions)
+Q_DECLARE_OPERATORS_FOR_FLAGS(PersonManager::UnmergeOptions)
 
 #endif

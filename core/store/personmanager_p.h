@@ -2,7 +2,9 @@
 #define SOREVAN_PERSONMANAGER_P_H
 
 #include <QList>
+#include <QMultiHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -14,8 +16,10 @@
 
 #include "personchange.h"
 #include "personjournal_p.h"
+#include "personmanager.h"
+#include "personresult.h"
 
-class PersonManager;
+class QTimer;
 
 namespace Sorevan
 {
@@ -54,6 +58,8 @@ struct PersonMerge
 class PersonManagerPrivate
 {
 public:
+    using PersonResult = Sorevan::PersonResult;
+
     /// The statements used more than once; each is prepared once per connection.
     enum Statement {
         ContactsOfPerson,
@@ -66,7 +72,7 @@ public:
         StatementCount,
     };
 
-    PersonManagerPrivate(PersonManager *q, const QString &databasePath);
+    PersonManagerPrivate(PersonManager *q, const QString &databasePath, PersonManager::OpenMode mode);
     ~PersonManagerPrivate();
 
     /// The prepared statement @p which, or null when the database is not usable.
@@ -78,13 +84,6 @@ public:
     /// Runs a one-off statement; false when it failed or the database is not usable.
     bool execDirect(const QString &sql);
 
-    /// Starts a write transaction that holds the write lock from its first statement on.
-    bool beginWrite();
-    bool commit();
-    void rollback();
-    /// Ends the transaction after a failed COMMIT, which SQLite may have ended already.
-    void rollbackFailedCommit();
-
     /// Lets go of the file: statements, then the connection. Nothing works afterwards.
     void close();
     /// close() for the process-wide instance, when there is one.
@@ -92,12 +91,41 @@ public:
 
     /// The contacts stored under the (valid) person id @p personId; @p ok tells whether the read worked.
     QStringList contactsOfPerson(const QString &personId, bool *ok = nullptr);
+    /// The person URI stored for @p contactUri, empty without a row; @p ok tells whether the read worked.
+    QString personOfContact(const QString &contactUri, bool *ok = nullptr);
+    /// Every row as person URI -> contact URI, as the file holds it now; @p ok tells whether the read worked.
+    QMultiHash<QString, QString> readAssignment(bool *ok = nullptr);
+
+    // Opening, in personmanageropen.cpp.
+
+    /// Opens the file as the mode says; the outcome is in isOpen and openFailure.
+    void open();
+    /// The file at the path is another one than the one open (replaced, restored from a backup).
+    bool fileWasReplaced() const;
+    /**
+     * Opens the file found at the path now, after it was replaced or could not
+     * be opened before, and tells the receivers what the new file holds that
+     * they were not told of.
+     */
+    void reopen();
+    /// Tries to open again after the file was busy, from the event loop, until it works.
+    void scheduleRetry();
+
+    /// The failure @p code of @p operation, as lastError() tells it from now on.
+    PersonResult fail(PersonResult::Operation operation, PersonResult::Code code, const QStringList &arguments, const QString &text,
+                      const QString &detail = QString());
+    /// The failure of a statement that failed with @p error, classified (busy, read-only, full disk...).
+    PersonResult failSql(PersonResult::Operation operation, const QStringList &arguments, const QSqlError &error);
+    /// Why nothing can be written now, or an ok result when writing may be tried.
+    PersonResult writeRefusal(PersonResult::Operation operation, const QStringList &arguments) const;
+    /// The code of a failed statement: Busy for a lock, ReadOnly, NotOpen for damage, Failed otherwise.
+    static PersonResult::Code codeOf(const QSqlError &error);
 
     // The steps of PersonManager::mergeContacts, in order.
 
     /// Splits @p ids into person and contact URIs; false, with a warning, for an id that names nothing.
     static bool splitMergeInput(const QStringList &ids, PersonMerge *merge);
-    /// The first person URI, or a new person one above the largest stored id.
+    /// The first person URI, or a new person one above the largest id ever handed out.
     bool chooseTarget(PersonMerge *merge);
     /// Moves the contacts of the other persons to the target; false when a row could not be moved.
     bool moveContacts(PersonMerge *merge);
@@ -111,15 +139,39 @@ public:
      * their persons, added ones become persons of their own, last first.
      */
     void announceMergeUndone(const PersonMerge &merge);
+    /**
+     * A merge of the split input, in one transaction, journalled; refused
+     * when it joins separated contacts unless @p ignoreSeparations.
+     */
+    PersonResult runMerge(PersonMerge merge, bool ignoreSeparations, const QStringList &arguments);
+    /// An unmerge of the person or contact @p uri, with the keep-apart decisions when asked, in one transaction.
+    PersonResult runUnmerge(const QString &uri, bool keepApart, bool partSemantics);
 
     PersonManager *const q;
     QString path;
+    PersonManager::OpenMode mode;
     QString connectionName;
     QSqlDatabase db;
     /// Prepared on first use; empty until then and after close().
     std::array<std::optional<QSqlQuery>, StatementCount> queries;
     /// Size of the last allPersons() result, to size the next one.
     qsizetype lastPersonsCount = 0;
+
+    /// Open: lookups and (unless readOnly) changes work.
+    bool isOpen = false;
+    /// Open for reading only: changes are refused with readOnlyReason.
+    bool readOnly = false;
+    QString readOnlyReason;
+    /// Why opening failed, when it did.
+    PersonResult openFailure;
+    /// The most recent failure of any operation.
+    PersonResult lastError;
+    /// The file that is open, to notice it being replaced.
+    qint64 fileDevice = -1;
+    qint64 fileInode = -1;
+    QTimer *retryTimer = nullptr;
+    /// The failed statement's error, for the caller that classifies it.
+    QSqlError lastSqlError;
 
     // The journal, the "not the same person" decisions and the changes
     // other processes make; see personmanagerjournal.cpp.
@@ -131,28 +183,9 @@ public:
     /// Set while a change of this object runs, so that queries its receivers make do not catch up in between.
     bool writing = false;
     bool catchingUp = false;
-    /// Set by mergeContactsIgnoringSeparations() for the one merge it runs.
-    bool ignoreSeparations = false;
-
-    /// Marks a change of this object as running for as long as it lives.
-    class WriteScope
-    {
-    public:
-        explicit WriteScope(PersonManagerPrivate *d)
-            : m_d(d)
-        {
-            m_d->writing = true;
-        }
-        ~WriteScope() { m_d->writing = false; }
-        WriteScope(const WriteScope &) = delete;
-        WriteScope &operator=(const WriteScope &) = delete;
-
-    private:
-        PersonManagerPrivate *const m_d;
-    };
 
     /// Creates the journal tables and starts following other processes.
-    void setUpJournal(PersonManager *q);
+    void setUpJournal();
     /// Lets go of the connection's other holders; before the connection is closed.
     void tearDownJournal();
     /**
@@ -160,30 +193,72 @@ public:
      * committed since the last call, oldest first, with the signals a local
      * change gives.
      */
-    void catchUp(PersonManager *q);
+    void catchUp();
     /// The person signals of a change: a merge's as a merge gives them, any other in the order of its moves.
+    static void announce(PersonManager *q, const Sorevan::PersonChange &change);
     static void announce(PersonManager *q, Sorevan::PersonChange::Kind kind, const QList<Sorevan::ContactMove> &moves);
     /// Writes @p moves into the persons table (each from its old person to its new one); false on the first failure.
     bool applyMoves(const QList<Sorevan::ContactMove> &moves);
+    /// Adds (or, with @p remove, drops) the pairs; false on the first failure; @p changed gets those that changed.
+    bool applyPairs(const QList<Sorevan::ContactPair> &pairs, bool remove, QList<Sorevan::ContactPair> *changed = nullptr);
     /**
      * Whether merging the groups (each the contacts of one input URI) would
-     * join contacts recorded as not the same person; a description of one
-     * such pair goes to @p why.
+     * join contacts recorded as not the same person; one such pair goes to
+     * @p pair.
      */
-    bool joinsSeparated(const QList<QStringList> &groups, QString *why);
-    /// joinsSeparated() for a merge of @p personUris and @p contactUris, with a warning when it does.
-    bool mergeJoinsSeparated(const PersonManager *q, const QStringList &personUris, const QStringList &contactUris);
+    bool joinsSeparated(const QList<QStringList> &groups, Sorevan::ContactPair *pair);
     /**
      * Gives every stored contact for which @p renamed returns a (non-null,
      * different) URI that URI, in its row and its decisions, as one journalled
-     * change. The number of contacts re-keyed, or -1 with @p errorMessage.
+     * change; a stored contact that a new URI replaces loses its row and its
+     * decisions when @p replace. The number of contacts re-keyed, or -1 with
+     * @p errorMessage.
      */
-    int rekey(PersonManager *q, const std::function<QString(const QString &)> &renamed, QString *errorMessage);
+    int rekey(const std::function<QString(const QString &)> &renamed, bool replace, bool automatic, QString *errorMessage);
     /// After the commit of entry @p id: the receivers learn of it.
-    void recorded(PersonManager *q, qint64 id);
+    void recorded(qint64 id);
+};
+
+/**
+ * The one way to change the persons database: a write transaction that holds
+ * the file's write lock from its start, so that what is read in it (the
+ * largest id, a person's contacts) is still so when it is written.
+ *
+ * Beginning tells the receivers first of the changes other processes made
+ * (so that they hear every change in order) and marks this object as
+ * writing; a transaction that is not committed is rolled back when the guard
+ * goes, on every path out of the operation.
+ */
+class PersonTransaction
+{
+public:
+    PersonTransaction(PersonManagerPrivate *d, Sorevan::PersonResult::Operation operation, const QStringList &arguments);
+    ~PersonTransaction();
+    PersonTransaction(const PersonTransaction &) = delete;
+    PersonTransaction &operator=(const PersonTransaction &) = delete;
+
+    /// Whether the transaction runs; when not, failure() says why.
+    bool isActive() const { return m_active; }
+    /// Why beginning or committing failed.
+    Sorevan::PersonResult failure() const { return m_failure; }
+
+    /// Commits; false (with failure() set, and the transaction ended) when the file did not take it.
+    bool commit();
+    /// Rolls back now: nothing needed doing.
+    void cancel() { rollback(); }
+    /// Rolls back now and returns the failure @p code, as lastError() tells it from now on.
+    Sorevan::PersonResult fail(Sorevan::PersonResult::Code code, const QString &text, const QString &detail = QString());
+    /// fail() for a statement that failed: classified by its SQLite error.
+    Sorevan::PersonResult failSql();
 
 private:
-    void open();
+    void rollback();
+
+    PersonManagerPrivate *const m_d;
+    const Sorevan::PersonResult::Operation m_operation;
+    const QStringList m_arguments;
+    Sorevan::PersonResult m_failure;
+    bool m_active = false;
 };
 
 namespace PersonUri

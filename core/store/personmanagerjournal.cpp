@@ -1,16 +1,21 @@
 // PersonManager's journal: history and undo, "not the same person"
-// decisions, renamed contacts, and following the changes of other processes.
+// decisions, renamed and deleted contacts, and following the changes of
+// other processes.
 
 #include "personmanager.h"
 #include "personmanager_p.h"
 
 #include "core_debug.h"
 #include "personchangefollower_p.h"
+#include "personresult_p.h"
 #include "personundo_p.h"
+#include "personuri.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
+
+#include <vyi18n.h>
 
 #include <numeric>
 
@@ -18,35 +23,11 @@ using namespace Sorevan;
 
 namespace
 {
-const QLatin1String personUriPrefix("sorevan://");
-constexpr int personUriPrefixLength = 10;
-
-bool isPersonUri(const QString &uri)
-{
-    return uri.startsWith(personUriPrefix);
-}
-
-QString personIdOf(const QString &personUri)
-{
-    return personUri.mid(personUriPrefixLength);
-}
-
 void setError(QString *errorMessage, const QString &text)
 {
     if (errorMessage) {
         *errorMessage = text;
     }
-}
-
-// The inverse of a decision change: the pairs of its moves, two contacts each.
-QList<ContactPair> pairsOf(const PersonChange &change)
-{
-    QList<ContactPair> pairs;
-    const QStringList contacts = change.contactUris();
-    for (int i = 0; i + 1 < contacts.size(); i += 2) {
-        pairs.append(PersonJournal::normalised(contacts.at(i), contacts.at(i + 1)));
-    }
-    return pairs;
 }
 
 QList<ContactMove> movesOf(const QList<ContactPair> &pairs)
@@ -58,24 +39,55 @@ QList<ContactMove> movesOf(const QList<ContactPair> &pairs)
     }
     return moves;
 }
+
+bool isDecision(PersonChange::Kind kind)
+{
+    return kind == PersonChange::Separate || kind == PersonChange::Unseparate;
 }
 
-void PersonManagerPrivate::setUpJournal(PersonManager *q)
+bool touchesDecisions(const PersonChange &change)
 {
-    journal = std::make_unique<PersonJournal>(db);
-    if (!db.isOpen()) {
-        return;
+    return isDecision(change.kind()) || !change.pairsAdded().isEmpty() || !change.pairsRemoved().isEmpty();
+}
+
+QStringList contactsOfMoves(const QList<ContactMove> &moves)
+{
+    QStringList contacts;
+    for (const ContactMove &move : moves) {
+        contacts << move.contactUri;
     }
-    if (!journal->createTables()) {
-        qCWarning(LX_PEOPLE_CORE) << "Couldn't add the journal to the database at" << path;
+    return contacts;
+}
+
+// A rename's moves give each re-keyed contact as its leaving (old URI)
+// followed by its arrival (new URI) in the same person.
+QHash<QString, QString> renamesOf(const PersonChange &rename)
+{
+    QHash<QString, QString> renamed;
+    const QList<ContactMove> moves = rename.moves();
+    for (int i = 0; i + 1 < moves.size(); ++i) {
+        const ContactMove &leaving = moves.at(i);
+        const ContactMove &arriving = moves.at(i + 1);
+        if (leaving.toPersonUri.isEmpty() && arriving.fromPersonUri.isEmpty() && arriving.toPersonUri == leaving.fromPersonUri
+            && !leaving.fromPersonUri.isEmpty()) {
+            renamed.insert(leaving.contactUri, arriving.contactUri);
+            ++i;
+        }
     }
-    lastSeenEntry = std::max<qint64>(journal->lastId(), 0);
-    if (path.isEmpty() || path == QLatin1String(":memory:")) {
-        return; // no file that another process could share
-    }
+    return renamed;
+}
+}
+
+void PersonManagerPrivate::setUpJournal()
+{
     follower = new PersonChangeFollower(db, path, q);
-    QObject::connect(follower, &PersonChangeFollower::changed, q, [this, q] {
-        catchUp(q);
+    QObject::connect(follower, &PersonChangeFollower::changed, q, [this] {
+        catchUp();
+    });
+    QObject::connect(follower, &PersonChangeFollower::replaced, q, [this] {
+        if (!writing && !catchingUp) {
+            reopen();
+        }
     });
 }
 
@@ -86,27 +98,32 @@ void PersonManagerPrivate::tearDownJournal()
     journal.reset();
 }
 
-void PersonManagerPrivate::catchUp(PersonManager *q)
+void PersonManagerPrivate::catchUp()
 {
-    if (catchingUp || writing || !journal || !db.isOpen()) {
+    if (catchingUp || writing || !journal || !isOpen) {
         return;
     }
     catchingUp = true;
     const QList<PersonChange> changes = journal->entriesAfter(lastSeenEntry);
     for (const PersonChange &change : changes) {
         lastSeenEntry = change.id();
-        announce(q, change.kind(), change.moves());
+        announce(q, change);
         Q_EMIT q->changeRecorded(change);
-        if (change.kind() == PersonChange::Separate || change.kind() == PersonChange::Unseparate) {
+        if (touchesDecisions(change)) {
             Q_EMIT q->separationsChanged();
         }
     }
     catchingUp = false;
 }
 
+void PersonManagerPrivate::announce(PersonManager *q, const PersonChange &change)
+{
+    announce(q, change.kind(), change.moves());
+}
+
 void PersonManagerPrivate::announce(PersonManager *q, PersonChange::Kind kind, const QList<ContactMove> &moves)
 {
-    if (kind == PersonChange::Separate || kind == PersonChange::Unseparate) {
+    if (isDecision(kind)) {
         return;
     }
     if (kind == PersonChange::Merge) {
@@ -141,23 +158,45 @@ bool PersonManagerPrivate::applyMoves(const QList<ContactMove> &moves)
             values = {move.contactUri};
         } else if (move.fromPersonUri.isEmpty()) {
             which = AddContact;
-            values = {move.contactUri, personIdOf(move.toPersonUri)};
+            values = {move.contactUri, PersonUri::validId(move.toPersonUri)};
         } else {
             which = MoveContact;
-            values = {personIdOf(move.toPersonUri), move.contactUri};
+            values = {PersonUri::validId(move.toPersonUri), move.contactUri};
         }
         if (!exec(which, values)) {
             return false;
         }
         if (statement(which)->numRowsAffected() != 1) {
             qCWarning(LX_PEOPLE_CORE) << "The row of" << move.contactUri << "is not where the journal says";
+            lastSqlError = QSqlError();
             return false;
         }
     }
     return true;
 }
 
-bool PersonManagerPrivate::joinsSeparated(const QList<QStringList> &groups, QString *why)
+bool PersonManagerPrivate::applyPairs(const QList<ContactPair> &pairs, bool remove, QList<ContactPair> *changed)
+{
+    QSet<ContactPair> seen;
+    for (const ContactPair &pair : pairs) {
+        if (pair.first == pair.second || seen.contains(pair)) {
+            continue;
+        }
+        seen.insert(pair);
+        bool did = false;
+        const bool ok =
+            remove ? journal->removeSeparation(pair.first, pair.second, &did) : journal->addSeparation(pair.first, pair.second, &did);
+        if (!ok) {
+            return false;
+        }
+        if (did && changed) {
+            changed->append(PersonJournal::normalised(pair.first, pair.second));
+        }
+    }
+    return true;
+}
+
+bool PersonManagerPrivate::joinsSeparated(const QList<QStringList> &groups, ContactPair *pair)
 {
     if (!journal || !journal->hasSeparations()) {
         return false;
@@ -171,12 +210,12 @@ bool PersonManagerPrivate::joinsSeparated(const QList<QStringList> &groups, QStr
         }
     }
     const QList<ContactPair> pairs = journal->separationsOf(all);
-    for (const ContactPair &pair : pairs) {
-        const int a = groupOf.value(pair.first, -1);
-        const int b = groupOf.value(pair.second, -1);
+    for (const ContactPair &candidate : pairs) {
+        const int a = groupOf.value(candidate.first, -1);
+        const int b = groupOf.value(candidate.second, -1);
         if (a >= 0 && b >= 0 && a != b) {
-            if (why) {
-                *why = pair.first + QLatin1String(" and ") + pair.second;
+            if (pair) {
+                *pair = candidate;
             }
             return true;
         }
@@ -184,27 +223,7 @@ bool PersonManagerPrivate::joinsSeparated(const QList<QStringList> &groups, QStr
     return false;
 }
 
-bool PersonManagerPrivate::mergeJoinsSeparated(const PersonManager *q, const QStringList &personUris, const QStringList &contactUris)
-{
-    if (!journal || !journal->hasSeparations()) {
-        return false;
-    }
-    QList<QStringList> groups;
-    for (const QString &personUri : personUris) {
-        groups.append(q->contactsForPersonUri(personUri));
-    }
-    for (const QString &contact : contactUris) {
-        groups.append(QStringList {contact});
-    }
-    QString why;
-    if (!joinsSeparated(groups, &why)) {
-        return false;
-    }
-    qCWarning(LX_PEOPLE_CORE) << "Refusing to merge contacts recorded as not the same person:" << why;
-    return true;
-}
-
-void PersonManagerPrivate::recorded(PersonManager *q, qint64 id)
+void PersonManagerPrivate::recorded(qint64 id)
 {
     if (id <= 0) {
         return;
@@ -212,99 +231,114 @@ void PersonManagerPrivate::recorded(PersonManager *q, qint64 id)
     lastSeenEntry = std::max(lastSeenEntry, id);
     const PersonChange change = journal->entry(id);
     Q_EMIT q->changeRecorded(change);
-    if (change.kind() == PersonChange::Separate || change.kind() == PersonChange::Unseparate) {
+    if (touchesDecisions(change)) {
         Q_EMIT q->separationsChanged();
     }
 }
 
 QList<PersonChange> PersonManager::history(int limit) const
 {
-    return d->journal ? d->journal->latest(limit) : QList<PersonChange>();
+    return d->isOpen && d->journal ? d->journal->latest(limit) : QList<PersonChange>();
+}
+
+QList<PersonChange> PersonManager::historyBefore(qint64 beforeId, int limit) const
+{
+    if (!d->isOpen || !d->journal || limit <= 0) {
+        return QList<PersonChange>();
+    }
+    return d->journal->before(beforeId, limit);
 }
 
 PersonChange PersonManager::change(qint64 id) const
 {
-    return d->journal ? d->journal->entry(id) : PersonChange();
+    return d->isOpen && d->journal ? d->journal->entry(id) : PersonChange();
 }
 
 void PersonManager::refresh()
 {
-    d->catchUp(this);
+    if (d->isOpen && d->fileWasReplaced()) {
+        d->reopen();
+        return;
+    }
+    d->catchUp();
 }
 
 bool PersonManager::undoChange(qint64 id, QString *errorMessage)
 {
-    if (!d->db.isOpen() || !d->journal) {
-        setError(errorMessage, QStringLiteral("the persons database is not open"));
-        return false;
+    const PersonResult result = undo(id);
+    if (!result.isOk()) {
+        setError(errorMessage, result.detail().isEmpty() ? result.text() : result.detail());
     }
-    if (!d->beginWrite()) {
-        setError(errorMessage, QStringLiteral("the persons database is busy or read-only"));
-        return false;
-    }
-    d->catchUp(this);
-    PersonManagerPrivate::WriteScope scope(d.get());
+    return result.isOk();
+}
 
+PersonResult PersonManager::undo(qint64 id)
+{
+    const QStringList arguments = id > 0 ? QStringList {QString::number(id)} : QStringList();
+    PersonTransaction transaction(d.get(), PersonResult::Undo, arguments);
+    if (!transaction.isActive()) {
+        return transaction.failure();
+    }
+    PersonJournal *const journal = d->journal.get();
     if (id == 0) {
-        id = d->journal->lastUndoable();
+        id = journal->lastUndoable();
         if (id == 0) {
-            d->rollback();
-            setError(errorMessage, QStringLiteral("there is nothing to undo"));
-            return false;
+            return transaction.fail(PersonResult::NothingToUndo, i18n("There is nothing to undo."),
+                                    QStringLiteral("there is nothing to undo"));
         }
     }
-    const PersonChange change = d->journal->entry(id);
+    const PersonChange change = journal->entry(id);
     if (!change.isValid()) {
-        d->rollback();
-        setError(errorMessage, QStringLiteral("there is no change %1").arg(id));
-        return false;
+        return transaction.fail(PersonResult::NoSuchChange, i18n("There is no change %1.", id),
+                                QStringLiteral("there is no change %1").arg(id));
     }
     if (change.isUndone()) {
-        d->rollback();
-        setError(errorMessage, QStringLiteral("change %1 was already undone by change %2").arg(id).arg(change.undoneBy()));
-        return false;
+        return transaction.fail(PersonResult::AlreadyUndone, i18n("Change %1 was already undone by change %2.", id, change.undoneBy()),
+                                QStringLiteral("change %1 was already undone by change %2").arg(id).arg(change.undoneBy()));
+    }
+    if (change.kind() == PersonChange::Delete) {
+        return transaction.fail(PersonResult::CannotUndo,
+                                i18n("Change %1 deleted contacts: their cards are gone, so undo cannot bring them back.", id),
+                                QStringLiteral("change %1 deleted contacts, which undo cannot bring back").arg(id));
     }
 
-    qint64 undoId = 0;
     QList<ContactMove> moves;
-    PersonChange::Kind kind = PersonChange::Undo;
-    if (change.kind() == PersonChange::Separate || change.kind() == PersonChange::Unseparate) {
+    QList<ContactPair> pairsAdded;
+    QList<ContactPair> pairsRemoved;
+    PersonChange::Kind kind = change.kind() == PersonChange::Undo ? PersonChange::Redo : PersonChange::Undo;
+    if (isDecision(change.kind())) {
         // A decision taken back: the pairs it stored go, the pairs it withdrew come back.
         const bool withdraw = change.kind() == PersonChange::Separate;
         kind = withdraw ? PersonChange::Unseparate : PersonChange::Separate;
         QList<ContactPair> done;
-        for (const ContactPair &pair : pairsOf(change)) {
-            bool changed = false;
-            const bool ok = withdraw ? d->journal->removeSeparation(pair.first, pair.second, &changed)
-                                     : d->journal->addSeparation(pair.first, pair.second, &changed);
-            if (!ok) {
-                d->rollback();
-                setError(errorMessage, QStringLiteral("the decision could not be stored"));
-                return false;
-            }
-            if (changed) {
-                done.append(pair);
-            }
+        if (!d->applyPairs(withdraw ? change.pairsAdded() : change.pairsRemoved(), withdraw, &done)) {
+            return transaction.failSql();
         }
         if (done.isEmpty()) {
-            d->rollback();
-            setError(errorMessage,
-                     QStringLiteral("change %1 no longer applies: %2")
-                         .arg(id)
-                         .arg(withdraw ? QStringLiteral("its decision was withdrawn since")
-                                       : QStringLiteral("its decision was recorded again since")));
-            return false;
+            const QString reason =
+                withdraw ? QStringLiteral("its decision was withdrawn since") : QStringLiteral("its decision was recorded again since");
+            return transaction.fail(PersonResult::NoLongerApplies, i18n("Change %1 cannot be undone any more: %2.", id, reason),
+                                    QStringLiteral("change %1 no longer applies: %2").arg(id).arg(reason));
         }
         moves = movesOf(done);
     } else {
+        // Contacts the data moved since (a renamed file) are taken back
+        // under the URIs they have now.
+        QList<ContactMove> current = change.moves();
+        for (const PersonChange &rename : journal->renamesAfter(id)) {
+            const QHash<QString, QString> renamed = renamesOf(rename);
+            for (ContactMove &move : current) {
+                move.contactUri = renamed.value(move.contactUri, move.contactUri);
+            }
+        }
         const UndoPlan plan = planPersonsUndo(
-            change,
+            PersonJournal::withMoves(change, current),
             [this](const QString &contact) {
                 return personUriForContact(contact);
             },
-            [this, id](const QString &personUri) {
+            [this, journal, id](const QString &personUri) {
                 QStringList still;
-                for (const QString &contact : d->journal->arrivalsSince(personUri, id)) {
+                for (const QString &contact : journal->arrivalsSince(personUri, id)) {
                     if (personUriForContact(contact) == personUri) {
                         still << contact;
                     }
@@ -312,157 +346,218 @@ bool PersonManager::undoChange(qint64 id, QString *errorMessage)
                 return still;
             });
         if (!plan.ok) {
-            d->rollback();
-            setError(errorMessage, plan.reason);
-            return false;
+            return transaction.fail(PersonResult::NoLongerApplies, i18n("Change %1 cannot be undone any more: %2.", id, plan.reason),
+                                    plan.reason);
         }
         if (!d->applyMoves(plan.moves)) {
-            d->rollback();
-            setError(errorMessage, QStringLiteral("the persons database refused the undo of change %1").arg(id));
-            return false;
+            return transaction.failSql();
         }
         moves = plan.moves;
+        // Decisions the change made or withdrew beside its moves.
+        if (!d->applyPairs(change.pairsAdded(), true, &pairsRemoved) || !d->applyPairs(change.pairsRemoved(), false, &pairsAdded)) {
+            return transaction.failSql();
+        }
     }
 
-    undoId = d->journal->append(kind, change.personUri(), moves, id);
-    if (undoId == 0 || !d->journal->markUndone(id, undoId)) {
-        d->rollback();
-        setError(errorMessage, QStringLiteral("the journal could not be written"));
-        return false;
+    const qint64 undoId = journal->append(kind, change.personUri(), moves, id, pairsAdded, pairsRemoved, false);
+    if (undoId == 0 || !journal->markUndone(id, undoId)) {
+        return transaction.failSql();
     }
-    if (!d->commit()) {
-        d->rollback();
-        setError(errorMessage, QStringLiteral("the undo of change %1 could not be stored").arg(id));
-        return false;
+    if (!transaction.commit()) {
+        return transaction.failure();
     }
     // Told after the commit: a receiver that reads the file sees what it hears.
     PersonManagerPrivate::announce(this, kind, moves);
-    d->recorded(this, undoId);
-    return true;
+    d->recorded(undoId);
+    const QString text = kind == PersonChange::Redo ? i18n("Did change %1 again.", change.undoes()) : i18n("Took back change %1.", id);
+    return PersonResultData::withOutcome(PersonResultData::make(PersonResult::Undo, PersonResult::Done, arguments, text),
+                                         change.personUri(), isDecision(kind) ? QStringList() : contactsOfMoves(moves),
+                                         journal->entry(undoId));
 }
 
-namespace
+PersonResult PersonManager::separate(const QList<QPair<QString, QString>> &pairs)
 {
-// The contacts @p uri stands for: a person's stored contacts, or the contact itself.
-QStringList contactsOf(const PersonManager *manager, const QString &uri)
-{
-    return isPersonUri(uri) ? manager->contactsForPersonUri(uri) : QStringList {uri};
-}
-}
-
-bool PersonManager::separateContacts(const QString &a, const QString &b, QString *errorMessage)
-{
-    if (a.isEmpty() || b.isEmpty()) {
-        setError(errorMessage, QStringLiteral("an empty URI names no contact"));
-        return false;
+    QStringList arguments;
+    for (const auto &pair : pairs) {
+        arguments << pair.first << pair.second;
     }
-    if (!d->db.isOpen() || !d->journal) {
-        setError(errorMessage, QStringLiteral("the persons database is not open"));
-        return false;
+    if (pairs.isEmpty()) {
+        return d->fail(PersonResult::Separate, PersonResult::InvalidArgument, arguments, i18n("No contacts were given to keep apart."));
     }
-    if (!d->beginWrite()) {
-        setError(errorMessage, QStringLiteral("the persons database is busy or read-only"));
-        return false;
+    for (const QString &uri : std::as_const(arguments)) {
+        if (uri.isEmpty()) {
+            return d->fail(PersonResult::Separate, PersonResult::InvalidArgument, arguments,
+                           i18n("An empty URI names no person or contact."), QStringLiteral("an empty URI names no contact"));
+        }
+        if (isPersonUri(uri) && personIdOf(uri) == 0) {
+            return d->fail(PersonResult::Separate, PersonResult::InvalidArgument, arguments, i18n("“%1” is not a valid person URI.", uri));
+        }
     }
-    d->catchUp(this);
-    PersonManagerPrivate::WriteScope scope(d.get());
-
-    const QStringList left = contactsOf(this, a);
-    const QStringList right = contactsOf(this, b);
-    if (left.isEmpty() || right.isEmpty()) {
-        d->rollback();
-        setError(errorMessage, QStringLiteral("%1 has no contacts").arg(left.isEmpty() ? a : b));
-        return false;
+    PersonTransaction transaction(d.get(), PersonResult::Separate, arguments);
+    if (!transaction.isActive()) {
+        return transaction.failure();
     }
+    const auto contactsOf = [this](const QString &uri) {
+        return isPersonUri(uri) ? contactsForPersonUri(uri) : QStringList {uri};
+    };
     const auto personOf = [this](const QString &contact) {
         const QString person = personUriForContact(contact);
         return person.isEmpty() ? contact : person;
     };
-    if (personOf(left.first()) == personOf(right.first())) {
-        d->rollback();
-        setError(errorMessage, QStringLiteral("%1 and %2 are one person; unmerge them first").arg(a, b));
-        return false;
-    }
     QList<ContactPair> added;
-    for (const QString &x : left) {
-        for (const QString &y : right) {
-            bool isNew = false;
-            if (!d->journal->addSeparation(x, y, &isNew)) {
-                d->rollback();
-                setError(errorMessage, QStringLiteral("the decision could not be stored"));
-                return false;
+    for (const auto &pair : pairs) {
+        const QStringList left = contactsOf(pair.first);
+        const QStringList right = contactsOf(pair.second);
+        if (left.isEmpty() || right.isEmpty()) {
+            const QString missing = left.isEmpty() ? pair.first : pair.second;
+            return transaction.fail(PersonResult::NotFound, i18n("There is no person %1; nothing was recorded.", missing),
+                                    QStringLiteral("%1 has no contacts").arg(missing));
+        }
+        if (personOf(left.first()) == personOf(right.first())) {
+            return transaction.fail(PersonResult::SamePerson,
+                                    i18n("%1 and %2 are one person; split them first. Nothing was recorded.", pair.first, pair.second),
+                                    QStringLiteral("%1 and %2 are one person; unmerge them first").arg(pair.first, pair.second));
+        }
+        QList<ContactPair> all;
+        for (const QString &x : left) {
+            for (const QString &y : right) {
+                all.append(PersonJournal::normalised(x, y));
             }
-            if (isNew) {
-                added.append(PersonJournal::normalised(x, y));
-            }
+        }
+        if (!d->applyPairs(all, false, &added)) {
+            return transaction.failSql();
         }
     }
     if (added.isEmpty()) {
-        d->rollback();
-        return true;
+        transaction.cancel();
+        return PersonResultData::make(PersonResult::Separate, PersonResult::Unchanged, arguments,
+                                      i18n("They are recorded as not the same person already."));
     }
     const qint64 id = d->journal->append(PersonChange::Separate, QString(), movesOf(added));
-    if (id == 0 || !d->commit()) {
-        d->rollback();
-        setError(errorMessage, QStringLiteral("the decision could not be stored"));
-        return false;
+    if (id == 0) {
+        return transaction.failSql();
     }
-    d->recorded(this, id);
-    return true;
+    if (!transaction.commit()) {
+        return transaction.failure();
+    }
+    d->recorded(id);
+    return PersonResultData::withOutcome(PersonResultData::make(PersonResult::Separate, PersonResult::Done, arguments,
+                                                                i18n("Kept apart: they will not be suggested for merging again.")),
+                                         QString(), contactsOfMoves(movesOf(added)), d->journal->entry(id));
+}
+
+bool PersonManager::separateContacts(const QString &a, const QString &b, QString *errorMessage)
+{
+    const PersonResult result = separate({{a, b}});
+    if (!result.isOk()) {
+        setError(errorMessage, result.detail().isEmpty() ? result.text() : result.detail());
+    }
+    return result.isOk();
 }
 
 bool PersonManager::unseparateContacts(const QString &a, const QString &b)
 {
-    if (!d->db.isOpen() || !d->journal || !d->beginWrite()) {
+    PersonTransaction transaction(d.get(), PersonResult::Separate, {a, b});
+    if (!transaction.isActive()) {
         return false;
     }
-    d->catchUp(this);
-    PersonManagerPrivate::WriteScope scope(d.get());
-    QList<ContactPair> removed;
-    for (const QString &x : contactsOf(this, a)) {
-        for (const QString &y : contactsOf(this, b)) {
-            bool was = false;
-            if (!d->journal->removeSeparation(x, y, &was)) {
-                d->rollback();
-                return false;
-            }
-            if (was) {
-                removed.append(PersonJournal::normalised(x, y));
-            }
+    const auto contactsOf = [this](const QString &uri) {
+        return isPersonUri(uri) ? contactsForPersonUri(uri) : QStringList {uri};
+    };
+    QList<ContactPair> all;
+    for (const QString &x : contactsOf(a)) {
+        for (const QString &y : contactsOf(b)) {
+            all.append(PersonJournal::normalised(x, y));
         }
     }
+    QList<ContactPair> removed;
+    if (!d->applyPairs(all, true, &removed)) {
+        transaction.failSql();
+        return false;
+    }
     if (removed.isEmpty()) {
-        d->rollback();
+        transaction.cancel();
         return false;
     }
     const qint64 id = d->journal->append(PersonChange::Unseparate, QString(), movesOf(removed));
-    if (id == 0 || !d->commit()) {
-        d->rollback();
+    if (id == 0) {
+        transaction.failSql();
         return false;
     }
-    d->recorded(this, id);
+    if (!transaction.commit()) {
+        return false;
+    }
+    d->recorded(id);
     return true;
 }
 
 QList<QPair<QString, QString>> PersonManager::separations() const
 {
-    return d->journal ? d->journal->separations() : QList<QPair<QString, QString>>();
+    return d->isOpen && d->journal ? d->journal->separations() : QList<QPair<QString, QString>>();
 }
 
 bool PersonManager::areSeparated(const QString &a, const QString &b) const
 {
-    if (!d->journal || !d->journal->hasSeparations()) {
+    if (!d->isOpen || !d->journal || !d->journal->hasSeparations()) {
         return false;
     }
-    return d->joinsSeparated({contactsOf(this, a), contactsOf(this, b)}, nullptr);
+    const auto contactsOf = [this](const QString &uri) {
+        return isPersonUri(uri) ? contactsForPersonUri(uri) : QStringList {uri};
+    };
+    return d->joinsSeparated({contactsOf(a), contactsOf(b)}, nullptr);
 }
 
 QString PersonManager::mergeContactsIgnoringSeparations(const QStringList &ids)
 {
-    d->ignoreSeparations = true;
-    const QString result = mergeContacts(ids);
-    d->ignoreSeparations = false;
-    return result;
+    if (ids.size() < 2) {
+        return QString();
+    }
+    PersonMerge merge;
+    if (!PersonManagerPrivate::splitMergeInput(ids, &merge)) {
+        return QString();
+    }
+    return d->runMerge(merge, true, ids).personUri();
+}
+
+PersonResult PersonManager::forgetContacts(const QStringList &contactUris)
+{
+    PersonTransaction transaction(d.get(), PersonResult::Forget, contactUris);
+    if (!transaction.isActive()) {
+        return transaction.failure();
+    }
+    QList<ContactMove> moves;
+    for (const QString &contact : contactUris) {
+        if (contact.isEmpty() || isPersonUri(contact)) {
+            continue;
+        }
+        bool read = false;
+        const QString person = d->personOfContact(contact, &read);
+        if (!read) {
+            return transaction.failSql();
+        }
+        if (!person.isEmpty()) {
+            moves.append({contact, person, QString()});
+        }
+    }
+    QList<ContactPair> removed;
+    if (!d->applyMoves(moves) || !d->applyPairs(d->journal->separationsOf(contactUris), true, &removed)) {
+        return transaction.failSql();
+    }
+    if (moves.isEmpty() && removed.isEmpty()) {
+        transaction.cancel();
+        return PersonResultData::make(PersonResult::Forget, PersonResult::Unchanged, contactUris, QString());
+    }
+    const qint64 id = d->journal->append(PersonChange::Delete, QString(), moves, 0, {}, removed, false);
+    if (id == 0) {
+        return transaction.failSql();
+    }
+    if (!transaction.commit()) {
+        return transaction.failure();
+    }
+    PersonManagerPrivate::announce(this, PersonChange::Delete, moves);
+    d->recorded(id);
+    return PersonResultData::withOutcome(PersonResultData::make(PersonResult::Forget, PersonResult::Done, contactUris, QString()),
+                                         QString(), contactsOfMoves(moves), d->journal->entry(id));
 }
 
 bool PersonManager::renameContact(const QString &oldUri, const QString &newUri)
@@ -473,12 +568,13 @@ bool PersonManager::renameContact(const QString &oldUri, const QString &newUri)
     if (oldUri == newUri) {
         return true;
     }
+    // The contact moved over another one (a card renamed onto another card's
+    // file): that one is gone, with its row and its decisions.
     return d->rekey(
-               this,
                [&](const QString &contact) {
                    return contact == oldUri ? newUri : QString();
                },
-               nullptr)
+               true, true, nullptr)
         >= 0;
 }
 
@@ -493,36 +589,43 @@ int PersonManager::relocateContacts(const QString &oldPrefix, const QString &new
     if (oldPrefix == newPrefix) {
         return 0;
     }
-    // The prefix is compared here, not in SQL: a LIKE pattern would give '%'
-    // and '_' of a path a meaning.
+    // Whole path segments: "vcard:/a/b" moves "vcard:/a/b/c.vcf", not
+    // "vcard:/a/bc/d.vcf". Compared here, not in SQL: a LIKE pattern would
+    // give '%' and '_' of a path a meaning.
+    const bool segmentEnd = oldPrefix.endsWith(QLatin1Char('/'));
     return d->rekey(
-        this,
         [&](const QString &contact) {
-            return contact.startsWith(oldPrefix) ? newPrefix + contact.mid(oldPrefix.size()) : QString();
+            if (!contact.startsWith(oldPrefix)) {
+                return QString();
+            }
+            if (!segmentEnd && contact.size() > oldPrefix.size() && contact.at(oldPrefix.size()) != QLatin1Char('/')) {
+                return QString();
+            }
+            return newPrefix + contact.mid(oldPrefix.size());
         },
-        errorMessage);
+        false, false, errorMessage);
 }
 
-int PersonManagerPrivate::rekey(PersonManager *q, const std::function<QString(const QString &)> &renamed, QString *errorMessage)
+int PersonManagerPrivate::rekey(const std::function<QString(const QString &)> &renamed, bool replace, bool automatic, QString *errorMessage)
 {
-    if (!db.isOpen() || !journal) {
-        setError(errorMessage, QStringLiteral("the persons database is not open"));
+    PersonTransaction transaction(this, PersonResult::Rename, {});
+    if (!transaction.isActive()) {
+        setError(errorMessage, transaction.failure().text());
         return -1;
     }
-    if (!beginWrite()) {
-        setError(errorMessage, QStringLiteral("the persons database is busy or read-only"));
-        return -1;
-    }
-    catchUp(q);
-    WriteScope scope(this);
 
-    const QMultiHash<QString, QString> persons = q->allPersons();
+    bool read = false;
+    const QMultiHash<QString, QString> persons = readAssignment(&read);
+    if (!read) {
+        setError(errorMessage, transaction.failSql().text());
+        return -1;
+    }
     QList<ContactMove> leaving;
     QList<ContactMove> arriving;
-    QSet<QString> stored;
+    QHash<QString, QString> stored;
     QSet<QString> leavingSet;
     for (auto it = persons.constBegin(); it != persons.constEnd(); ++it) {
-        stored.insert(it.value());
+        stored.insert(it.value(), it.key());
         const QString renamedUri = renamed(it.value());
         if (!renamedUri.isNull() && renamedUri != it.value()) {
             leaving.append(ContactMove {it.value(), it.key(), QString()});
@@ -530,11 +633,18 @@ int PersonManagerPrivate::rekey(PersonManager *q, const std::function<QString(co
             leavingSet.insert(it.value());
         }
     }
+    // Contacts a new URI takes the place of.
+    QList<ContactMove> replaced;
+    QSet<QString> replacedSet;
     for (const ContactMove &move : std::as_const(arriving)) {
         if (stored.contains(move.contactUri) && !leavingSet.contains(move.contactUri)) {
-            rollback();
-            setError(errorMessage, QStringLiteral("a contact cannot become %1: that contact is stored already").arg(move.contactUri));
-            return -1;
+            if (!replace) {
+                transaction.cancel();
+                setError(errorMessage, QStringLiteral("a contact cannot become %1: that contact is stored already").arg(move.contactUri));
+                return -1;
+            }
+            replaced.append(ContactMove {move.contactUri, stored.value(move.contactUri), QString()});
+            replacedSet.insert(move.contactUri);
         }
     }
     // Contacts in a stable order, each leaving and its arrival side by side.
@@ -543,55 +653,64 @@ int PersonManagerPrivate::rekey(PersonManager *q, const std::function<QString(co
     std::sort(order.begin(), order.end(), [&](int x, int y) {
         return leaving.at(x).contactUri < leaving.at(y).contactUri;
     });
-    QList<ContactMove> moves;
-    moves.reserve(leaving.size() * 2);
+    QList<ContactMove> moves = replaced;
+    moves.reserve(replaced.size() + leaving.size() * 2);
     for (int i : std::as_const(order)) {
         moves.append(leaving.at(i));
         moves.append(arriving.at(i));
     }
     // All rows go first, then come back under their new URIs: a new URI may
     // be the old one of another contact that moves as well.
-    if (!applyMoves(leaving) || !applyMoves(arriving)) {
-        rollback();
-        setError(errorMessage, QStringLiteral("the persons database refused the new contact URIs"));
+    if (!applyMoves(replaced) || !applyMoves(leaving) || !applyMoves(arriving)) {
+        setError(errorMessage, transaction.failSql().text());
         return -1;
     }
-    bool decisionsMoved = false;
-    const QList<ContactPair> pairs = journal->separations();
-    for (const ContactPair &pair : pairs) {
-        const QString first = renamed(pair.first);
-        const QString second = renamed(pair.second);
-        if (first.isNull() && second.isNull()) {
-            continue;
+    // The decisions follow, journalled with the rows: a decision of a
+    // replaced contact goes, one of a renamed contact gets its new URI. Also
+    // decisions of contacts without a row (kept apart, never merged).
+    QList<ContactPair> pairsRemoved;
+    QList<ContactPair> pairsAdded;
+    if (journal->hasSeparations()) {
+        for (const ContactPair &pair : journal->separations()) {
+            if (replacedSet.contains(pair.first) || replacedSet.contains(pair.second)) {
+                pairsRemoved.append(pair);
+            }
         }
-        decisionsMoved = true;
-        if (!journal->removeSeparation(pair.first, pair.second)
-            || !journal->addSeparation(first.isNull() ? pair.first : first, second.isNull() ? pair.second : second)) {
-            rollback();
-            setError(errorMessage, QStringLiteral("the decisions could not be re-keyed"));
+        QList<ContactPair> renamedPairs;
+        for (const ContactPair &pair : journal->separations()) {
+            if (replacedSet.contains(pair.first) || replacedSet.contains(pair.second)) {
+                continue;
+            }
+            const QString first = renamed(pair.first);
+            const QString second = renamed(pair.second);
+            if (first.isNull() && second.isNull()) {
+                continue;
+            }
+            pairsRemoved.append(pair);
+            renamedPairs.append(PersonJournal::normalised(first.isNull() ? pair.first : first, second.isNull() ? pair.second : second));
+        }
+        QList<ContactPair> removedNow;
+        if (!applyPairs(pairsRemoved, true, &removedNow) || !applyPairs(renamedPairs, false, &pairsAdded)) {
+            setError(errorMessage, transaction.failSql().text());
             return -1;
         }
+        pairsRemoved = removedNow;
     }
     qint64 id = 0;
-    if (!moves.isEmpty()) {
-        id = journal->append(PersonChange::Rename, QString(), moves);
+    if (!moves.isEmpty() || !pairsRemoved.isEmpty() || !pairsAdded.isEmpty()) {
+        id = journal->append(PersonChange::Rename, QString(), moves, 0, pairsAdded, pairsRemoved, automatic);
         if (id == 0) {
-            rollback();
-            setError(errorMessage, QStringLiteral("the journal could not be written"));
+            setError(errorMessage, transaction.failSql().text());
             return -1;
         }
     }
-    if (!commit()) {
-        rollback();
-        setError(errorMessage, QStringLiteral("the persons database could not store the change"));
+    if (!transaction.commit()) {
+        setError(errorMessage, transaction.failure().text());
         return -1;
     }
     if (id > 0) {
         announce(q, PersonChange::Rename, moves);
-        recorded(q, id);
-    }
-    if (decisionsMoved) {
-        Q_EMIT q->separationsChanged();
+        recorded(id);
     }
     return int(leaving.size());
 }

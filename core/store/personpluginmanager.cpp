@@ -13,6 +13,7 @@
 #include <QSet>
 
 using namespace Sorevan;
+using Sorevan::PersonResult;
 
 namespace
 {
@@ -169,9 +170,11 @@ bool PersonPluginManager::deleteContact(const QString &uri)
         // later contact under the same URI (a new card at the same path)
         // join the old person. A contact that vanishes by other means keeps
         // its row, since it may come back.
-        PersonManager *const manager = PersonManager::instance();
-        if (!manager->personUriForContact(uri).isEmpty() && !manager->unmergeContact(uri)) {
-            qCWarning(LX_PEOPLE_CORE) << "Deleted contact could not be detached from its person" << uri;
+        // Journalled as a deletion, which undo refuses: taking it back would
+        // put the URI of a card that is gone into its person again.
+        const PersonResult forgotten = PersonManager::instance()->forgetContacts({uri});
+        if (!forgotten.isOk()) {
+            qCWarning(LX_PEOPLE_CORE) << "Deleted contact could not be detached from its person" << uri << forgotten.text();
         }
     }
     return deleted;

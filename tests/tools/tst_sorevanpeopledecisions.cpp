@@ -117,17 +117,21 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains("not the same person"), r.err.constData());
 
-        // The newest change is the decision: undone, the pair is proposed again.
+        // The split and its decision are one change: one undo takes both
+        // back, and Ann is one person again, under her old id.
         r = run({QStringLiteral("undo")});
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains(" unseparate "), r.out.constData());
-        QCOMPARE(groupsOf(run({QStringLiteral("duplicates"), QStringLiteral("--json")})), 1);
-        // The unmerge is next; undone, Ann is one person again, under her old id.
-        QCOMPARE(run({QStringLiteral("undo")}).status, 0);
+        QVERIFY2(r.out.contains(" undo sorevan://1 "), r.out.constData());
         QCOMPARE(personsOf(run({QStringLiteral("list"), QStringLiteral("--json")})),
                  QStringList({QStringLiteral("Ann Lee: home/ann.vcf, work/ann.vcf"), QStringLiteral("Bob Ray: home/bob.vcf")}));
         r = run({QStringLiteral("show"), QStringLiteral("sorevan://1"), QStringLiteral("--json")});
         QCOMPARE(r.status, 0);
+        QVERIFY(
+            run({QStringLiteral("separate"), homeAnn, QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/home/bob.vcf")})
+                .status
+            == 0);
+        r = run({QStringLiteral("history"), QStringLiteral("--json")});
+        QCOMPARE(r.json().value(QLatin1String("changes")).toArray().size(), 4);
 
         // The first merge stands exactly as it was made, so it can be taken back too, once.
         QCOMPARE(run({QStringLiteral("undo"), QStringLiteral("1")}).status, 0);

@@ -443,18 +443,11 @@ private Q_SLOTS:
         QTRY_COMPARE(shown()->rowCount(), 4);
     }
 
-    void splitKeepApartRefused_data()
-    {
-        QTest::addColumn<bool>("withdrawalRefused");
-        QTest::newRow("withdrawn") << false;
-        QTest::newRow("withdrawal refused too") << true;
-    }
-
-    // The database refuses the last decision of three: the split stands, the
-    // user is told, and the decisions made before it are withdrawn.
+    // The database refuses one decision of three: the split and its
+    // decisions are one change, so nothing is stored, the person stays
+    // whole, and the user is told why.
     void splitKeepApartRefused()
     {
-        QFETCH(bool, withdrawalRefused);
         PersonManager *manager = PersonManager::instance();
         const QString ada1 = uriOf(QStringLiteral("ada1.vcf"));
         const QString ada2 = uriOf(QStringLiteral("ada2.vcf"));
@@ -474,10 +467,6 @@ private Q_SLOTS:
                                                "AND NEW.contactB = '%2' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
                                     .arg(ada2, grace)),
                      qPrintable(query.lastError().text()));
-            if (withdrawalRefused) {
-                QVERIFY(query.exec(QStringLiteral(
-                    "CREATE TRIGGER refuseWithdrawal BEFORE DELETE ON separations BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
-            }
         }
 
         m_window->personsView()->setCurrentIndex(personRow);
@@ -492,14 +481,11 @@ private Q_SLOTS:
         QVERIFY(report);
         QVERIFY(report->isVisible());
         QCOMPARE(report->icon(), QMessageBox::Warning);
-        QVERIFY2(report->text().contains(withdrawalRefused ? QLatin1String("only partly") : QLatin1String("could not be recorded")),
-                 qPrintable(report->text()));
-        QVERIFY2(report->informativeText().contains(QLatin1String("could not be stored")), qPrintable(report->informativeText()));
-        // The split itself stands.
-        QVERIFY(storedGroups().isEmpty());
-        const QList<QPair<QString, QString>> left =
-            withdrawalRefused ? QList<QPair<QString, QString>> {{ada1, ada2}, {ada1, grace}} : QList<QPair<QString, QString>>();
-        QCOMPARE(manager->separations(), left);
+        QVERIFY2(report->text().contains(QLatin1String("could not be split")), qPrintable(report->text()));
+        QVERIFY2(report->informativeText().contains(QLatin1String("refused by the test")), qPrintable(report->informativeText()));
+        // Nothing was stored: the person is whole, no decision was recorded.
+        QCOMPARE(manager->contactsForPersonUri(person).size(), 3);
+        QVERIFY(manager->separations().isEmpty());
         report->close();
         QTRY_VERIFY(report.isNull());
 
@@ -507,13 +493,9 @@ private Q_SLOTS:
             QSqlDatabase db = QSqlDatabase::database(connection);
             QSqlQuery query(db);
             QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuseSeparation")));
-            QVERIFY(query.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuseWithdrawal")));
         }
         QSqlDatabase::removeDatabase(connection);
-        for (const auto &pair : left) {
-            QVERIFY(manager->unseparateContacts(pair.first, pair.second));
-        }
-        QVERIFY(manager->separations().isEmpty());
+        QVERIFY(manager->unmergeContact(person));
         QTRY_COMPARE(shown()->rowCount(), 4);
     }
 

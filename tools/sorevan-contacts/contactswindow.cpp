@@ -917,57 +917,21 @@ void ContactsWindow::splitCurrent()
 
 void ContactsWindow::split(const QString &uri, const QStringList &contacts, bool keepApart)
 {
+    Q_UNUSED(contacts)
     if (!isLoaded()) {
         return;
     }
-    if (!unmergeContact(uri)) {
-        reportSplitFailure(tr("The person could not be split."));
+    // The split and the decision to keep its contacts apart are one change:
+    // both are stored, or neither is, and one undo takes both back.
+    const Sorevan::PersonResult result =
+        PersonManager::instance()->unmerge(uri, keepApart ? PersonManager::KeepApart : PersonManager::NoUnmergeOptions);
+    if (!result.isOk()) {
+        reportSplitFailure(tr("The person could not be split."), result.text());
         return;
     }
-    if (!keepApart) {
-        return;
+    if (keepApart) {
+        statusBar()->showMessage(tr("Split and kept apart: they will not be suggested for merging again"), 5000);
     }
-    // The split stands either way; only the decision is all or nothing.
-    QString error;
-    bool withdrawn = true;
-    if (!recordKeptApart(contacts, &error, &withdrawn)) {
-        reportSplitFailure(withdrawn ? tr("The person was split, but keeping its contacts apart could not be recorded: "
-                                          "they may be suggested for merging again.")
-                                     : tr("The person was split, but keeping its contacts apart could only partly be recorded."),
-                           error);
-        return;
-    }
-    statusBar()->showMessage(tr("Split and kept apart: they will not be suggested for merging again"), 5000);
-}
-
-bool ContactsWindow::recordKeptApart(const QStringList &contacts, QString *errorMessage, bool *withdrawn)
-{
-    PersonManager *manager = PersonManager::instance();
-    const auto personOf = [manager](const QString &contact) {
-        const QString person = manager->personUriForContact(contact);
-        return person.isEmpty() ? contact : person;
-    };
-    QList<QPair<QString, QString>> added;
-    for (int i = 0; i < contacts.size(); ++i) {
-        for (int j = i + 1; j < contacts.size(); ++j) {
-            const QString &a = contacts.at(i);
-            const QString &b = contacts.at(j);
-            // Still one person (the rest of a person a contact left): not split apart.
-            // Kept apart already: an older decision, not this one's to withdraw.
-            if (personOf(a) == personOf(b) || manager->areSeparated(a, b)) {
-                continue;
-            }
-            if (!manager->separateContacts(a, b, errorMessage)) {
-                *withdrawn = true;
-                for (const auto &pair : std::as_const(added)) {
-                    *withdrawn = manager->unseparateContacts(pair.first, pair.second) && *withdrawn;
-                }
-                return false;
-            }
-            added.append({a, b});
-        }
-    }
-    return true;
 }
 
 void ContactsWindow::reportSplitFailure(const QString &text, const QString &details)

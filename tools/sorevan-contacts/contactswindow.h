@@ -120,7 +120,6 @@ private:
      * Records each pair of @p contacts that no longer share a person as not
      * the same person: all of them or, withdrawing what it added, none.
      */
-    bool recordKeptApart(const QStringList &contacts, QString *errorMessage, bool *withdrawn);
     void reportSplitFailure(const QString &text, const QString &details = QString());
     void deleteCurrent();
     void chooseExportFile();

@@ -1,28 +1,38 @@
 #ifndef SOREVAN_SOREVAN_PEOPLE_PERSONSDATABASE_H
 #define SOREVAN_SOREVAN_PEOPLE_PERSONSDATABASE_H
 
+#include <personresult.h>
+
 #include <QString>
 
 /// How a command uses the persons database.
 enum class DatabaseAccess {
-    /// Reads merges only: a missing database (or data location) is not created.
+    /// Reads merges only: nothing is written, a missing database is not created.
     ReadOnly,
-    /// Changes merges: a missing database is created.
+    /// Changes merges: a missing database is created; one that can only be read is refused.
     ReadWrite,
+    /// Follows merges as they happen (watch): created when missing, read-only is enough, busy is waited out.
+    Follow,
 };
 
 /**
- * Makes the framework's persons database ready for a command. A database
- * file that exists but cannot be used (not a regular file, unreadable, not
- * an SQLite database, damaged) is refused before the framework opens it, so
- * the file is left exactly as it is; the message names it and says what to
- * do. For ReadOnly, a missing file is replaced by an empty in-memory
- * database, so nothing is created. Returns false, with the message printed,
- * when the command must not go on.
+ * Opens the framework's persons database for a command, as @p access says.
+ * A database that cannot be used (another program's file, a damaged one, a
+ * busy one, a read-only one for a command that changes merges) is refused
+ * by the framework, which leaves it exactly as it is; the message says why
+ * and what to do. Returns false, with the message printed, when the command
+ * must not go on.
  */
 bool preparePersonsDatabase(DatabaseAccess access);
 
-/// The reason the SQLite file at @p path cannot be used, or empty when it can. Reads it only.
+/**
+ * Why the persons database at @p path cannot be used ("cannot be used (file
+ * is not a database)", "is busy: ..."), or empty when it can; asked of the
+ * framework, read-only, so the file is left as it is.
+ */
 QString personsDatabaseProblem(const QString &path);
+
+/// Prints the text of a failed @p result as the program's error and returns the failure status (1).
+int failWith(const Sorevan::PersonResult &result);
 
 #endif

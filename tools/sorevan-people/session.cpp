@@ -8,6 +8,7 @@
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
+#include <personuri.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -50,7 +51,7 @@ bool Session::load(bool verbose)
     {
         // The sources read everything while the model asks for their monitors.
         const LoadReport report(verbose);
-        loadDataSources(m_access == DatabaseAccess::ReadWrite);
+        loadDataSources(m_access != DatabaseAccess::ReadOnly);
         sources = Sorevan::PersonPluginManager::dataSourcePlugins();
         m_model = new Sorevan::PersonsModel;
     }
@@ -87,7 +88,7 @@ QString Session::resolvePersonUri(const QString &uri) const
         return QString();
     }
     QString personUri = uri;
-    if (!uri.startsWith(QLatin1String("sorevan://"))) {
+    if (!Sorevan::isPersonUri(uri)) {
         const QString stored = PersonManager::instance()->personUriForContact(uri);
         if (!stored.isEmpty()) {
             personUri = stored;
@@ -98,7 +99,7 @@ QString Session::resolvePersonUri(const QString &uri) const
 
 QStringList Session::contactUrisOf(const QString &personUri) const
 {
-    if (!personUri.startsWith(QLatin1String("sorevan://"))) {
+    if (!Sorevan::isPersonUri(personUri)) {
         return m_contacts.contains(personUri) ? QStringList {personUri} : QStringList();
     }
     QStringList held;

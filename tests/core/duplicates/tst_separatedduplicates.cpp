@@ -119,7 +119,9 @@ private Q_SLOTS:
         QVERIFY(manager->separateContacts(uri(0), uri(1)));
         // Through a person: p4 is kept apart from p3, and p3 joins p2.
         QVERIFY(manager->separateContacts(uri(3), uri(4)));
-        QCOMPARE(manager->mergeContacts({uri(2), uri(3)}), QStringLiteral("sorevan://1"));
+        // Ids are never handed out twice, so the person's id depends on the rows before.
+        const QString person = manager->mergeContacts({uri(2), uri(3)});
+        QVERIFY(person.startsWith(QLatin1String("sorevan://")));
 
         PersonsModel model;
         // Rows: the person {p2, p3} first, then p0, p1, p4.
@@ -127,10 +129,10 @@ private Q_SLOTS:
         for (int row = 0; row < model.rowCount(); ++row) {
             rows << model.index(row, 0).data(PersonsModel::PersonUriRole).toString();
         }
-        QCOMPARE(rows, QStringList({QStringLiteral("sorevan://1"), uri(0), uri(1), uri(4)}));
+        QCOMPARE(rows, QStringList({person, uri(0), uri(1), uri(4)}));
         QCOMPARE(pairsOf(find(&model, theRule)), QStringLiteral("0-1 0-2 1-3 2-3"));
         QCOMPARE(pairsOf(find(&model, theRule, uri(0))), QStringLiteral("0-1 1-3"));
-        QCOMPARE(pairsOf(find(&model, theRule, QStringLiteral("sorevan://1"))), QStringLiteral("0-1 0-2"));
+        QCOMPARE(pairsOf(find(&model, theRule, person)), QStringLiteral("0-1 0-2"));
     }
 
     void solverKeepsSeparatedPersonsApart_data()

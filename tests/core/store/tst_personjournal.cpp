@@ -254,17 +254,17 @@ private Q_SLOTS:
         QCOMPARE(manager->history().size(), 3);
     }
 
-    void undoRefusesAnIdHandedOutAgain()
+    // A dissolved person's id is never handed out again, so its split can
+    // still be undone after new persons were made.
+    void undoOfASplitAfterNewPersons()
     {
         auto manager = freshManager();
         QCOMPARE(manager->mergeContacts(cs({"a", "b"})), QStringLiteral("sorevan://1"));
         QVERIFY(manager->unmergeContact(QStringLiteral("sorevan://1")));
-        // The freed id goes to new people.
-        QCOMPARE(manager->mergeContacts(cs({"x", "y"})), QStringLiteral("sorevan://1"));
+        QCOMPARE(manager->mergeContacts(cs({"x", "y"})), QStringLiteral("sorevan://2"));
         QString error;
-        QVERIFY(!manager->undoChange(2, &error));
-        QVERIFY2(error.contains(QLatin1String("a later change put memory:/x into sorevan://1")), qPrintable(error));
-        QCOMPARE(RawDatabase(m_path).rows(), rowList({"x=1", "y=1"}));
+        QVERIFY2(manager->undoChange(2, &error), qPrintable(error));
+        QCOMPARE(RawDatabase(m_path).rows(), rowList({"a=1", "b=1", "x=2", "y=2"}));
         QVERIFY(!manager->undoChange(42, &error));
         QCOMPARE(error, QStringLiteral("there is no change 42"));
     }
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(manager->mergeContacts(cs({"a", "x"})).isEmpty());
 
         // One person cannot be kept apart from itself.
-        QCOMPARE(manager->mergeContacts(cs({"p", "q"})), QStringLiteral("sorevan://1"));
+        QVERIFY(!manager->mergeContacts(cs({"p", "q"})).isEmpty());
         QVERIFY(!manager->separateContacts(c("p"), c("q"), &error));
         QVERIFY2(error.contains(QLatin1String("one person")), qPrintable(error));
     }
@@ -395,9 +395,8 @@ private Q_SLOTS:
         QCOMPARE(manager->personUriForContact(newA), QStringLiteral("sorevan://1"));
         QVERIFY(manager->personUriForContact(oldA).isEmpty());
         QVERIFY(manager->areSeparated(newA, QStringLiteral("vcard:/elsewhere/z.vcf")));
-        // Unknown contacts need nothing; a taken URI is refused.
+        // Unknown contacts need nothing.
         QVERIFY(manager->renameContact(QStringLiteral("vcard:/nowhere.vcf"), QStringLiteral("vcard:/somewhere.vcf")));
-        QVERIFY(!manager->renameContact(newA, b));
         QCOMPARE(manager->personUriForContact(newA), QStringLiteral("sorevan://1"));
 
         // The whole tree moves; a prefix of '%' and '_' is taken literally.

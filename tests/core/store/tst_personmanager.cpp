@@ -287,16 +287,41 @@ private Q_SLOTS:
         QCOMPARE(raw.rows(), rowList(rowsAfter));
     }
 
-    void freedIdIsReused()
+    // An id names one person for good: after its person is dissolved or
+    // emptied, new persons get new ids (the journal and every program that
+    // holds the URI would otherwise take the new person for the old one).
+    void freedIdIsNeverHandedOutAgain()
     {
+        {
+            PersonManager manager(m_path);
+            QCOMPARE(manager.mergeContacts(contacts({"a", "b"})), QStringLiteral("sorevan://1"));
+            QCOMPARE(manager.mergeContacts(contacts({"c", "d"})), QStringLiteral("sorevan://2"));
+            QVERIFY(manager.unmergeContact(QStringLiteral("sorevan://2")));
+            QCOMPARE(manager.mergeContacts(contacts({"e", "f"})), QStringLiteral("sorevan://3"));
+            QCOMPARE(manager.mergeContacts({QStringLiteral("sorevan://1"), QStringLiteral("sorevan://3")}), QStringLiteral("sorevan://1"));
+            QCOMPARE(manager.mergeContacts(contacts({"g", "h"})), QStringLiteral("sorevan://4"));
+            QVERIFY(manager.unmergeContact(QStringLiteral("sorevan://4")));
+        }
+        // Also in the next program: the table is empty above 1, the journal is not.
+        PersonManager reopened(m_path);
+        QCOMPARE(reopened.mergeContacts(contacts({"i", "j"})), QStringLiteral("sorevan://5"));
+    }
+
+    // A file from before the record of ids: the largest id its rows or its journal name counts.
+    void largestIdOfAnOlderFileCounts()
+    {
+        {
+            PersonManager create(m_path);
+            QCOMPARE(create.mergeContacts(contacts({"a", "b"})), QStringLiteral("sorevan://1"));
+            QCOMPARE(create.mergeContacts(contacts({"c", "d"})), QStringLiteral("sorevan://2"));
+            QVERIFY(create.unmergeContact(QStringLiteral("sorevan://2")));
+        }
+        {
+            RawDatabase raw(m_path);
+            QCOMPARE(raw.exec(QStringLiteral("DROP TABLE personIds")), QString());
+        }
         PersonManager manager(m_path);
-        QCOMPARE(manager.mergeContacts(contacts({"a", "b"})), QStringLiteral("sorevan://1"));
-        QCOMPARE(manager.mergeContacts(contacts({"c", "d"})), QStringLiteral("sorevan://2"));
-        QVERIFY(manager.unmergeContact(QStringLiteral("sorevan://2")));
-        QCOMPARE(manager.mergeContacts(contacts({"e", "f"})), QStringLiteral("sorevan://2"));
-        // A person emptied by moving its contacts away frees its id too.
-        QCOMPARE(manager.mergeContacts({QStringLiteral("sorevan://1"), QStringLiteral("sorevan://2")}), QStringLiteral("sorevan://1"));
-        QCOMPARE(manager.mergeContacts(contacts({"g", "h"})), QStringLiteral("sorevan://2"));
+        QCOMPARE(manager.mergeContacts(contacts({"x", "y"})), QStringLiteral("sorevan://3"));
     }
 
     void lookups()

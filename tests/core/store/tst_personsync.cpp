@@ -34,6 +34,13 @@ QString uri(const QString &name)
     return QStringLiteral("memory:/") + name;
 }
 
+// The person of a peer's answer "merged sorevan://N", or empty.
+QString personOf(const QString &answer)
+{
+    const QLatin1String merged("merged sorevan://");
+    return answer.startsWith(merged) ? answer.mid(7) : QString();
+}
+
 // The rows as "person:child,child;...", person URIs and contact names.
 QString describeRows(const QAbstractItemModel &model)
 {
@@ -199,10 +206,12 @@ private Q_SLOTS:
         m_side->recorder->take();
 
         // The peer merges: our model shows it with the peer's own row signals.
-        QCOMPARE(peer.ask(QStringLiteral("merge memory:/a memory:/c")), QStringLiteral("merged sorevan://1"));
+        // (Ids are never handed out twice: each test's persons get new ones.)
+        const QString first = personOf(peer.ask(QStringLiteral("merge memory:/a memory:/c")));
+        QVERIFY(!first.isEmpty());
         const QString local = peer.ask(QStringLiteral("events"));
         QVERIFY(local.startsWith(QLatin1String("events insert")) || local.startsWith(QLatin1String("events remove")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_side->model->indexForPersonUri(QStringLiteral("sorevan://1")).isValid(), true, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_side->model->indexForPersonUri(first).isValid(), true, 5000);
         QCOMPARE(QStringLiteral("events ") + m_side->recorder->take().join(QLatin1Char('|')), local);
         QVERIFY(!m_side->recorder->events.contains(QStringLiteral("reset")));
         const QString merged = describeRows(*m_side->model);
@@ -217,16 +226,17 @@ private Q_SLOTS:
         QCOMPARE(peer.ask(QStringLiteral("events")), QStringLiteral("events ") + undoSignals.join(QLatin1Char('|')));
 
         // The peer's merge of persons reaches us as well; and its undo.
-        QCOMPARE(peer.ask(QStringLiteral("merge memory:/b memory:/d")), QStringLiteral("merged sorevan://1"));
-        QCOMPARE(peer.ask(QStringLiteral("merge memory:/a memory:/e")), QStringLiteral("merged sorevan://2"));
-        QCOMPARE(peer.ask(QStringLiteral("merge sorevan://2 sorevan://1")), QStringLiteral("merged sorevan://2"));
+        const QString bd = personOf(peer.ask(QStringLiteral("merge memory:/b memory:/d")));
+        const QString ae = personOf(peer.ask(QStringLiteral("merge memory:/a memory:/e")));
+        QVERIFY(!bd.isEmpty() && !ae.isEmpty() && bd != ae && bd != first && ae != first);
+        QCOMPARE(peer.ask(QStringLiteral("merge %1 %2").arg(ae, bd)), QStringLiteral("merged ") + ae);
         const QString peerSignals = peer.ask(QStringLiteral("events"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_side->model->indexForPersonUri(QStringLiteral("sorevan://1")).isValid(), false, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_side->model->indexForPersonUri(bd).isValid(), false, 5000);
         QCOMPARE(QStringLiteral("events ") + m_side->recorder->take().join(QLatin1Char('|')), peerSignals);
         QCOMPARE(peer.ask(QStringLiteral("undo")), QStringLiteral("undone"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_side->model->indexForPersonUri(QStringLiteral("sorevan://1")).isValid(), true, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_side->model->indexForPersonUri(bd).isValid(), true, 5000);
         QCOMPARE(QStringLiteral("events ") + m_side->recorder->take().join(QLatin1Char('|')), peer.ask(QStringLiteral("events")));
-        QCOMPARE(PersonManager::instance()->contactsForPersonUri(QStringLiteral("sorevan://1")), QStringList({uri("b"), uri("d")}));
+        QCOMPARE(PersonManager::instance()->contactsForPersonUri(bd), QStringList({uri("b"), uri("d")}));
         QCOMPARE(peer.ask(QStringLiteral("await ") + describeRows(*m_side->model)), QStringLiteral("reached"));
     }
 
@@ -246,16 +256,18 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not the same person")));
         QVERIFY(manager->mergeContacts({uri("a"), uri("b")}).isEmpty());
         // And the other way round: what we merge, the peer may not join with what it keeps apart.
-        QCOMPARE(manager->mergeContacts({uri("b"), uri("c")}), QStringLiteral("sorevan://1"));
-        QCOMPARE(peer.ask(QStringLiteral("merge memory:/a sorevan://1")), QStringLiteral("merged"));
+        const QString bc = manager->mergeContacts({uri("b"), uri("c")});
+        QVERIFY(bc.startsWith(QLatin1String("sorevan://")));
+        QCOMPARE(peer.ask(QStringLiteral("merge memory:/a ") + bc), QStringLiteral("merged"));
     }
 
     void personDataFollowsTheOtherProcess()
     {
         PersonManager *const manager = PersonManager::instance();
-        QCOMPARE(manager->mergeContacts({uri("a"), uri("b")}), QStringLiteral("sorevan://1"));
-        PersonData fixed(QStringLiteral("sorevan://1"));
-        PersonData following(QStringLiteral("sorevan://1"));
+        const QString ab = manager->mergeContacts({uri("a"), uri("b")});
+        QVERIFY(ab.startsWith(QLatin1String("sorevan://")));
+        PersonData fixed(ab);
+        PersonData following(ab);
         following.setFollowsPersonChanges(true);
         QVERIFY(following.followsPersonChanges());
         QSignalSpy changed(&following, &PersonData::dataChanged);
@@ -263,7 +275,7 @@ private Q_SLOTS:
         Peer peer;
         QVERIFY(peer.start(m_path));
         QVERIFY(peer.readLine().startsWith(QLatin1String("ready")));
-        QCOMPARE(peer.ask(QStringLiteral("merge sorevan://1 memory:/c")), QStringLiteral("merged sorevan://1"));
+        QCOMPARE(peer.ask(QStringLiteral("merge %1 memory:/c").arg(ab)), QStringLiteral("merged ") + ab);
         QTRY_COMPARE_WITH_TIMEOUT(following.contactUris(), QStringList({uri("a"), uri("b"), uri("c")}), 5000);
         QCOMPARE(changed.size(), 1);
         // Without following, the person stays as it was made.
@@ -276,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(following.contactUris(), QStringList({uri("a")}));
         QCOMPARE(changed.size(), 3);
         following.setFollowsPersonChanges(false);
-        QCOMPARE(manager->mergeContacts({QStringLiteral("sorevan://1"), uri("d")}), QStringLiteral("sorevan://1"));
+        QCOMPARE(manager->mergeContacts({ab, uri("d")}), ab);
         QCOMPARE(following.contactUris(), QStringList({uri("a")}));
         // A contact of no stored person has nothing to follow.
         PersonData single(uri("e"));
@@ -289,15 +301,20 @@ private Q_SLOTS:
         Peer peer;
         QVERIFY(peer.start(m_path));
         QVERIFY(peer.readLine().startsWith(QLatin1String("ready")));
-        QCOMPARE(peer.ask(QStringLiteral("merge memory:/d memory:/e")), QStringLiteral("merged sorevan://1"));
-        // Built before this process noticed the merge: it reads the merged
-        // rows, and the notice that follows must not move them again.
+        const QString de = personOf(peer.ask(QStringLiteral("merge memory:/d memory:/e")));
+        QVERIFY(!de.isEmpty());
+        // Built before or after this process noticed the merge: it reads the
+        // rows as this process's receivers know them, and hears of the merge
+        // with them (from the event loop) only if they have not yet: once.
         PersonsModel late;
         ModelFixture::SignalRecorder lateRecorder(&late);
-        QVERIFY(late.indexForPersonUri(QStringLiteral("sorevan://1")).isValid());
-        QTRY_VERIFY_WITH_TIMEOUT(m_side->model->indexForPersonUri(QStringLiteral("sorevan://1")).isValid(), 5000);
+        const bool knownAtOnce = late.indexForPersonUri(de).isValid();
+        QTRY_VERIFY_WITH_TIMEOUT(m_side->model->indexForPersonUri(de).isValid(), 5000);
+        QVERIFY(late.indexForPersonUri(de).isValid());
+        QCOMPARE(lateRecorder.take().isEmpty(), knownAtOnce);
         QTest::qWait(100);
         QCOMPARE(lateRecorder.take(), QStringList());
+        QCOMPARE(ModelFixture::childNames(late, late.indexForPersonUri(de).row()), QStringList({QStringLiteral("d"), QStringLiteral("e")}));
         QCOMPARE(describeRows(late).count(QLatin1Char(';')), describeRows(*m_side->model).count(QLatin1Char(';')));
     }
 };

@@ -12,7 +12,7 @@
 #include <personmanager.h>
 #include <personpluginmanager.h>
 
-#include <QJsonArray>
+#include <QJsonDocument>
 #include <vyi18n.h>
 
 namespace
@@ -42,6 +42,10 @@ QHash<QString, QString> contactNames(const QList<Sorevan::PersonChange> &changes
     return names;
 }
 
+// Entries are read and printed a page at a time: a journal of a hundred
+// thousand changes never stands in memory whole.
+constexpr int pageSize = 500;
+
 int history(const Invocation &invocation)
 {
     int limit = -1;
@@ -56,20 +60,37 @@ int history(const Invocation &invocation)
     if (!preparePersonsDatabase(DatabaseAccess::ReadOnly)) {
         return ExitFailure;
     }
-    const QList<Sorevan::PersonChange> changes = PersonManager::instance()->history(limit);
-    if (invocation.isSet(QStringLiteral("json"))) {
-        QJsonArray entries;
-        for (const Sorevan::PersonChange &change : changes) {
-            entries.append(changeToJson(change));
+    PersonManager *const db = PersonManager::instance();
+    const bool json = invocation.isSet(QStringLiteral("json"));
+    if (json) {
+        out() << "{\n    \"changes\": [";
+    }
+    int printed = 0;
+    QList<Sorevan::PersonChange> changes = db->history(limit > 0 ? std::min(limit, pageSize) : pageSize);
+    while (!changes.isEmpty()) {
+        const QHash<QString, QString> names = json ? QHash<QString, QString>() : contactNames(changes);
+        for (const Sorevan::PersonChange &change : std::as_const(changes)) {
+            if (json) {
+                // The entry as the whole document would indent it, two levels in.
+                const QByteArray entry = QJsonDocument(changeToJson(change)).toJson(QJsonDocument::Indented).trimmed();
+                out() << (printed > 0 ? ",\n" : "\n") << "        "
+                      << QString::fromUtf8(entry).replace(QLatin1Char('\n'), QLatin1String("\n        "));
+            } else {
+                out() << changeLine(change, names) << '\n';
+            }
+            ++printed;
         }
-        printJson(QJsonObject {{QStringLiteral("changes"), entries}});
-        return ExitSuccess;
+        if (limit > 0 && printed >= limit) {
+            break;
+        }
+        const int next = limit > 0 ? std::min(limit - printed, pageSize) : pageSize;
+        changes = db->historyBefore(changes.last().id(), next);
     }
-    const QHash<QString, QString> names = contactNames(changes);
-    for (const Sorevan::PersonChange &change : changes) {
-        out() << changeLine(change, names) << Qt::endl;
+    if (json) {
+        out() << (printed > 0 ? "\n    ]\n}\n" : "\n    ]\n}\n");
     }
-    if (changes.isEmpty()) {
+    out().flush();
+    if (!json && printed == 0) {
         err() << "No changes recorded yet." << Qt::endl;
     }
     return ExitSuccess;
@@ -80,8 +101,8 @@ CommandDefinition historyCommand()
 {
     CommandDefinition definition;
     definition.name = QStringLiteral("history");
-    definition.summary = i18n("every merge, unmerge, undo, decision and rename, newest first\n"
-                              "(lines: ID TIME KIND PERSON CONTACTS..., [undone by ID])");
+    definition.summary = i18n("every merge, unmerge, undo, redo, decision, rename and deletion, newest\n"
+                              "first (lines: ID TIME KIND PERSON CONTACTS..., [undone by ID])");
     definition.options = {{{QStringLiteral("json")}, i18n("one JSON document (fields in the README)"), QString()},
                           {{QStringLiteral("limit")}, i18n("only the newest N changes"), QStringLiteral("N")}};
     definition.argumentsHint = i18n("history takes no arguments");

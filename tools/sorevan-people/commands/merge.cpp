@@ -3,7 +3,6 @@
 #include "../output.h"
 #include "../session.h"
 
-#include <merging.h>
 #include <personmanager.h>
 #include <vyi18n.h>
 
@@ -29,24 +28,16 @@ int merge(const Invocation &invocation)
     if (uris.size() < 2) {
         return fail(i18n("nothing to merge: all URIs name one person"));
     }
-    PersonManager *const db = PersonManager::instance();
     const bool despite = invocation.isSet(QStringLiteral("despite-separation"));
-    if (!despite) {
-        for (int i = 0; i < uris.size(); ++i) {
-            for (int j = i + 1; j < uris.size(); ++j) {
-                if (db->areSeparated(uris.at(i), uris.at(j))) {
-                    return fail(i18n("%1 and %2 are recorded as not the same person; merge --despite-separation "
-                                     "merges them all the same")
-                                    .arg(terminalText(uris.at(i)), terminalText(uris.at(j))));
-                }
-            }
-        }
+    const Sorevan::PersonResult result =
+        PersonManager::instance()->merge(uris, despite ? PersonManager::IgnoreSeparations : PersonManager::NoMergeOptions);
+    if (result.code() == Sorevan::PersonResult::KeptApart) {
+        return fail(terminalText(result.text()) + i18n(" merge --despite-separation merges them all the same"));
     }
-    const QString result = despite ? db->mergeContactsIgnoringSeparations(uris) : Sorevan::mergeContacts(uris);
-    if (result.isEmpty()) {
-        return fail(i18n("the persons database refused the merge"));
+    if (!result.isOk()) {
+        return failWith(result);
     }
-    out() << result << Qt::endl;
+    out() << result.personUri() << Qt::endl;
     return ExitSuccess;
 }
 }

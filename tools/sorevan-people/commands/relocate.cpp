@@ -4,28 +4,52 @@
 #include "../personsdatabase.h"
 
 #include <personmanager.h>
+#include <vyfileutils.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <vyi18n.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 const QLatin1String vcardScheme("vcard:/");
 
 // A directory as the vCard source names the files below it: "vcard:/" + its
-// absolute, clean path + "/"; a URI prefix (it has a scheme) as it is.
+// absolute, clean path + "/"; a URI prefix (it has a scheme) as it is, but
+// always ending in "/", so that ".../b" does not take in ".../bc".
 QString prefixOf(const QString &argument)
 {
+    QString prefix;
     if (argument.startsWith(vcardScheme) || (argument.contains(QLatin1String(":/")) && !argument.startsWith(QLatin1Char('/')))) {
-        return argument;
+        prefix = argument;
+    } else {
+        prefix = vcardScheme + QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
     }
-    return vcardScheme + QDir::cleanPath(QFileInfo(argument).absoluteFilePath()) + QLatin1Char('/');
+    if (!prefix.endsWith(QLatin1Char('/'))) {
+        prefix += QLatin1Char('/');
+    }
+    return prefix;
+}
+
+// Whether the card a vCard URI names is a file. The URI holds the path as the
+// source decoded it, file names that are not UTF-8 included: encoded back
+// the same way, not as UTF-8.
+bool isCardFile(const QString &path)
+{
+    struct stat st;
+    return ::stat(VyFileUtils::encodeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int relocate(const Invocation &invocation)
 {
+    for (const QString &argument : invocation.arguments()) {
+        if (argument.trimmed().isEmpty()) {
+            return misuse(QStringLiteral("relocate takes two directories (or URI prefixes), not an empty one"));
+        }
+    }
     const QString oldPrefix = prefixOf(invocation.arguments().at(0));
     const QString newPrefix = prefixOf(invocation.arguments().at(1));
     if (oldPrefix == newPrefix) {
@@ -51,7 +75,7 @@ int relocate(const Invocation &invocation)
         QStringList missing;
         for (const QString &contact : std::as_const(stored)) {
             const QString file = (newPrefix + contact.mid(oldPrefix.size())).mid(vcardScheme.size());
-            if (!QFileInfo(file).isFile()) {
+            if (!isCardFile(file)) {
                 missing << file;
             }
         }

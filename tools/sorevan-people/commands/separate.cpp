@@ -1,7 +1,7 @@
 #include "commands.h"
 
 #include "../output.h"
-#include "../personsdatabase.h"
+#include "../session.h"
 
 #include <personmanager.h>
 #include <vyi18n.h>
@@ -12,13 +12,21 @@ int separate(const Invocation &invocation)
 {
     const QString a = invocation.arguments().at(0);
     const QString b = invocation.arguments().at(1);
-    if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {
+    // A decision about contacts that do not exist (a typo, a URI with one
+    // slash too few) would stand for nothing and be reported as kept.
+    Session session(DatabaseAccess::ReadWrite);
+    if (!session.load(invocation.verbose())) {
         return ExitFailure;
     }
-    PersonManager *const db = PersonManager::instance();
-    QString error;
-    if (!db->separateContacts(a, b, &error)) {
-        return fail(i18n("cannot keep %1 and %2 apart: %3").arg(terminalText(a), terminalText(b), terminalText(error)));
+    for (const QString &uri : {a, b}) {
+        if (session.resolvePersonUri(uri).isEmpty()) {
+            return fail(i18n("no person or contact %1; nothing was recorded").arg(terminalText(uri)));
+        }
+    }
+    const Sorevan::PersonResult result = PersonManager::instance()->separate({{a, b}});
+    if (!result.isOk()) {
+        return fail(i18n("cannot keep %1 and %2 apart: %3")
+                        .arg(terminalText(a), terminalText(b), terminalText(result.detail().isEmpty() ? result.text() : result.detail())));
     }
     out() << "kept apart: " << terminalText(a) << ' ' << terminalText(b) << Qt::endl;
     return ExitSuccess;

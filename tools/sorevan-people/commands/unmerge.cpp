@@ -3,7 +3,6 @@
 #include "../output.h"
 #include "../personsdatabase.h"
 
-#include <merging.h>
 #include <personmanager.h>
 #include <vyi18n.h>
 
@@ -15,48 +14,23 @@ int unmerge(const Invocation &invocation)
     if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {
         return ExitFailure;
     }
-    PersonManager *db = PersonManager::instance();
-    QStringList freed;
-    if (uri.startsWith(QLatin1String("sorevan://"))) {
-        freed = db->contactsForPersonUri(uri);
-    } else if (!db->personUriForContact(uri).isEmpty()) {
-        freed << uri;
-    }
-    if (freed.isEmpty()) {
+    const bool keepApart = invocation.isSet(QStringLiteral("keep-apart"));
+    // The split and its decisions are one change: both stand, or neither does.
+    const Sorevan::PersonResult result =
+        PersonManager::instance()->unmerge(uri, keepApart ? PersonManager::KeepApart : PersonManager::NoUnmergeOptions);
+    if (result.code() == Sorevan::PersonResult::Unchanged || result.code() == Sorevan::PersonResult::NotFound) {
         return fail(i18n("nothing to unmerge: %1 is not part of a merged person").arg(terminalText(uri)));
     }
-    // The person a detached contact leaves, to keep it apart from afterwards.
-    const QString leftPerson = uri.startsWith(QLatin1String("sorevan://")) ? QString() : db->personUriForContact(uri);
-    if (!Sorevan::unmergeContact(uri)) {
-        return fail(i18n("the persons database refused to unmerge %1").arg(terminalText(uri)));
+    if (!result.isOk()) {
+        return failWith(result);
     }
-    for (const QString &contact : std::as_const(freed)) {
+    for (const QString &contact : result.contactUris()) {
         out() << terminalText(contact) << Qt::endl;
     }
-    if (!invocation.isSet(QStringLiteral("keep-apart"))) {
+    if (!keepApart) {
         err() << "To keep them from being merged again: sorevan-people unmerge --keep-apart, or sorevan-people separate URI URI"
               << Qt::endl;
         return ExitSuccess;
-    }
-    // Recorded after the unmerge, which stands either way: a failure here is reported, not rolled back.
-    QString error;
-    bool kept = true;
-    if (!leftPerson.isEmpty()) {
-        if (!db->contactsForPersonUri(leftPerson).isEmpty()) {
-            kept = db->separateContacts(uri, leftPerson, &error);
-        } else {
-            kept = false;
-            error = QStringLiteral("the person it left is gone");
-        }
-    } else {
-        for (int i = 0; kept && i < freed.size(); ++i) {
-            for (int j = i + 1; kept && j < freed.size(); ++j) {
-                kept = db->separateContacts(freed.at(i), freed.at(j), &error);
-            }
-        }
-    }
-    if (!kept) {
-        return fail(i18n("unmerged, but the decision to keep them apart could not be recorded: %1").arg(terminalText(error)));
     }
     err() << "Kept apart: duplicates will not propose them again." << Qt::endl;
     return ExitSuccess;
@@ -70,7 +44,7 @@ CommandDefinition unmergeCommand()
     definition.synopsis = QStringLiteral("URI");
     definition.summary = i18n("splits a person (person URI) or detaches one contact (contact URI);\n"
                               "prints the freed contacts; --keep-apart also records that they are not\n"
-                              "the same person");
+                              "the same person (one change: one undo takes both back)");
     definition.options = {{{QStringLiteral("keep-apart")}, i18n("record the freed contacts as not the same person"), QString()}};
     definition.minArguments = 1;
     definition.maxArguments = 1;

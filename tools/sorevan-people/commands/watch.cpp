@@ -80,8 +80,9 @@ void followPersonRows(PersonsModel *model)
 int watch(const Invocation &)
 {
     // The database is created when missing: merges other programs make
-    // later are followed through the file, which an empty stand-in lacks.
-    Session session(DatabaseAccess::ReadWrite);
+    // later are followed through the file. One that can only be read, or is
+    // busy for now, is followed all the same.
+    Session session(DatabaseAccess::Follow);
     if (!session.load(true)) {
         return ExitFailure;
     }
