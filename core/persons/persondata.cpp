@@ -1,4 +1,5 @@
 #include "persondata.h"
+#include "personuri.h"
 
 #include "cardeditor.h"
 #include "core_debug.h"
@@ -18,7 +19,6 @@ using namespace Sorevan;
 
 namespace
 {
-const QLatin1String personUriPrefix("sorevan://");
 
 QStringList uniqueStrings(const QVariant &value)
 {
@@ -42,7 +42,7 @@ PersonData::PersonData(const QString &id, QObject *parent)
     }
 
     PersonManager *const manager = PersonManager::instance();
-    const QString personUri = id.startsWith(personUriPrefix) ? id : manager->personUriForContact(id);
+    const QString personUri = Sorevan::isPersonUri(id) ? id : manager->personUriForContact(id);
     d->requestedContactUris = personUri.isEmpty() ? QStringList {id} : manager->contactsForPersonUri(personUri);
 
     QMap<QString, AbstractContact::Ptr> available;
@@ -225,7 +225,7 @@ void PersonData::setFollowsPersonChanges(bool follow)
         d->personConnections.clear();
         return;
     }
-    if (!d->metaContact.personUri().startsWith(personUriPrefix)) {
+    if (!Sorevan::isPersonUri(d->metaContact.personUri())) {
         return; // a contact of no stored person: nothing to follow
     }
     PersonManager *const manager = PersonManager::instance();

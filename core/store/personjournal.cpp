@@ -2,6 +2,7 @@
 
 #include "core_debug.h"
 #include "personchange_p.h"
+#include "personuri.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -14,8 +15,6 @@ namespace Sorevan
 {
 namespace
 {
-const QLatin1String personUriPrefix("sorevan://");
-constexpr int personUriPrefixLength = 10;
 
 const char *const schema[] = {
     "CREATE TABLE IF NOT EXISTS journal (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, time INTEGER NOT NULL, "
@@ -47,12 +46,13 @@ QVariant idOf(const QString &personUri)
     if (personUri.isEmpty()) {
         return QVariant(QMetaType::fromType<QString>());
     }
-    return personUri.startsWith(personUriPrefix) ? personUri.mid(personUriPrefixLength) : personUri;
+    const qint64 id = personIdOf(personUri);
+    return id > 0 ? QVariant(QString::number(id)) : QVariant(personUri);
 }
 
 QString uriOf(const QVariant &id)
 {
-    return id.isNull() ? QString() : personUriPrefix + id.toString();
+    return id.isNull() ? QString() : QStringLiteral("sorevan://") + id.toString();
 }
 
 // The error of the journal's last failed statement, for the caller that reports it.

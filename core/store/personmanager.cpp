@@ -25,7 +25,6 @@ using Sorevan::PersonResultData;
 
 namespace
 {
-const QLatin1String personUriPrefix("sorevan://");
 const QLatin1String connectionBaseName("sorevanPersonsManager");
 
 // Only integer ids name persons; a file written by an older version may hold
@@ -49,7 +48,7 @@ QString personUriOfStoredId(const QVariant &id)
         return QString();
     }
     const qlonglong number = id.toLongLong();
-    return number > 0 ? personUriPrefix + QString::number(number) : QString();
+    return Sorevan::personUriOf(number);
 }
 
 // The connection name for a new object: the fixed one unless a live object holds it.

@@ -22,6 +22,7 @@
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
+#include <personuri.h>
 #include <vcardconverter.h>
 #include <vyfileutils.h>
 
@@ -64,9 +65,7 @@
 using namespace Sorevan;
 
 namespace
-{
-const QString storedPersonPrefix = QStringLiteral("sorevan://");
-}
+{ }
 
 ContactsWindow::ContactsWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -445,7 +444,7 @@ QString ContactsWindow::contactUriAt(const QModelIndex &sourceIndex) const
     const auto handle = contactRow.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
     const QString personUri = contactRow.data(PersonsModel::PersonUriRole).toString();
     const QStringList candidates =
-        personUri.startsWith(storedPersonPrefix) ? PersonManager::instance()->contactsForPersonUri(personUri) : QStringList {personUri};
+        Sorevan::isPersonUri(personUri) ? PersonManager::instance()->contactsForPersonUri(personUri) : QStringList {personUri};
     for (const QString &uri : candidates) {
         BasePersonsDataSource *source = PersonPluginManager::dataSource(QUrl(uri).scheme());
         if (source && handle && source->allContactsMonitor()->contacts().value(uri) == handle) {
@@ -521,7 +520,7 @@ void ContactsWindow::updateActions()
     m_export->setEnabled(m_model->rowCount() > 0);
     m_merge->setEnabled(!m_databaseBroken && m_model->rowCount() > 1);
     const QString personUri = current.isValid() ? current.data(PersonsModel::PersonUriRole).toString() : QString();
-    m_split->setEnabled(!m_databaseBroken && personUri.startsWith(storedPersonPrefix));
+    m_split->setEnabled(!m_databaseBroken && Sorevan::isPersonUri(personUri));
     m_delete->setEnabled(!contactUriAt(current).isEmpty());
 }
 

@@ -6,6 +6,7 @@
 
 #include <personmanager.h>
 #include <personpluginmanager.h>
+#include <personuri.h>
 #include <vyi18n.h>
 
 namespace
@@ -18,7 +19,7 @@ int deleteContacts(const Invocation &invocation)
     }
     loadDataSources(false);
     QStringList contacts {uri};
-    if (uri.startsWith(QLatin1String("sorevan://"))) {
+    if (Sorevan::isPersonUri(uri)) {
         contacts = PersonManager::instance()->contactsForPersonUri(uri);
         if (contacts.isEmpty()) {
             return fail(i18n("no person %1").arg(terminalText(uri)));

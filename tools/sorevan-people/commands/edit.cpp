@@ -5,6 +5,7 @@
 #include "cardchanges.h"
 
 #include <cardeditor.h>
+#include <personuri.h>
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@ namespace
 Sorevan::AbstractContact::Ptr contactToEdit(const Session &session, const QString &uri, QString *contactUri, QString *error)
 {
     QString target = uri;
-    if (uri.startsWith(QLatin1String("sorevan://"))) {
+    if (Sorevan::isPersonUri(uri)) {
         const QStringList contacts = session.contactUrisOf(uri);
         if (contacts.size() != 1) {
             *error = contacts.isEmpty() ? QStringLiteral("no person %1").arg(terminalText(uri))
