@@ -8,9 +8,9 @@
 #include <vypluginfactory.h>
 #include <vypluginmetadata.h>
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <QCoreApplication>
 #include <QSet>
+#include <QThread>
 
 using namespace Sorevan;
 using Sorevan::PersonResult;
@@ -48,7 +48,6 @@ public:
         return false;
     }
 
-    // Runs with the mutex held.
     void loadPluginsIfDue()
     {
         if (loaded || !autoload) {
@@ -77,14 +76,23 @@ public:
     QHash<QString, BasePersonsDataSource *> table;
     bool autoload = true;
     bool loaded = false;
-    QMutex mutex;
 };
 
 Q_GLOBAL_STATIC(DataSourceRegistry, s_registry)
 
+// One rule for every function: the registry, like the sources it owns and
+// their monitors, belongs to the GUI thread. No lock then: a lock in some
+// functions and none in others (the table iterated unlocked) protected nothing.
+void assertGuiThread()
+{
+    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(), "PersonPluginManager",
+               "the data source registry is used from the GUI thread only");
+}
+
 template<typename Call>
 bool askEditableSources(Call call)
 {
+    assertGuiThread();
     bool done = false;
     // Every editable source is asked, also after one has succeeded.
     for (BasePersonsDataSource *source : std::as_const(s_registry->table)) {
@@ -100,13 +108,14 @@ bool askEditableSources(Call call)
 
 void PersonPluginManager::setAutoloadDataSourcePlugins(bool autoload)
 {
+    assertGuiThread();
     s_registry->autoload = autoload;
 }
 
 void PersonPluginManager::addDataSource(const QString &sourceId, BasePersonsDataSource *source)
 {
+    assertGuiThread();
     DataSourceRegistry *registry = s_registry;
-    QMutexLocker locker(&registry->mutex);
     if (BasePersonsDataSource *old = registry->table.value(sourceId)) {
         qCWarning(LX_PEOPLE_CORE) << "Attempting to load data source that is already loaded, overriding!";
         // The registry owns the old source unless it stays under another id.
@@ -119,8 +128,8 @@ void PersonPluginManager::addDataSource(const QString &sourceId, BasePersonsData
 
 void PersonPluginManager::setDataSourcePlugins(const QHash<QString, BasePersonsDataSource *> &dataSources)
 {
+    assertGuiThread();
     DataSourceRegistry *registry = s_registry;
-    QMutexLocker locker(&registry->mutex);
     // A source handed in again stays alive: the registry keeps owning it.
     QSet<BasePersonsDataSource *> kept;
     for (BasePersonsDataSource *given : dataSources) {
@@ -139,16 +148,16 @@ void PersonPluginManager::setDataSourcePlugins(const QHash<QString, BasePersonsD
 
 QList<BasePersonsDataSource *> PersonPluginManager::dataSourcePlugins()
 {
+    assertGuiThread();
     DataSourceRegistry *registry = s_registry;
-    QMutexLocker locker(&registry->mutex);
     registry->loadPluginsIfDue();
     return registry->table.values();
 }
 
 BasePersonsDataSource *PersonPluginManager::dataSource(const QString &sourceId)
 {
+    assertGuiThread();
     DataSourceRegistry *registry = s_registry;
-    QMutexLocker locker(&registry->mutex);
     registry->loadPluginsIfDue();
     return registry->table.value(sourceId);
 }
@@ -182,6 +191,7 @@ bool PersonPluginManager::deleteContact(const QString &uri)
 
 bool PersonPluginManager::canDeleteContact(const QString &uri)
 {
+    assertGuiThread();
     for (BasePersonsDataSource *source : std::as_const(s_registry->table)) {
         auto *editable = qobject_cast<BasePersonsDataSourceV2 *>(source);
         if (editable && editable->canDeleteContact(uri)) {

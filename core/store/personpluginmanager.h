@@ -18,6 +18,9 @@ class BasePersonsDataSource;
  * owns them. Unless switched off, the first dataSourcePlugins() or
  * dataSource() call loads every plugin of "sorevan/datasource" once, keeping
  * the first source of each id and any source added by hand before.
+ *
+ * Every function belongs to the GUI thread, like the sources and their
+ * monitors (asserted in debug builds); nothing is locked.
  */
 namespace PersonPluginManager
 {
