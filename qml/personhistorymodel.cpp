@@ -212,6 +212,10 @@ QString PersonHistoryModel::describeChange(const PersonChange &change, const Per
         return tr("Maybe the same person again: %1").arg(names);
     case PersonChange::Rename:
         return tr("Followed %1 to a new file").arg(names);
+    case PersonChange::Redo:
+        return undone.isValid() ? tr("Redid: %1").arg(describeChange(undone)) : tr("Redid a change");
+    case PersonChange::Delete:
+        return tr("Deleted %1").arg(names);
     case PersonChange::Invalid:
         break;
     }

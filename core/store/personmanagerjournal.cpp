@@ -310,8 +310,29 @@ PersonResult PersonManager::undo(qint64 id)
         // A decision taken back: the pairs it stored go, the pairs it withdrew come back.
         const bool withdraw = change.kind() == PersonChange::Separate;
         kind = withdraw ? PersonChange::Unseparate : PersonChange::Separate;
+        // Under the URIs later renames gave its contacts.
+        QList<ContactPair> wanted = withdraw ? change.pairsAdded() : change.pairsRemoved();
+        for (const PersonChange &rename : journal->renamesAfter(id)) {
+            QHash<QString, QString> renamed = renamesOf(rename);
+            // A contact that is only in decisions shows as a withdrawn pair
+            // and its re-keyed one, which share the other contact.
+            for (const ContactPair &before : rename.pairsRemoved()) {
+                for (const ContactPair &after : rename.pairsAdded()) {
+                    const QStringList from {before.first, before.second};
+                    const QStringList to {after.first, after.second};
+                    for (int i = 0; i < 2; ++i) {
+                        if (to.contains(from.at(i)) && !to.contains(from.at(1 - i))) {
+                            renamed.insert(from.at(1 - i), to.at(to.indexOf(from.at(i)) == 0 ? 1 : 0));
+                        }
+                    }
+                }
+            }
+            for (ContactPair &pair : wanted) {
+                pair = PersonJournal::normalised(renamed.value(pair.first, pair.first), renamed.value(pair.second, pair.second));
+            }
+        }
         QList<ContactPair> done;
-        if (!d->applyPairs(withdraw ? change.pairsAdded() : change.pairsRemoved(), withdraw, &done)) {
+        if (!d->applyPairs(wanted, withdraw, &done)) {
             return transaction.failSql();
         }
         if (done.isEmpty()) {
@@ -633,20 +654,53 @@ int PersonManagerPrivate::rekey(const std::function<QString(const QString &)> &r
             leavingSet.insert(it.value());
         }
     }
-    // Contacts a new URI takes the place of.
-    QList<ContactMove> replaced;
-    QSet<QString> replacedSet;
+    // Contacts a new URI takes the place of (a card renamed over another):
+    // stored ones, and ones that are only in decisions.
+    const QList<ContactPair> pairsBefore = journal->hasSeparations() ? journal->separations() : QList<ContactPair>();
+    QSet<QString> renamedFrom = leavingSet;
+    QSet<QString> targets;
     for (const ContactMove &move : std::as_const(arriving)) {
-        if (stored.contains(move.contactUri) && !leavingSet.contains(move.contactUri)) {
-            if (!replace) {
-                transaction.cancel();
-                setError(errorMessage, QStringLiteral("a contact cannot become %1: that contact is stored already").arg(move.contactUri));
-                return -1;
+        targets.insert(move.contactUri);
+    }
+    for (const ContactPair &pair : pairsBefore) {
+        for (const QString &contact : {pair.first, pair.second}) {
+            const QString to = renamed(contact);
+            if (!to.isNull() && to != contact) {
+                renamedFrom.insert(contact);
+                targets.insert(to);
             }
-            replaced.append(ContactMove {move.contactUri, stored.value(move.contactUri), QString()});
-            replacedSet.insert(move.contactUri);
         }
     }
+    QList<ContactMove> replaced;
+    QSet<QString> replacedSet;
+    for (const QString &target : std::as_const(targets)) {
+        if (renamedFrom.contains(target)) {
+            continue; // moves on itself
+        }
+        const bool storedRow = stored.contains(target);
+        bool inDecision = false;
+        for (const ContactPair &pair : pairsBefore) {
+            if (pair.first == target || pair.second == target) {
+                inDecision = true;
+                break;
+            }
+        }
+        if (!storedRow && !inDecision) {
+            continue;
+        }
+        if (!replace) {
+            transaction.cancel();
+            setError(errorMessage, QStringLiteral("a contact cannot become %1: that contact is stored already").arg(target));
+            return -1;
+        }
+        replacedSet.insert(target);
+        if (storedRow) {
+            replaced.append(ContactMove {target, stored.value(target), QString()});
+        }
+    }
+    std::sort(replaced.begin(), replaced.end(), [](const ContactMove &x, const ContactMove &y) {
+        return x.contactUri < y.contactUri;
+    });
     // Contacts in a stable order, each leaving and its arrival side by side.
     QList<int> order(leaving.size());
     std::iota(order.begin(), order.end(), 0);
@@ -670,14 +724,14 @@ int PersonManagerPrivate::rekey(const std::function<QString(const QString &)> &r
     // decisions of contacts without a row (kept apart, never merged).
     QList<ContactPair> pairsRemoved;
     QList<ContactPair> pairsAdded;
-    if (journal->hasSeparations()) {
-        for (const ContactPair &pair : journal->separations()) {
+    if (!pairsBefore.isEmpty()) {
+        for (const ContactPair &pair : pairsBefore) {
             if (replacedSet.contains(pair.first) || replacedSet.contains(pair.second)) {
                 pairsRemoved.append(pair);
             }
         }
         QList<ContactPair> renamedPairs;
-        for (const ContactPair &pair : journal->separations()) {
+        for (const ContactPair &pair : pairsBefore) {
             if (replacedSet.contains(pair.first) || replacedSet.contains(pair.second)) {
                 continue;
             }

@@ -2,6 +2,7 @@
 // directory: history and undo, "not the same person", relocating the data,
 // and watch showing what other processes merge.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,8 +10,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -198,7 +207,150 @@ private Q_SLOTS:
         // The rows followed too: the merged person appeared.
         QVERIFY2(output.contains("added sorevan://1 Ann Lee"), output.constData());
     }
+    // Another program holds the database's lock for longer than the busy
+    // timeout: commands that read or change merges say so and stop, instead
+    // of showing everyone unmerged; once it lets go, they work.
+    void busyDatabaseStopsCommands()
+    {
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
+        // A real second process holds the lock, as another program's BEGIN EXCLUSIVE.
+        QProcess locker;
+        locker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        locker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--locker"), m_data + QStringLiteral("/sorevan/persondb")});
+        QVERIFY(locker.waitForReadyRead(10000));
+        QCOMPARE(locker.readLine().trimmed(), QByteArray("locked"));
+        const QString ann = QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/home/ann.vcf");
+        const QString bob = QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/home/bob.vcf");
+        for (const QStringList &args : {QStringList {QStringLiteral("list")}, QStringList {QStringLiteral("history")},
+                                        QStringList {QStringLiteral("merge"), ann, bob}}) {
+            const Run r = run(args);
+            const QByteArray what = args.join(QLatin1Char(' ')).toUtf8() + ": " + r.err;
+            QVERIFY2(r.status == 1, what.constData());
+            QVERIFY2(r.err.contains("busy") && r.err.toLower().contains("try again"), what.constData());
+            QVERIFY2(r.out.isEmpty(), what.constData());
+        }
+        locker.write("go\n");
+        QVERIFY(locker.waitForFinished(10000));
+        QCOMPARE(locker.exitCode(), 0);
+        QCOMPARE(personsOf(run({QStringLiteral("list"), QStringLiteral("--json")})),
+                 QStringList({QStringLiteral("Ann Lee: home/ann.vcf, work/ann.vcf"), QStringLiteral("Bob Ray: home/bob.vcf")}));
+    }
+
+    // A persons database another user owns, read-only for this one: reading
+    // works (nothing advises moving it aside), changes are refused saying
+    // why, and the file stays as it is.
+    void readOnlyDatabaseOfAnotherUser()
+    {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (::geteuid() != 0 || setpriv.isEmpty()) {
+            QSKIP("needs root and setpriv to run as another user");
+        }
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
+        const QString db = m_data + QStringLiteral("/sorevan/persondb");
+        // The other user may enter the directories and read the files, and write none of them.
+        for (QString dir = m_data + QStringLiteral("/sorevan"); dir.startsWith(m_dir.path()); dir = QFileInfo(dir).path()) {
+            QVERIFY(QFile::setPermissions(dir,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        }
+        QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const auto asNobody = [&](const QStringList &args) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), QDir::tempPath());
+            p.setProcessEnvironment(env);
+            p.start(setpriv,
+                    QStringList {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                 QStringLiteral(SOREVAN_PEOPLE_BIN), QStringLiteral("--data-dir"), m_data}
+                        + args);
+            Run r;
+            if (p.waitForFinished(60000)) {
+                r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+                r.out = p.readAllStandardOutput();
+                r.err = p.readAllStandardError();
+            }
+            return r;
+        };
+        Run r = asNobody({QStringLiteral("list"), QStringLiteral("--json")});
+        if (r.status != 0 && r.err.contains("Permission denied") && !r.err.contains("persons database")) {
+            QSKIP("the other user cannot reach the build tree");
+        }
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(personsOf(r),
+                 QStringList({QStringLiteral("Ann Lee: home/ann.vcf, work/ann.vcf"), QStringLiteral("Bob Ray: home/bob.vcf")}));
+        r = asNobody({QStringLiteral("history")});
+        QVERIFY2(r.status == 0 && r.out.contains(" merge sorevan://1 "), r.err.constData());
+        r = asNobody({QStringLiteral("unmerge"), QStringLiteral("sorevan://1")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("read-only") && !r.err.contains("move it aside"), r.err.constData());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    // Strict change numbers, and a redo printed as one.
+    void undoTakesPlainNumbersAndPrintsRedo()
+    {
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
+        for (const QString &bad : {QStringLiteral(" 1"), QStringLiteral("+1"), QStringLiteral("01"), QStringLiteral("1e0")}) {
+            QCOMPARE(run({QStringLiteral("undo"), bad}).status, 2);
+        }
+        Run r = run({QStringLiteral("undo")});
+        QVERIFY2(r.status == 0 && r.out.startsWith("2 ") && r.out.contains(" undo "), r.out.constData());
+        r = run({QStringLiteral("undo"), QStringLiteral("2")});
+        QVERIFY2(r.status == 0 && r.out.startsWith("3 ") && r.out.contains(" redo "), r.out.constData());
+    }
+
+    // relocate takes whole directories, refuses an empty one, and finds
+    // cards whose file names are not UTF-8.
+    void relocateTakesWholeDirectories()
+    {
+        QVERIFY(writeCard(m_data + QStringLiteral("/sorevanvcard/homework/ann.vcf"), "Ann Lee", "ann@homework.example"));
+        const QByteArray odd = QFile::encodeName(m_data) + "/sorevanvcard/home/b\xe9la.vcf";
+        {
+            QFile f(QFile::decodeName(odd));
+            const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            const QByteArray data = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Ray\r\nEMAIL:bob@home.example\r\nEND:VCARD\r\n";
+            QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+            ::close(fd);
+        }
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
+        QCOMPARE(run({QStringLiteral("relocate"), QString(), m_data}).status, 2);
+        const QString moved = m_dir.filePath(QStringLiteral("moved-home"));
+        QVERIFY(QDir().rename(m_data + QStringLiteral("/sorevanvcard/home"), moved));
+        const Run r = run({QStringLiteral("relocate"), QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/home"), moved});
+        QVERIFY2(r.status == 0, r.err.constData());
+        // Only the cards below home/ moved, not those of homework/.
+        const Run history = run({QStringLiteral("history"), QStringLiteral("--json")});
+        const QJsonObject rename = history.json().value(QLatin1String("changes")).toArray().first().toObject();
+        QCOMPARE(rename.value(QLatin1String("kind")).toString(), QStringLiteral("rename"));
+        for (const QJsonValue &move : rename.value(QLatin1String("moves")).toArray()) {
+            QVERIFY2(!move.toObject().value(QLatin1String("contact")).toString().contains(QLatin1String("homework")),
+                     history.out.constData());
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(SorevanPeopleDecisionsTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--locker") == 0) {
+        // Holds an exclusive lock on the database until a line arrives on stdin.
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        holder.setDatabaseName(QString::fromLocal8Bit(argv[2]));
+        if (!holder.open() || !QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+            return 1;
+        }
+        std::cout << "locked" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        return 0;
+    }
+    SorevanPeopleDecisionsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sorevanpeopledecisions.moc"

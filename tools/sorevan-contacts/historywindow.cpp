@@ -36,6 +36,10 @@ QString kindText(const PersonChange &change)
         return HistoryWindow::tr("No longer kept apart");
     case PersonChange::Rename:
         return HistoryWindow::tr("Followed a moved card");
+    case PersonChange::Redo:
+        return HistoryWindow::tr("Redone (change %1)").arg(change.undoes());
+    case PersonChange::Delete:
+        return HistoryWindow::tr("Deleted");
     case PersonChange::Invalid:
         break;
     }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,7 +40,12 @@ int runWorker(const QString &path, quint32 seed)
             manager.mergeContacts({pa.isEmpty() ? a : pa, pb.isEmpty() ? b : pb});
             break;
         case 2:
-            manager.unmergeContact(random.bounded(2) ? a : (pa.isEmpty() ? a : pa));
+            if (random.bounded(2)) {
+                manager.unmergeContact(random.bounded(2) ? a : (pa.isEmpty() ? a : pa));
+            } else {
+                // A split that keeps its contacts apart: the split and its decisions are one change.
+                manager.unmerge(pa.isEmpty() ? a : pa, PersonManager::KeepApart);
+            }
             break;
         default:
             manager.undoChange();
@@ -115,6 +121,26 @@ private Q_SLOTS:
         for (auto it = replayed.constBegin(); it != replayed.constEnd(); ++it) {
             expected << it.key() + QLatin1Char('=') + it.value();
         }
+        // The decisions too: every pair the table holds was recorded by an
+        // entry, with all the others of its split, or not at all.
+        QSet<QString> pairs;
+        QSqlQuery decisions(db);
+        QVERIFY(decisions.exec(QStringLiteral("SELECT contactA, contactB, removed FROM journalPairs ORDER BY entry, position")));
+        while (decisions.next()) {
+            const QString pair = decisions.value(0).toString() + QLatin1Char('|') + decisions.value(1).toString();
+            if (decisions.value(2).toInt()) {
+                QVERIFY(pairs.remove(pair));
+            } else {
+                pairs.insert(pair);
+            }
+        }
+        QSet<QString> stored;
+        QVERIFY(decisions.exec(QStringLiteral("SELECT contactA, contactB FROM separations")));
+        while (decisions.next()) {
+            stored.insert(decisions.value(0).toString() + QLatin1Char('|') + decisions.value(1).toString());
+        }
+        QCOMPARE(stored, pairs);
+        decisions = QSqlQuery();
         moves = QSqlQuery();
         db.close();
         db = QSqlDatabase();

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +232,126 @@ private Q_SLOTS:
             QCOMPARE(manager->separate(given).code(), PersonResult::Unchanged);
             QCOMPARE(manager->history().size(), 2);
         }
+    }
+
+    // The undo cases of the journal, each a script of changes and a last
+    // undo: what it answers, and the rows and decisions it leaves.
+    void undoCases_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("separations");
+
+        QTest::newRow("a plain undo passes over a followed rename")
+            << QStringList {"merge a b", "rename a a2"} << "undo" << int(PersonResult::Done) << QStringList() << 0;
+        QTest::newRow("the undone merge follows its contact's rename") << QStringList {"merge a b", "merge c d", "rename a a2"} << "undo 1"
+                                                                       << int(PersonResult::Done) << QStringList {"c=2", "d=2"} << 0;
+        QTest::newRow("a deletion is not undone")
+            << QStringList {"merge a b c", "forget b"} << "undo" << int(PersonResult::CannotUndo) << QStringList {"a=1", "c=1"} << 0;
+        QTest::newRow("nor the merge of a deleted contact")
+            << QStringList {"merge a b", "forget b"} << "undo 1" << int(PersonResult::NoLongerApplies) << QStringList {"a=1"} << 0;
+        QTest::newRow("an undo taken back is a redo")
+            << QStringList {"merge a b", "undo"} << "undo 2" << int(PersonResult::Done) << QStringList {"a=1", "b=1"} << 0;
+        QTest::newRow("a split undone after new persons") << QStringList {"merge a b", "unmerge sorevan://1", "merge x y"} << "undo 2"
+                                                          << int(PersonResult::Done) << QStringList {"a=1", "b=1", "x=2", "y=2"} << 0;
+        QTest::newRow("a decision follows a rename and is withdrawn")
+            << QStringList {"separate a z", "rename a a2"} << "undo 1" << int(PersonResult::Done) << QStringList() << 0;
+        QTest::newRow("a card renamed over another merged one")
+            << QStringList {"merge k t", "merge g h", "rename t h"} << "undo 2" << int(PersonResult::NoLongerApplies)
+            << QStringList {"g=2", "h=1", "k=1"} << 0;
+        QTest::newRow("a split kept apart, undone whole") << QStringList {"merge a b c", "unmerge! sorevan://1"} << "undo"
+                                                          << int(PersonResult::Done) << QStringList {"a=1", "b=1", "c=1"} << 0;
+        QTest::newRow("nothing left to undo") << QStringList {"merge a b", "undo"} << "undo" << int(PersonResult::NothingToUndo)
+                                              << QStringList() << 0;
+        QTest::newRow("no such change") << QStringList {"merge a b"} << "undo 9" << int(PersonResult::NoSuchChange)
+                                        << QStringList {"a=1", "b=1"} << 0;
+        QTest::newRow("undone already") << QStringList {"merge a b", "undo"} << "undo 1" << int(PersonResult::AlreadyUndone)
+                                        << QStringList() << 0;
+    }
+
+    void undoCases()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, undo);
+        QFETCH(int, code);
+        QFETCH(QStringList, rows);
+        QFETCH(int, separations);
+
+        auto manager = freshManager();
+        const auto run = [&](const QString &line) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            const QString verb = words.first();
+            const QStringList uris = cs(words.mid(1));
+            if (verb == QLatin1String("merge")) {
+                return manager->merge(uris);
+            }
+            if (verb == QLatin1String("unmerge") || verb == QLatin1String("unmerge!")) {
+                return manager->unmerge(uris.first(),
+                                        verb.endsWith(QLatin1Char('!')) ? PersonManager::KeepApart : PersonManager::NoUnmergeOptions);
+            }
+            if (verb == QLatin1String("separate")) {
+                return manager->separate({{uris.at(0), uris.at(1)}});
+            }
+            if (verb == QLatin1String("forget")) {
+                return manager->forgetContacts(uris);
+            }
+            if (verb == QLatin1String("rename")) {
+                // As a persons model does when a source saw a card move.
+                return manager->renameContact(uris.at(0), uris.at(1)) ? PersonResult() : manager->lastError();
+            }
+            return manager->undo(words.value(1).toLongLong());
+        };
+        for (const QString &line : std::as_const(script)) {
+            const PersonResult result = run(line);
+            QVERIFY2(result.isOk(), qPrintable(line + QLatin1String(": ") + result.text()));
+        }
+        const QStringList before = RawDatabase(m_path).rows();
+        const int entries = int(manager->history().size());
+        const PersonResult result = run(undo);
+        QVERIFY2(int(result.code()) == code, qPrintable(QString::number(int(result.code())) + QLatin1Char(' ') + result.text()));
+        QVERIFY(!result.text().isEmpty());
+        QCOMPARE(RawDatabase(m_path).rows(), rowList(rows));
+        QCOMPARE(manager->separations().size(), separations);
+        if (result.isOk()) {
+            QCOMPARE(manager->history().size(), entries + 1);
+            QCOMPARE(result.change().id(), manager->history(1).first().id());
+        } else {
+            QCOMPARE(RawDatabase(m_path).rows(), before);
+            QCOMPARE(manager->history().size(), entries);
+        }
+    }
+
+    // Every re-key of a decision is journalled: the journal replays to the
+    // table of decisions, also for a card that is only in a decision.
+    void renamesJournalTheirDecisions()
+    {
+        auto manager = freshManager();
+        QVERIFY(manager->separate({{c("a"), c("z")}}).isOk());
+        QVERIFY(manager->merge(cs({"k", "t"})).isOk());
+        QVERIFY(manager->separate({{c("t"), c("q")}}).isOk());
+        QVERIFY(manager->renameContact(c("a"), c("a2")));
+        // Renamed over a card with a decision: that card's decision goes with it.
+        QVERIFY(manager->renameContact(c("k"), c("q")));
+        const PersonChange rename = manager->history(1).first();
+        QCOMPARE(rename.kind(), PersonChange::Rename);
+        QVERIFY(rename.isAutomatic());
+        QSet<QPair<QString, QString>> replayed;
+        const QList<PersonChange> all = manager->history();
+        for (auto it = all.crbegin(); it != all.crend(); ++it) {
+            for (const auto &pair : it->pairsRemoved()) {
+                QVERIFY(replayed.remove(pair));
+            }
+            for (const auto &pair : it->pairsAdded()) {
+                replayed.insert(pair);
+            }
+        }
+        const QList<QPair<QString, QString>> stored = manager->separations();
+        const QSet<QPair<QString, QString>> storedSet(stored.cbegin(), stored.cend());
+        QCOMPARE(storedSet, replayed);
+        QCOMPARE(stored, (QList<QPair<QString, QString>> {{c("a2"), c("z")}}));
+        QCOMPARE(RawDatabase(m_path).rows(), rowList({"q=1", "t=1"}));
     }
 
     // A valid SQLite file of another program is refused, and never changed.
