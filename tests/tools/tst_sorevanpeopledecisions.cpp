@@ -9,12 +9,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <iostream>
@@ -332,6 +336,98 @@ private Q_SLOTS:
             QVERIFY2(!move.toObject().value(QLatin1String("contact")).toString().contains(QLatin1String("homework")),
                      history.out.constData());
         }
+    }
+    // Eight programs at once on one database, merging, splitting, undoing,
+    // keeping apart and merging duplicates: none fails but by refusing with
+    // a reason, none sees a group with a blank member, and the journal
+    // explains the persons table exactly afterwards.
+    void eightProgramsOnOneDatabase()
+    {
+        QStringList cards;
+        for (int i = 0; i < 24; ++i) {
+            const QByteArray name = "Person " + QByteArray::number(i / 3);
+            const QString path = m_data + QStringLiteral("/sorevanvcard/crowd/c%1.vcf").arg(i);
+            QVERIFY(writeCard(path, name, "p" + QByteArray::number(i) + "@example.org"));
+            cards << QStringLiteral("vcard:/") + path;
+        }
+        // The database exists before they start.
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
+        const auto script = [&](int program, int step) -> QStringList {
+            const QString a = cards.at((program * 7 + step * 5) % cards.size());
+            const QString b = cards.at((program * 3 + step * 11 + 1) % cards.size());
+            switch ((program + step) % 5) {
+            case 0:
+                return {QStringLiteral("merge"), a, b};
+            case 1:
+                return {QStringLiteral("unmerge"), QStringLiteral("--keep-apart"), a};
+            case 2:
+                return {QStringLiteral("undo")};
+            case 3:
+                return {QStringLiteral("separate"), a, b};
+            default:
+                return {QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")};
+            }
+        };
+        constexpr int programs = 8;
+        constexpr int steps = 6;
+        for (int step = 0; step < steps; ++step) {
+            std::vector<std::unique_ptr<QProcess>> running;
+            for (int program = 0; program < programs; ++program) {
+                auto p = std::make_unique<QProcess>();
+                p->start(QStringLiteral(SOREVAN_PEOPLE_BIN), QStringList {QStringLiteral("--data-dir"), m_data} + script(program, step));
+                running.push_back(std::move(p));
+            }
+            for (int program = 0; program < programs; ++program) {
+                QProcess &p = *running.at(program);
+                QVERIFY(p.waitForFinished(60000));
+                const QByteArray errors = p.readAllStandardError();
+                const QByteArray what = script(program, step).join(QLatin1Char(' ')).toUtf8() + ": " + errors;
+                QVERIFY2(p.exitStatus() == QProcess::NormalExit, what.constData());
+                QVERIFY2(p.exitCode() == 0 || p.exitCode() == 1, what.constData());
+                QVERIFY2(!errors.contains("empty contact URI"), what.constData());
+                if (p.exitCode() == 1) {
+                    // Refused with a reason, never a failure that says nothing.
+                    QVERIFY2(errors.contains("sorevan-people: "), what.constData());
+                }
+            }
+        }
+        // Replayed from nothing, the journal's moves give exactly the rows stored.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("replay"));
+        db.setDatabaseName(m_data + QStringLiteral("/sorevan/persondb"));
+        QVERIFY(db.open());
+        {
+            QMap<QString, QString> replayed;
+            QSqlQuery moves(db);
+            QVERIFY(moves.exec(QStringLiteral("SELECT m.contactID, m.fromPerson, m.toPerson, j.kind FROM journalMoves m JOIN journal j "
+                                              "ON j.id = m.entry ORDER BY m.entry, m.position")));
+            while (moves.next()) {
+                const QString kind = moves.value(3).toString();
+                if (kind == QLatin1String("separate") || kind == QLatin1String("unseparate")) {
+                    continue; // decisions keep their pairs as moves
+                }
+                const QString contact = moves.value(0).toString();
+                QCOMPARE(replayed.value(contact), moves.value(1).isNull() ? QString() : moves.value(1).toString());
+                if (moves.value(2).isNull()) {
+                    replayed.remove(contact);
+                } else {
+                    replayed.insert(contact, moves.value(2).toString());
+                }
+            }
+            // They did work, not only refuse.
+            QSqlQuery count(db);
+            QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM journal")) && count.next());
+            QVERIFY2(count.value(0).toInt() >= programs * steps / 4, qPrintable(count.value(0).toString()));
+            QMap<QString, QString> stored;
+            QSqlQuery rows(db);
+            QVERIFY(rows.exec(QStringLiteral("SELECT contactID, personID FROM persons")));
+            while (rows.next()) {
+                stored.insert(rows.value(0).toString(), rows.value(1).toString());
+            }
+            QCOMPARE(stored, replayed);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("replay"));
     }
 };
 
