@@ -108,7 +108,8 @@ bool CardDavMonitor::syncNow(const QString &account)
 {
     const QStringList names = account.isEmpty() ? CardDavAccount::names() : QStringList {account};
     for (const QString &name : names) {
-        if (!CardDavAccount::exists(name)) {
+        // An account removed meanwhile is looked at too: its contacts go.
+        if (!CardDavAccount::exists(name) && !m_urls.contains(name)) {
             return false;
         }
     }
@@ -132,6 +133,12 @@ void CardDavMonitor::startSync(const QString &name)
     std::shared_ptr<std::atomic_bool> cancel = running->cancel;
     Running *state = running.get();
     running->thread = QThread::create([state, cancel, name] {
+        if (!CardDavAccount::exists(name)) {
+            // Removed: nothing of it is left to show.
+            state->haveSnapshot = true;
+            state->result.ok = true;
+            return;
+        }
         state->result = syncAccount(name, cancel);
         CardDavAccount account;
         QString error;
@@ -201,6 +208,14 @@ void CardDavMonitor::apply(const QString &account, const CardDavSyncResult &resu
 
 void CardDavMonitor::applySnapshot(const QString &account, const QHash<QString, CardDavCard> &cards)
 {
+    // An account added after the start has no URL here yet.
+    if (!m_urls.contains(account)) {
+        CardDavAccount config;
+        QString error;
+        if (CardDavAccount::load(account, &config, &error)) {
+            m_urls.insert(account, config.url);
+        }
+    }
     // A linear pass each way: what is new or changed, then what is gone.
     const QString prefix = CardDavUri::make(account, QStringLiteral("/"));
     for (const CardDavCard &card : cards) {

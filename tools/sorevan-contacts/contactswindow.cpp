@@ -1,5 +1,8 @@
 #include "contactswindow.h"
 
+#ifdef SOREVAN_HAVE_CARDDAV
+#include "accountsdialog.h"
+#endif
 #include "appsetup.h"
 #include "cardimport.h"
 #include "historywindow.h"
@@ -276,6 +279,15 @@ void ContactsWindow::buildActions()
     QMenu *file = menuBar()->addMenu(tr("&File"));
     file->addAction(m_import);
     file->addAction(m_export);
+#ifdef SOREVAN_HAVE_CARDDAV
+    QAction *accounts = file->addAction(QIcon::fromTheme(QStringLiteral("network-server")), tr("&Accounts…"));
+    accounts->setObjectName(QStringLiteral("accountsAction"));
+    connect(accounts, &QAction::triggered, this, [this] {
+        auto *dialog = new AccountsDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+#endif
     file->addSeparator();
     file->addAction(quit);
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));

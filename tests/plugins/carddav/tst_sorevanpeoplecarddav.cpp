@@ -128,6 +128,19 @@ private Q_SLOTS:
         }
         QVERIFY(!r.out.contains(secret));
 
+        // An address book switched off is neither synced nor shown.
+        r = run({QStringLiteral("account"), QStringLiteral("disable"), QStringLiteral("home"), server.bookPath()});
+        QVERIFY2(r.status == 0, r.err.constData());
+        r = run({QStringLiteral("sync")});
+        QCOMPARE(r.status, 0);
+        r = run({QStringLiteral("list")});
+        QVERIFY(!r.out.contains("Xenia Server"));
+        r = run({QStringLiteral("account"), QStringLiteral("enable"), QStringLiteral("home"), server.bookPath()});
+        QCOMPARE(r.status, 0);
+        r = run({QStringLiteral("list")});
+        QVERIFY(r.out.contains("Xenia Server"));
+        QCOMPARE(run({QStringLiteral("account"), QStringLiteral("enable"), QStringLiteral("home"), QStringLiteral("/nope/")}).status, 1);
+
         r = run({QStringLiteral("account"), QStringLiteral("remove"), QStringLiteral("home")});
         QCOMPARE(r.status, 0);
         QVERIFY(!QFile::exists(dataDir() + QStringLiteral("/sorevancarddav/home")));

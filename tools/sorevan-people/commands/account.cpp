@@ -236,6 +236,34 @@ int removeAccount(const Invocation &invocation)
     return ExitSuccess;
 }
 
+// Switches one address book of an account on or off; an address book switched off is neither synced nor shown.
+int switchBook(const Invocation &invocation, bool enabled)
+{
+    const QStringList args = invocation.arguments();
+    if (args.size() != 3) {
+        return misuse(i18n("account %1 takes an account name and an address book's path").arg(args.first()));
+    }
+    CardDavAccount account;
+    QString error;
+    if (!CardDavAccount::load(args.at(1), &account, &error)) {
+        return fail(error);
+    }
+    QStringList paths;
+    for (CardDavBook &book : account.books) {
+        paths << book.path;
+        if (book.path == args.at(2) || book.path == args.at(2) + QLatin1Char('/')) {
+            book.enabled = enabled;
+            if (!account.saveBooks(&error)) {
+                return fail(error);
+            }
+            out() << account.name << ": " << terminalText(book.path) << (enabled ? " on" : " off") << Qt::endl;
+            return ExitSuccess;
+        }
+    }
+    return fail(i18n("account %1 has no address book %2 (it has: %3)")
+                    .arg(account.name, terminalText(args.at(2)), terminalText(paths.join(QStringLiteral(", ")))));
+}
+
 int runAccount(const Invocation &invocation)
 {
     const QString action = invocation.arguments().first();
@@ -251,7 +279,10 @@ int runAccount(const Invocation &invocation)
     if (action == QLatin1String("remove")) {
         return removeAccount(invocation);
     }
-    return misuse(i18n("account takes add, list or remove, not \"%1\"").arg(terminalText(action)));
+    if (action == QLatin1String("enable") || action == QLatin1String("disable")) {
+        return switchBook(invocation, action == QLatin1String("enable"));
+    }
+    return misuse(i18n("account takes add, list, remove, enable or disable, not \"%1\"").arg(terminalText(action)));
 }
 }
 
@@ -259,11 +290,12 @@ CommandDefinition accountCommand()
 {
     CommandDefinition definition;
     definition.name = QStringLiteral("account");
-    definition.synopsis = QStringLiteral("add NAME --carddav URL [--user USER] | list | remove NAME");
+    definition.synopsis = QStringLiteral("add NAME --carddav URL [--user USER] | list | remove NAME | enable|disable NAME BOOK");
     definition.summary = i18n("CardDAV accounts: add finds every address book from any URL of the\n"
                               "server (the password typed goes to the desktop keyring, else to a file\n"
                               "only you can read); list shows each with its last sync; remove deletes\n"
-                              "its local copy (merges stay stored until the cards are gone)");
+                              "its local copy (merges stay stored until the cards are gone); enable and\n"
+                              "disable switch one address book (its path, as list shows it) on or off");
     definition.options = {
         {{QStringLiteral("carddav")}, i18n("the server: any URL of it, e.g. https://dav.example.org/"), QStringLiteral("URL")},
         {{QStringLiteral("user")}, i18n("the user name on the server"), QStringLiteral("USER")},
@@ -278,8 +310,8 @@ CommandDefinition accountCommand()
         {{QStringLiteral("json")}, i18n("account list: one JSON document"), QString()},
     };
     definition.minArguments = 1;
-    definition.maxArguments = 2;
-    definition.argumentsHint = i18n("account takes add NAME, list or remove NAME");
+    definition.maxArguments = 3;
+    definition.argumentsHint = i18n("account takes add NAME, list, remove NAME, enable NAME BOOK or disable NAME BOOK");
     definition.run = runAccount;
     return definition;
 }
