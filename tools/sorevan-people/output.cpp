@@ -2,6 +2,7 @@
 
 #include <vyi18n.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -48,6 +49,83 @@ void printJson(const QJsonObject &object)
 {
     out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
     out().flush();
+}
+
+namespace
+{
+// Large enough that a write costs little next to the formatting, small
+// enough not to matter next to the model.
+constexpr qsizetype WriteBlock = 64 * 1024;
+}
+
+JsonArrayWriter::JsonArrayWriter(const QString &key)
+{
+    m_buffer.reserve(WriteBlock + 4096);
+    // The key as the encoder writes it (escapes included), from a one-key object.
+    const QByteArray head = QJsonDocument(QJsonObject {{key, QJsonArray()}}).toJson(QJsonDocument::Indented);
+    // "{\n    KEY: [\n    ]\n}\n": everything up to the empty array's closing.
+    m_buffer += head.left(head.lastIndexOf("    ]\n}\n"));
+    out().flush();
+}
+
+JsonArrayWriter::~JsonArrayWriter()
+{
+    if (!m_finished) {
+        finish();
+    }
+}
+
+void JsonArrayWriter::append(const QJsonObject &element)
+{
+    if (!m_empty) {
+        m_buffer += ",\n";
+    }
+    m_empty = false;
+    // An element stands two levels deep: the same text as a document of
+    // its own, every line indented by eight spaces. Strings never hold a
+    // raw line break (the encoder escapes it), so every '\n' ends a line.
+    const QByteArray text = QJsonDocument(element).toJson(QJsonDocument::Indented);
+    qsizetype start = 0;
+    const qsizetype end = text.endsWith('\n') ? text.size() - 1 : text.size();
+    while (start < end) {
+        qsizetype newline = text.indexOf('\n', start);
+        if (newline < 0 || newline > end) {
+            newline = end;
+        }
+        m_buffer += "        ";
+        m_buffer += QByteArrayView(text).sliced(start, newline - start);
+        if (newline < end) {
+            m_buffer += '\n';
+        }
+        start = newline + 1;
+    }
+    if (m_buffer.size() >= WriteBlock) {
+        writeBuffer();
+    }
+}
+
+bool JsonArrayWriter::finish()
+{
+    m_finished = true;
+    if (!m_empty) {
+        m_buffer += '\n';
+    }
+    m_buffer += "    ]\n}\n";
+    writeBuffer();
+    return std::fflush(stdout) == 0 && !failed();
+}
+
+bool JsonArrayWriter::failed() const
+{
+    return std::ferror(stdout) != 0;
+}
+
+void JsonArrayWriter::writeBuffer()
+{
+    if (!m_buffer.isEmpty() && !failed()) {
+        std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
+    }
+    m_buffer.clear();
 }
 
 namespace

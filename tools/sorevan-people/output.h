@@ -1,6 +1,7 @@
 #ifndef SOREVAN_SOREVAN_PEOPLE_OUTPUT_H
 #define SOREVAN_SOREVAN_PEOPLE_OUTPUT_H
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QTextStream>
@@ -20,6 +21,35 @@ void reportError(const QString &message);
 
 /// Prints @p object as an indented JSON document on stdout.
 void printJson(const QJsonObject &object);
+
+/**
+ * The document {"KEY": [ELEMENT, ...]} on stdout, written one element at a
+ * time so that a whole book never has to be held as one JSON value: its bytes
+ * are exactly those printJson() gives for the complete object. Writes go
+ * through a buffer of its own, in large blocks, after what out() holds.
+ */
+class JsonArrayWriter
+{
+public:
+    /// Writes the document's opening.
+    explicit JsonArrayWriter(const QString &key);
+    ~JsonArrayWriter();
+    JsonArrayWriter(const JsonArrayWriter &) = delete;
+    JsonArrayWriter &operator=(const JsonArrayWriter &) = delete;
+
+    void append(const QJsonObject &element);
+    /// Writes the closing and flushes stdout; false when writing failed.
+    bool finish();
+    /// True once a write to stdout has failed: nothing more will reach it.
+    bool failed() const;
+
+private:
+    void writeBuffer();
+
+    QByteArray m_buffer;
+    bool m_empty = true;
+    bool m_finished = false;
+};
 
 /**
  * @p text fit for a terminal: control characters (C0, DEL, C1), line and

@@ -9,7 +9,6 @@
 #include <personsearch.h>
 #include <personsmodel.h>
 
-#include <QJsonArray>
 #include <vyi18n.h>
 
 int listPersons(const ListRequest &request)
@@ -27,11 +26,16 @@ int listPersons(const ListRequest &request)
         });
     }
     if (request.json) {
-        QJsonArray persons;
+        // Written person by person: the whole book as one JSON value would
+        // cost several times the model's memory.
+        JsonArrayWriter persons(QStringLiteral("persons"));
         for (const QModelIndex &row : rows) {
+            if (persons.failed()) {
+                break; // reported on exit
+            }
             persons.append(personToJson(session, row));
         }
-        printJson({{QStringLiteral("persons"), persons}});
+        persons.finish();
         return ExitSuccess;
     }
     for (const QModelIndex &row : rows) {
