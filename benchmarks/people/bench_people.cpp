@@ -1,0 +1,267 @@
+// The sorevan-people commands on a large book, as a user runs them: each
+// command in a fresh process on warm caches (its first run is not counted),
+// its wall time from fork to exit and its peak resident memory (the child's
+// own rusage). The floor, measured in the same run and the same way, is a
+// process that loads the persons model and exits: what no command can avoid.
+//
+// The books are bench_startup's generated trees (one card per file, every
+// tenth with a photo), written below a temporary directory and removed at
+// the end.
+//
+// Usage: bench_people [--files N[,N...]] [--rounds R] [--dir PARENT] [--keep]
+//                     [--program PATH] [--reference PATH]
+//   N defaults to 10000,100000; R (runs per figure, median and range) to 3.
+//   --program is the sorevan-people to measure (default: the build's own);
+//   --reference another one (an older build) whose `list` and `list --json`
+//   output must be byte for byte the same; the run fails when it is not.
+
+// bench_startup's generator (generate(), cardWithPhoto()) with its main out of the way.
+#define main benchStartupMain
+#include "../startup/bench_startup.cpp"
+#undef main
+
+#include <QCoreApplication>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace
+{
+// The floor child: the persons model loaded, nothing more.
+int runFloor()
+{
+    Sorevan::PersonsModel model;
+    bool ok = model.isInitialized();
+    if (!ok) {
+        QEventLoop loop;
+        QObject::connect(&model, &Sorevan::PersonsModel::modelInitialized, &loop, [&](bool success) {
+            ok = success;
+            loop.quit();
+        });
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    printf("%d\n", model.rowCount());
+    return ok ? 0 : 1;
+}
+
+struct Run
+{
+    bool ok = false;
+    qint64 ns = 0;
+    qint64 rss = 0; // bytes
+};
+
+qint64 nowNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Runs @p program with @p arguments on the data home @p dataHome, its
+// stdout into @p stdoutPath; wall time and the child's own peak RSS.
+Run runProcess(const QString &program, const QStringList &arguments, const QString &dataHome, const QString &stdoutPath)
+{
+    std::vector<QByteArray> argBytes {QFile::encodeName(program)};
+    for (const QString &a : arguments) {
+        argBytes.push_back(a.toLocal8Bit());
+    }
+    std::vector<char *> argv;
+    for (QByteArray &a : argBytes) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const QByteArray dataEnv = "XDG_DATA_HOME=" + QFile::encodeName(dataHome);
+    const QByteArray outPath = QFile::encodeName(stdoutPath);
+
+    Run run;
+    const qint64 start = nowNs();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return run;
+    }
+    if (pid == 0) {
+        putenv(const_cast<char *>(dataEnv.constData()));
+        putenv(const_cast<char *>("QT_QPA_PLATFORM=offscreen"));
+        const int fd = open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = open("/dev/null", O_WRONLY);
+        if (fd < 0 || null < 0) {
+            _exit(127);
+        }
+        dup2(fd, 1);
+        dup2(null, 2); // progress and load reports
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        return run;
+    }
+    run.ns = nowNs() - start;
+    run.rss = qint64(usage.ru_maxrss) * 1024;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+struct Command
+{
+    const char *label;
+    QStringList arguments; // empty: the floor
+};
+
+struct Figures
+{
+    std::vector<qint64> ns, rss;
+    bool ok = true;
+    qint64 median(std::vector<qint64> v) const
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    qint64 medianNs() const { return median(ns); }
+    qint64 medianRss() const { return median(rss); }
+};
+
+QString fileBytesDiffer(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("cannot read the outputs");
+    }
+    const QByteArray x = fa.readAll(), y = fb.readAll();
+    if (x == y) {
+        return QString();
+    }
+    qsizetype i = 0;
+    while (i < x.size() && i < y.size() && x[i] == y[i]) {
+        ++i;
+    }
+    return QStringLiteral("differ from byte %1 (%2 and %3 bytes): ...%4... against ...%5...")
+        .arg(i)
+        .arg(x.size())
+        .arg(y.size())
+        .arg(QString::fromUtf8(x.mid(std::max<qsizetype>(0, i - 40), 80)), QString::fromUtf8(y.mid(std::max<qsizetype>(0, i - 40), 80)));
+}
+
+int runBook(const QString &parent, int files, int rounds, bool keep, const QString &program, const QString &reference)
+{
+    QTemporaryDir data(parent + QStringLiteral("/sorevan-people-bench-XXXXXX"));
+    data.setAutoRemove(!keep);
+    const QString home = data.path();
+    QElapsedTimer t;
+    t.start();
+    generate(home + QStringLiteral("/sorevanvcard"), files);
+    fprintf(stderr, "generated %d files below %s in %.1f s\n", files, qPrintable(home), t.elapsed() / 1e3);
+    // A file changed moments before a start is always read, never taken
+    // from the cache; a user's files are older than that.
+    QThread::sleep(4);
+
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString sink = home + QStringLiteral("/stdout");
+    const QString exported = home + QStringLiteral("/exported.vcf");
+    const std::vector<Command> commands = {
+        {"model load alone (floor)", {}},
+        {"list", {QStringLiteral("list")}},
+        {"list --json", {QStringLiteral("list"), QStringLiteral("--json")}},
+        {"duplicates", {QStringLiteral("duplicates")}},
+        {"export -o FILE", {QStringLiteral("export"), QStringLiteral("-o"), exported}},
+    };
+    const auto runCommand = [&](const Command &c) {
+        return c.arguments.isEmpty() ? runProcess(self, {QStringLiteral("--floor")}, home, sink)
+                                     : runProcess(program, c.arguments, home, sink);
+    };
+
+    int status = 0;
+    // The first runs fill the persons database and the card cache: every
+    // figure below is a warm start.
+    for (const Command &c : commands) {
+        if (!runCommand(c).ok) {
+            printf("  %s FAILED on its first run\n", c.label);
+            status = 1;
+        }
+    }
+
+    if (!reference.isEmpty()) {
+        for (const QStringList &args :
+             {QStringList {QStringLiteral("list")}, QStringList {QStringLiteral("list"), QStringLiteral("--json")}}) {
+            const QString mine = home + QStringLiteral("/mine.out"), theirs = home + QStringLiteral("/reference.out");
+            const bool ran = runProcess(program, args, home, mine).ok && runProcess(reference, args, home, theirs).ok;
+            const QString diff = ran ? fileBytesDiffer(mine, theirs) : QStringLiteral("a run failed");
+            printf("  `%s` against the reference: %s\n", qPrintable(args.join(QLatin1Char(' '))),
+                   diff.isEmpty() ? "byte for byte the same" : qPrintable(QStringLiteral("FAILED: ") + diff));
+            status |= diff.isEmpty() ? 0 : 1;
+            QFile::remove(mine);
+            QFile::remove(theirs);
+        }
+    }
+
+    // Rounds interleave the commands, so that a disturbance of the shared
+    // machine spreads over all of them instead of spoiling one.
+    std::vector<Figures> figures(commands.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < commands.size(); ++i) {
+            const Run run = runCommand(commands[i]);
+            figures[i].ok = figures[i].ok && run.ok;
+            figures[i].ns.push_back(run.ns);
+            figures[i].rss.push_back(run.rss);
+        }
+    }
+    QFile::remove(sink);
+    QFile::remove(exported);
+
+    printf("%d cards, every tenth with a photo; warm; medians of %d (range)\n", files, rounds);
+    const qint64 floorNs = figures[0].medianNs();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const Figures &f = figures[i];
+        const auto [minNs, maxNs] = std::minmax_element(f.ns.begin(), f.ns.end());
+        printf("  %-26s %7.0f ms (%.0f–%.0f)  %5.2f x floor   peak RSS %5.0f MB%s\n", commands[i].label, f.medianNs() / 1e6, *minNs / 1e6,
+               *maxNs / 1e6, double(f.medianNs()) / floorNs, f.medianRss() / 1e6, f.ok ? "" : "  FAILED");
+        status |= f.ok ? 0 : 1;
+    }
+    fflush(stdout);
+    return status;
+}
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--floor") == 0) {
+        // As the command-line program starts: no GUI application.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::addLibraryPath(QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR));
+        return runFloor();
+    }
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption filesOption(QStringLiteral("files"), QStringLiteral("Book sizes, comma separated."), QStringLiteral("N"),
+                                         QStringLiteral("10000,100000"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Runs per figure."), QStringLiteral("R"),
+                                          QStringLiteral("3"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Where the books are generated."), QStringLiteral("PARENT"),
+                                       QDir::tempPath());
+    const QCommandLineOption keepOption(QStringLiteral("keep"), QStringLiteral("Keep the generated books."));
+    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The sorevan-people to measure."),
+                                           QStringLiteral("PATH"), QStringLiteral(SOREVAN_PEOPLE_PROGRAM));
+    const QCommandLineOption referenceOption(QStringLiteral("reference"),
+                                             QStringLiteral("A sorevan-people whose list output must be the same, byte for byte."),
+                                             QStringLiteral("PATH"));
+    parser.addOptions({filesOption, roundsOption, dirOption, keepOption, programOption, referenceOption});
+    parser.process(app);
+
+    printf("machine: %d logical cores (shared with whatever else runs); program %s\n", QThread::idealThreadCount(),
+           qPrintable(parser.value(programOption)));
+    int status = 0;
+    for (const QString &n : parser.value(filesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        status |= runBook(parser.value(dirOption), n.toInt(), std::max(1, parser.value(roundsOption).toInt()), parser.isSet(keepOption),
+                          parser.value(programOption), parser.value(referenceOption));
+    }
+    return status;
+}
