@@ -103,7 +103,14 @@ private:
     void search(const QString &text)
     {
         m_window->searchField()->clear();
-        QTest::keyClicks(m_window->searchField(), text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(m_window->searchField(), c.toLatin1());
+            } else {
+                // Typed as a keyboard layout of that letter would send it.
+                QTest::sendKeyEvent(QTest::Click, m_window->searchField(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        }
     }
     QModelIndex personRowOf(const QString &personUri) const
     {
@@ -232,6 +239,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("name, any case") << QStringLiteral("grace") << QStringList {QStringLiteral("Grace Hopper")};
         QTest::newRow("e-mail address") << QStringLiteral("bletchley") << QStringList {QStringLiteral("Alan Turing")};
+        // The framework's one rule: accents ignored, as sorevan-people search does.
+        QTest::newRow("accents ignored") << QStringLiteral("Höpper") << QStringList {QStringLiteral("Grace Hopper")};
         QTest::newRow("phone digits") << QStringLiteral("1908640") << QStringList {QStringLiteral("Alan Turing")};
         QTest::newRow("phone as written") << QStringLiteral("1908 6404") << QStringList {QStringLiteral("Alan Turing")};
         QTest::newRow("several") << QStringLiteral("ada") << QStringList {QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace")};

@@ -2,6 +2,7 @@
 
 #include <abstractcontact.h>
 #include <contactdetails.h>
+#include <personsearch.h>
 #include <personsmodel.h>
 
 #include <QImage>
@@ -170,6 +171,7 @@ const PersonsSearchModel::SearchKey &PersonsSearchModel::searchKeyOf(int sourceR
     if (!key.haveSearchFields) {
         // Asked for by the first search only, not by the first sort.
         key.haveSearchFields = true;
+        key.foldedName = Sorevan::PersonSearch::fold(key.nameText);
         const QModelIndex index = sourceModel()->index(sourceRow, 0);
         SearchKey *const slot = &key;
         if (const auto contact = index.data(Sorevan::PersonsModel::PersonVCardRole).value<Sorevan::AbstractContact::Ptr>()) {
@@ -180,6 +182,9 @@ const PersonsSearchModel::SearchKey &PersonsSearchModel::searchKeyOf(int sourceR
             }
             for (const QString &phone : std::as_const(slot->phones)) {
                 slot->phoneDigits << digitsOf(phone);
+            }
+            for (const QString &email : std::as_const(slot->emails)) {
+                slot->foldedEmails << Sorevan::PersonSearch::fold(email);
             }
         }
     }
@@ -234,6 +239,7 @@ void PersonsSearchModel::setSearchText(const QString &text)
         return;
     }
     m_search = search;
+    m_foldedSearch = Sorevan::PersonSearch::fold(search);
     m_searchDigits = isNumberLike(search) ? digitsOf(search) : QString();
     // Filtered and sorted anew as a whole: one change of the layout costs
     // the views far less than removing and inserting thousands of rows.
@@ -286,11 +292,12 @@ bool PersonsSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
 bool PersonsSearchModel::personMatches(const QModelIndex &sourcePerson) const
 {
     const SearchKey &key = searchKeyOf(sourcePerson.row());
-    if (key.nameText.contains(m_search, Qt::CaseInsensitive)) {
+    // Case and accents ignored, as the framework's search rule compares text.
+    if (key.foldedName.contains(m_foldedSearch)) {
         return true;
     }
-    for (const QString &email : key.emails) {
-        if (email.contains(m_search, Qt::CaseInsensitive)) {
+    for (const QString &email : key.foldedEmails) {
+        if (email.contains(m_foldedSearch)) {
             return true;
         }
     }

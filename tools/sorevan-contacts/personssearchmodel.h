@@ -60,6 +60,9 @@ private:
         QStringList emails;
         QStringList phones;
         QStringList phoneDigits;
+        // The name and e-mail addresses as the search compares them (PersonSearch::fold).
+        QString foldedName;
+        QStringList foldedEmails;
         bool haveSearchFields = false;
         // Made when first sorted by, for the order asked for.
         std::optional<QCollatorSortKey> sortKey;
@@ -77,6 +80,7 @@ private:
     QIcon iconFor(const QVariant &photo) const;
 
     QString m_search;
+    QString m_foldedSearch;
     QString m_searchDigits;
     /// Scaled photos by the cache key of the image they came from.
     mutable QCache<qint64, QIcon> m_icons;
