@@ -154,6 +154,21 @@ const QList<QByteArray> &listNames()
     return names;
 }
 
+// Properties whose value is a URI: ';' and ',' belong to it ("data:image/png;base64,..."),
+// so escaping them as text would make another URI of it and lose a photo.
+const QList<QByteArray> &uriNames()
+{
+    static const QList<QByteArray> names = {"URL",    "PHOTO", "LOGO",   "SOUND", "KEY",       "MEMBER", "RELATED",
+                                            "SOURCE", "FBURL", "CALURI", "CAURI", "CALADRURI", "IMPP"};
+    return names;
+}
+
+// Of those, the ones whose value is inline data unless VALUE=uri says otherwise (3.0).
+bool isBinaryByDefault(const QByteArray &name)
+{
+    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+}
+
 QString digitsOf(const QString &text)
 {
     QString out;
@@ -686,6 +701,10 @@ VCardProperty VCardDocument::makeProperty(const QByteArray &name, const QStringL
             item = item.trimmed();
         items.removeAll(QString());
         p.setListValues(items);
+    } else if (uriNames().contains(n)) {
+        p.setRawValue(value);
+        if (isBinaryByDefault(n))
+            p.addParameter("VALUE", QStringLiteral("uri"));
     } else {
         p.setText(value);
     }

@@ -290,6 +290,20 @@ void VCardDocumentTest::edits_data()
         << crlf("BEGIN:VCARD|VERSION:4.0|FN:Zoë|TEL;VALUE=uri;TYPE=cell;PREF=1:tel:+81-90-1234-5678|"
                 "ADR;LABEL=\"Storgata 1\\nOslo\":;;Storgata 1;Oslo;;;|CATEGORIES:work,friends|UID:urn:uuid:1|"
                 "REV:20270103T100000Z|END:VCARD|");
+    QTest::newRow("a URI's ';' and ',' stay as they are")
+        << v30 << "add"
+        << "URL"
+        << "https://example.org/a;b,c"
+        << crlf("BEGIN:VCARD|VERSION:3.0|FN:Ann Smith|N:Smith;Ann;;;|TEL;TYPE=CELL:+49 170 1234567|TEL;TYPE=HOME:030 123|"
+                "EMAIL:ann@example.org|NOTE:A note folded over two lin| es by its writer|URL:https://example.org/a;b,c|"
+                "REV:20270103T100000Z|END:VCARD|");
+    QTest::newRow("a photo given as a data: URI stays one")
+        << v40 << "set"
+        << "PHOTO"
+        << "data:image/png;base64,iVBORw0KGgo="
+        << crlf("BEGIN:VCARD|VERSION:4.0|FN:Zoë|TEL;VALUE=uri;TYPE=cell;PREF=1:tel:+81-90-1234-5678|"
+                "ADR;LABEL=\"Storgata 1\\nOslo\":;;Storgata 1;Oslo;;;|PHOTO;VALUE=uri:data:image/png;base64,iVBORw0KGgo=|"
+                "UID:urn:uuid:1|REV:20270103T100000Z|END:VCARD|");
     Q_UNUSED(rev);
 }
 
@@ -331,6 +345,10 @@ void VCardDocumentTest::edits()
         bool found = false;
         for (const VCardProperty &p : read.properties(name))
             found = found || p.components() == wanted.components() || p.text().endsWith(wanted.text());
+        // The reader keeps the first photo apart from the other properties.
+        if (name == "PHOTO")
+            found =
+                read.photo().isIntern() && read.photo().rawData() == QByteArray::fromBase64(value.section(QLatin1Char(','), 1).toLatin1());
         QVERIFY2(found, qPrintable(field));
     }
 }
