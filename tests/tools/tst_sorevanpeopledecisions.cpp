@@ -429,6 +429,43 @@ private Q_SLOTS:
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("replay"));
     }
+    // A decision about contacts that do not exist is refused, as a merge is;
+    // an undo of a relocate is refused while the cards are not back at their old place.
+    void separateAndUndoRefuseWhatNamesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("two names of nothing") << QStringList {QStringLiteral("bogus1"), QStringLiteral("bogus2")};
+        QTest::newRow("a typo in a file name") << QStringList {QStringLiteral("@home/ann.vcf"), QStringLiteral("@home/bbo.vcf")};
+        QTest::newRow("one slash too few") << QStringList {QStringLiteral("~home/ann.vcf"), QStringLiteral("@home/bob.vcf")};
+        QTest::newRow("a person that is not stored") << QStringList {QStringLiteral("sorevan://77"), QStringLiteral("@home/bob.vcf")};
+    }
+    void separateAndUndoRefuseWhatNamesNothing()
+    {
+        QFETCH(QStringList, args);
+        for (QString &arg : args) {
+            arg.replace(QLatin1Char('@'), QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/"));
+            arg.replace(QLatin1Char('~'), QStringLiteral("vcard:") + m_data + QStringLiteral("/sorevanvcard/"));
+        }
+        const Run r = run(QStringList {QStringLiteral("separate")} + args);
+        QVERIFY2(r.status == 1, r.err.constData());
+        QVERIFY2(r.err.contains("no person or contact"), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(run({QStringLiteral("history"), QStringLiteral("--json")}).json().value(QLatin1String("changes")).toArray().size(), 0);
+    }
+
+    void undoOfARelocateChecksTheOldPlace()
+    {
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--merge"), QStringLiteral("--all")}).status, 0);
+        const QString moved = m_data + QStringLiteral("-moved");
+        QVERIFY(QDir().rename(m_data + QStringLiteral("/sorevanvcard"), moved));
+        QCOMPARE(run({QStringLiteral("relocate"), m_data + QStringLiteral("/sorevanvcard"), moved}).status, 0);
+        // The cards are at the new place only: taking the relocate back would point at nothing.
+        Run r = run({QStringLiteral("undo")});
+        QVERIFY2(r.status == 1 && r.err.contains("not back at their old place"), r.err.constData());
+        QVERIFY(QDir().rename(moved, m_data + QStringLiteral("/sorevanvcard")));
+        r = run({QStringLiteral("undo")});
+        QVERIFY2(r.status == 0 && r.out.contains(" undo "), r.err.constData());
+    }
 };
 
 int main(int argc, char **argv)
