@@ -10,6 +10,7 @@
 #include <matchessolver.h>
 #include <matchgroup.h>
 #include <personmanager.h>
+#include <personphoto.h>
 #include <personsmodel.h>
 #include <solvedgroup.h>
 #include <vyi18n.h>
@@ -120,14 +121,13 @@ QIcon MergeDialogPrivate::decorationOf(const QVariant &photo)
     if (type == QMetaType::fromType<QIcon>()) {
         return photo.value<QIcon>();
     }
-    if (type == QMetaType::fromType<QPixmap>()) {
-        return QIcon(photo.value<QPixmap>());
+    // Images, pixmaps and local files are turned into pictures as everywhere else.
+    const QPixmap pixmap = pixmapFromPicture(photo);
+    if (pixmap.isNull()) {
+        qCWarning(LX_PEOPLE_WIDGETS) << "unknown decoration type" << photo.typeName();
+        return QIcon();
     }
-    if (type == QMetaType::fromType<QImage>()) {
-        return QIcon(QPixmap::fromImage(photo.value<QImage>()));
-    }
-    qCWarning(LX_PEOPLE_WIDGETS) << "unknown decoration type" << photo.typeName();
-    return QIcon();
+    return QIcon(pixmap);
 }
 
 QStandardItem *MergeDialogPrivate::itemForPerson(const QModelIndex &person) const

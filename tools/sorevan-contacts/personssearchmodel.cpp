@@ -2,6 +2,7 @@
 
 #include <abstractcontact.h>
 #include <contactdetails.h>
+#include <personphoto.h>
 #include <personsearch.h>
 #include <personsmodel.h>
 
@@ -337,7 +338,12 @@ QIcon PersonsSearchModel::iconFor(const QVariant &photo) const
         }
         pixmap = original.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } else {
-        return QIcon();
+        // Anything else a source answers (a local file's URL) as every view converts it.
+        pixmap = Sorevan::pixmapFromPicture(photo);
+        if (pixmap.isNull()) {
+            return QIcon();
+        }
+        return QIcon(pixmap.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     auto *icon = new QIcon(pixmap);
     const QIcon result = *icon;
