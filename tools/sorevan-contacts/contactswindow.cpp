@@ -83,6 +83,16 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     const QString database = DataLocation::personsDatabase();
     m_databaseProblem = QFileInfo::exists(database) ? personsDatabaseProblem(database) : QString();
     m_undo = new JournalUndo(PersonManager::instance(), this);
+    // Busy is no fault of the file: the framework opens it once the other program lets go.
+    if (!PersonManager::instance()->isOpen() && PersonManager::instance()->lastError().code() == Sorevan::PersonResult::Busy) {
+        m_databaseProblem.clear();
+    }
+    // A database another program holds opens once it lets go: the banner goes and the actions come back.
+    connect(PersonManager::instance(), &PersonManager::openChanged, this, [this] {
+        if (m_loadState != LoadState::NotStarted) {
+            checkPersonsDatabase();
+        }
+    });
 
     auto *left = new QWidget;
     auto *leftLayout = new QVBoxLayout(left);
@@ -788,12 +798,27 @@ void ContactsWindow::checkPersonsDatabase()
     const QString path = DataLocation::personsDatabase();
     // Once broken, broken for this window: the framework kept what it could open then.
     const QString problem = m_databaseProblem;
-    m_databaseBroken = !problem.isEmpty();
-    if (m_databaseBroken) {
+    const PersonManager *manager = PersonManager::instance();
+    // Held by another program for longer than the busy timeout: the framework
+    // tries again by itself, so the window waits rather than sending anyone
+    // to move the file.
+    const bool busy = problem.isEmpty() && !manager->isOpen() && manager->lastError().code() == Sorevan::PersonResult::Busy;
+    const bool unusable = problem.isEmpty() && !manager->isOpen() && !busy;
+    m_databaseBroken = !problem.isEmpty() || busy || unusable;
+    if (!problem.isEmpty()) {
         m_databaseBanner->setText(tr("The persons database %1 %2. Merged persons show apart, and merging, splitting and undo are off "
                                      "until it is mended. Close Contacts, move the file away (or restore it from a backup) and "
                                      "start Contacts again: a new, empty database is made then. Your cards are not affected.")
                                       .arg(path, problem));
+    } else if (busy) {
+        m_databaseBanner->setText(tr("The persons database %1 is busy: another program holds it. Contacts tries again by itself "
+                                     "and shows the merged persons as soon as it can open it; until then merging, splitting and "
+                                     "undo are off.")
+                                      .arg(path));
+    } else if (unusable) {
+        m_databaseBanner->setText(tr("%1 Merged persons show apart, and merging, splitting and undo are off. Your cards are not "
+                                     "affected.")
+                                      .arg(manager->lastError().text()));
     }
     m_databaseBanner->setVisible(m_databaseBroken);
     updateActions();
