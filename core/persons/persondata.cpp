@@ -165,8 +165,8 @@ QString editField(const AbstractContact::Ptr &contact, const QString &contactUri
     }
     CardChange change;
     QString error;
-    const QString spec = value.isNull() ? field : field + QLatin1Char('=') + value;
-    if (!CardChange::parse(kind, spec, &change, &error)) {
+    const QString assignment = value.isNull() ? field : field + QLatin1Char('=') + value;
+    if (!CardChange::parse(kind, assignment, &change, &error)) {
         return error;
     }
     return CardEditor::editContact(contact, {change}, &error) ? QString() : error;

@@ -325,8 +325,8 @@ QString firstLine(const QString &text)
     return line;
 }
 
-/// One _arguments spec of zsh for @p option: '(-o --output)'{-o,--output}'[text]:FILE:_files'.
-QString zshSpec(const OptionDefinition &option)
+/// The zsh _arguments entry for @p option: '(-o --output)'{-o,--output}'[text]:FILE:_files'.
+QString zshArgumentsEntry(const OptionDefinition &option)
 {
     QString description = option.description;
     description.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
@@ -373,7 +373,7 @@ QString zshCompletion(const QList<CommandDefinition> &commands)
                              "    local -a globals\n"
                              "    globals=(\n");
     for (const OptionDefinition &option : globalOptionDefinitions()) {
-        script += QStringLiteral("        %1\n").arg(zshSpec(option));
+        script += QStringLiteral("        %1\n").arg(zshArgumentsEntry(option));
     }
     script += QStringLiteral("    )\n"
                              "    local curcontext=$curcontext state line\n"
@@ -387,7 +387,7 @@ QString zshCompletion(const QList<CommandDefinition> &commands)
     for (const CommandDefinition &command : commands) {
         script += QStringLiteral("    %1)\n        _arguments $globals").arg(command.name);
         for (const OptionDefinition &option : command.options) {
-            script += QStringLiteral(" \\\n            ") + zshSpec(option);
+            script += QStringLiteral(" \\\n            ") + zshArgumentsEntry(option);
         }
         if (command.maxArguments != 0) {
             QString action = QStringLiteral(" ");
