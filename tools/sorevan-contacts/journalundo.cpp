@@ -159,30 +159,7 @@ bool JournalUndo::undo(QString *error)
         }
         return true;
     }
-    m_replaying = true;
-    m_replayed.clear();
-    bool ok = true;
-    int done = 0;
-    for (int i = step.entries.size() - 1; i >= 0; --i) {
-        if (!m_manager->undoChange(step.entries.at(i), error)) {
-            ok = false;
-            break;
-        }
-        ++done;
-    }
-    m_replaying = false;
-    if (!m_replayed.isEmpty()) {
-        m_redo.append(Step {step.text, m_replayed, {}});
-    }
-    if (!ok) {
-        // What was not taken back stays to be undone.
-        step.entries.resize(step.entries.size() - done);
-        if (!step.entries.isEmpty()) {
-            m_undo.append(step);
-        }
-    }
-    Q_EMIT changed();
-    return ok;
+    return takeBack(step, &m_undo, &m_redo, error);
 }
 
 bool JournalUndo::redo(QString *error)
@@ -190,7 +167,13 @@ bool JournalUndo::redo(QString *error)
     if (m_redo.isEmpty()) {
         return false;
     }
-    Step step = m_redo.takeLast();
+    return takeBack(m_redo.takeLast(), &m_redo, &m_undo, error);
+}
+
+bool JournalUndo::takeBack(Step step, QList<Step> *from, QList<Step> *to, QString *error)
+{
+    // An undo and a redo are both the journal's undo of the step's entries,
+    // newest first; what the journal writes for them becomes the opposite step.
     m_replaying = true;
     m_replayed.clear();
     bool ok = true;
@@ -204,12 +187,13 @@ bool JournalUndo::redo(QString *error)
     }
     m_replaying = false;
     if (!m_replayed.isEmpty()) {
-        m_undo.append(Step {step.text, m_replayed, {}});
+        to->append(Step {step.text, m_replayed, {}});
     }
     if (!ok) {
+        // What was not taken back stays where it was.
         step.entries.resize(step.entries.size() - done);
         if (!step.entries.isEmpty()) {
-            m_redo.append(step);
+            from->append(step);
         }
     }
     Q_EMIT changed();

@@ -65,6 +65,8 @@ private:
     void onChangeRecorded(const Sorevan::PersonChange &change);
     QString describe(const QList<qint64> &entries) const;
     void push(const Step &step);
+    /// Takes back @p step's entries (taken from @p from); the result goes to @p to, what failed back to @p from.
+    bool takeBack(Step step, QList<Step> *from, QList<Step> *to, QString *error);
 
     PersonManager *const m_manager;
     const QString m_origin;
