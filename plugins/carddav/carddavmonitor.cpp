@@ -325,25 +325,9 @@ bool CardDavMonitor::createCard(const QString &account, const QByteArray &text, 
 
 bool CardDavMonitor::updateCard(const QString &uri, const QByteArray &text, QString *error)
 {
-    QString account;
-    QString path;
-    const auto it = m_contacts.constFind(uri);
-    if (!CardDavUri::split(uri, &account, &path) || it == m_contacts.cend()) {
-        *error = QStringLiteral("%1 is no card of an open address book").arg(uri);
-        return false;
-    }
-    CardDavAccount config;
-    DavClientSettings settings;
-    if (!loadAccountForWriting(account, &config, &settings, error)) {
-        return false;
-    }
-    CardDavWriter writer(config, settings);
-    const CardDavWriteResult result = writer.update(path, static_cast<CardDavContact *>(it.value().data())->etag(), text);
-    applyWrite(account, result, path);
-    if (!result.ok) {
-        *error = result.error;
-    }
-    return result.ok;
+    return writeHeldCard(uri, error, [&text](CardDavWriter &writer, const QString &path, const QString &etag) {
+        return writer.update(path, etag, text);
+    });
 }
 
 bool CardDavMonitor::canDeleteCard(const QString &uri) const
@@ -368,6 +352,14 @@ bool CardDavMonitor::canDeleteCard(const QString &uri) const
 
 bool CardDavMonitor::deleteCard(const QString &uri, QString *error)
 {
+    return writeHeldCard(uri, error, [](CardDavWriter &writer, const QString &path, const QString &etag) {
+        return writer.remove(path, etag);
+    });
+}
+
+bool CardDavMonitor::writeHeldCard(const QString &uri, QString *error,
+                                   const std::function<CardDavWriteResult(CardDavWriter &, const QString &, const QString &)> &write)
+{
     QString account;
     QString path;
     const auto it = m_contacts.constFind(uri);
@@ -381,7 +373,8 @@ bool CardDavMonitor::deleteCard(const QString &uri, QString *error)
         return false;
     }
     CardDavWriter writer(config, settings);
-    const CardDavWriteResult result = writer.remove(path, static_cast<CardDavContact *>(it.value().data())->etag());
+    // The ETag the card was read with: the server refuses the write if it changed since.
+    const CardDavWriteResult result = write(writer, path, static_cast<CardDavContact *>(it.value().data())->etag());
     applyWrite(account, result, path);
     if (!result.ok) {
         *error = result.error;

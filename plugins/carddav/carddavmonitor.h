@@ -6,6 +6,8 @@
 
 #include <allcontactsmonitor.h>
 
+#include <functional>
+
 #include <QHash>
 #include <QMap>
 
@@ -60,6 +62,9 @@ private:
     void apply(const QString &account, const CardDavSyncResult &result);
     void applySnapshot(const QString &account, const QHash<QString, CardDavCard> &cards);
     void applyWrite(const QString &account, const struct CardDavWriteResult &result, const QString &path);
+    /// Writes the card @p uri names, held here, through @p write (given its path and ETag) and takes in the result.
+    bool writeHeldCard(const QString &uri, QString *error,
+                       const std::function<struct CardDavWriteResult(class CardDavWriter &, const QString &, const QString &)> &write);
     QString locationOf(const QString &account, const QString &path) const;
     Sorevan::AbstractContact::Ptr newContact(const QString &account, const CardDavCard &card);
 
