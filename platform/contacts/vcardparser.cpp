@@ -369,11 +369,42 @@ QString escapeLineBreaks(const QString &text)
     return out;
 }
 
-// vCard 2.1 escapes only ';': any other backslash is literal text, and is
-// doubled so that the stored (3.0) form means the same.
-QString backslashesOf21(const QString &text)
+// How a 2.1 value's ',' and ';' are written in the stored (3.0) form. 2.1
+// has no lists and escapes only the ';' of compound values, so its commas
+// are text, as is a bare ';' in a value of one part; 3.0 escapes both there.
+// Unknown and X- properties keep theirs: their writers' separators are not
+// known (an Android X-ANDROID-CUSTOM line is ';'-separated).
+enum class Separators21 { Kept, Compound, List, Text };
+
+Separators21 separatorsOf21(const QByteArray &name)
 {
-    if (!text.contains(QLatin1Char('\\')))
+    static const QByteArray compound[] = {"N", "ADR", "ORG"};
+    static const QByteArray lists[] = {"CATEGORIES", "NICKNAME"};
+    static const QByteArray text[] = {"FN", "NOTE", "TITLE", "ROLE", "LABEL", "MAILER", "PRODID", "UID", "EMAIL", "SORT-STRING", "CLASS"};
+    for (const QByteArray &n : compound) {
+        if (n == name)
+            return Separators21::Compound;
+    }
+    for (const QByteArray &n : lists) {
+        if (n == name)
+            return Separators21::List;
+    }
+    for (const QByteArray &n : text) {
+        if (n == name)
+            return Separators21::Text;
+    }
+    return Separators21::Kept;
+}
+
+// vCard 2.1 escapes only ';': any other backslash is literal text, and is
+// doubled so that the stored (3.0) form means the same; ',' and a bare ';'
+// are escaped where the 3.0 form of the property reads them as separators.
+QString backslashesOf21(const QString &text, Separators21 separators)
+{
+    const bool escapeCommas = separators == Separators21::Compound || separators == Separators21::Text;
+    const bool escapeSemicolons = separators == Separators21::List || separators == Separators21::Text;
+    if (!text.contains(QLatin1Char('\\')) && !(escapeCommas && text.contains(QLatin1Char(',')))
+        && !(escapeSemicolons && text.contains(QLatin1Char(';'))))
         return text;
     QString out;
     out.reserve(text.size() + 8);
@@ -385,6 +416,9 @@ QString backslashesOf21(const QString &text)
             out.append(text.at(++i));
         } else if (c == QLatin1Char('\\')) {
             out.append(QLatin1String("\\\\"));
+        } else if ((c == QLatin1Char(',') && escapeCommas) || (c == QLatin1Char(';') && escapeSemicolons)) {
+            out.append(QLatin1Char('\\'));
+            out.append(c);
         } else {
             out.append(c);
         }
@@ -814,12 +848,12 @@ void VCardParser::decodeValue(PropertyData &p, const Head &head, const ValueCodi
         const QByteArray bytes = decodeQuotedPrintable(head.value, head.valueSize);
         QString text = decode(bytes.constData(), bytes.size(), coding.charset, coding.charsetName);
         if (m_version21)
-            text = backslashesOf21(text);
+            text = backslashesOf21(text, separatorsOf21(p.name));
         p.value = escapeLineBreaks(text);
     } else {
         p.value = decode(head.value, head.valueSize, coding.charset, coding.charsetName);
         if (m_version21)
-            p.value = backslashesOf21(p.value);
+            p.value = backslashesOf21(p.value, separatorsOf21(p.name));
         // Only another charset's decoder (EBCDIC, say) can turn the bytes of
         // one line into a line break.
         if (coding.charset == Charset::Other)

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void writtenText();
     void writeOtherVersions_data();
     void writeOtherVersions();
+    void separatorsOf21In30_data();
+    void separatorsOf21In30();
     void editing();
 };
 
@@ -793,6 +795,56 @@ void TestVCardConverter::writeOtherVersions()
     QCOMPARE(b.phoneNumbers(), a.phoneNumbers());
     QCOMPARE(b.property("NOTE").text(), QStringLiteral("two\nlines, comma"));
     QCOMPARE(b.photo().data(), a.photo().data());
+}
+
+void TestVCardConverter::separatorsOf21In30_data()
+{
+    QTest::addColumn<QByteArray>("line21");
+    QTest::addColumn<QByteArray>("line30");
+
+    // 2.1 knows no lists and escapes only the ';' of compound values; 3.0
+    // reads ',' as a list separator and ';' as a part separator.
+    QTest::newRow("comma in a note") << QByteArray("NOTE:Meet at 5, bring snacks") << QByteArray("NOTE:Meet at 5\\, bring snacks");
+    QTest::newRow("bare semicolon in a note") << QByteArray("NOTE:first; second") << QByteArray("NOTE:first\\; second");
+    QTest::newRow("escaped semicolon in a note") << QByteArray("NOTE:first\\; second") << QByteArray("NOTE:first\\; second");
+    QTest::newRow("quoted-printable comma") << QByteArray("NOTE;ENCODING=QUOTED-PRINTABLE:a=2C b=3B c") << QByteArray("NOTE:a\\, b\\; c");
+    QTest::newRow("backslash and comma") << QByteArray("NOTE:C:\\dir, x") << QByteArray("NOTE:C:\\\\dir\\, x");
+    QTest::newRow("formatted name") << QByteArray("FN:Doe, John") << QByteArray("FN:Doe\\, John");
+    QTest::newRow("title") << QByteArray("TITLE:Head of Sales; Europe, Africa") << QByteArray("TITLE:Head of Sales\\; Europe\\, Africa");
+    QTest::newRow("comma in a name part") << QByteArray("N:Doe;John, Jr.;;;") << QByteArray("N:Doe;John\\, Jr.;;;");
+    QTest::newRow("comma in a street") << QByteArray("ADR;HOME:;;Main St, Apt 4;Town;;;")
+                                       << QByteArray("ADR;TYPE=HOME:;;Main St\\, Apt 4;Town;;;");
+    QTest::newRow("organisation and unit") << QByteArray("ORG:ACME, Inc.;Sales") << QByteArray("ORG:ACME\\, Inc.;Sales");
+    QTest::newRow("escaped semicolon in a part") << QByteArray("ORG:A\\;B;Sales") << QByteArray("ORG:A\\;B;Sales");
+    // Where the commas are separators already, or the value is no text.
+    QTest::newRow("categories stay a list") << QByteArray("CATEGORIES:Work,Friends") << QByteArray("CATEGORIES:Work,Friends");
+    QTest::newRow("semicolon inside a category") << QByteArray("CATEGORIES:R;D,Friends") << QByteArray("CATEGORIES:R\\;D,Friends");
+    QTest::newRow("dial pauses") << QByteArray("TEL;CELL:+1 555 1234,,42") << QByteArray("TEL;TYPE=CELL:+1 555 1234,,42");
+    QTest::newRow("url") << QByteArray("URL:http://example.org/a;b,c") << QByteArray("URL:http://example.org/a;b,c");
+    QTest::newRow("geo") << QByteArray("GEO:52.5;13.4") << QByteArray("GEO:52.5;13.4");
+    QTest::newRow("x- property") << QByteArray("X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Nick;1")
+                                 << QByteArray("X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Nick;1");
+}
+
+void TestVCardConverter::separatorsOf21In30()
+{
+    QFETCH(QByteArray, line21);
+    QFETCH(QByteArray, line30);
+
+    const VCardConverter converter;
+    const Addressee read21 = converter.parseVCard("BEGIN:VCARD\r\nVERSION:2.1\r\n" + line21 + "\r\nEND:VCARD\r\n");
+    const QByteArray text30 = converter.createVCard(read21, VCardConverter::v3_0);
+    QVERIFY2(text30.contains("\r\n" + line30 + "\r\n"), text30.constData());
+
+    // A 3.0 reader takes from it what the 2.1 card said: the same text, parts and items.
+    const QByteArray name = line21.left(qMin(line21.indexOf(';') < 0 ? line21.size() : line21.indexOf(';'), line21.indexOf(':')));
+    const Addressee read30 = converter.parseVCard(text30);
+    QCOMPARE(read30.property(name).text(), read21.property(name).text());
+    QCOMPARE(read30.property(name).components(), read21.property(name).components());
+    QCOMPARE(read30.property(name).listValues(), read21.property(name).listValues());
+    // And written as 2.1 again, the card reads as it did.
+    const Addressee again = converter.parseVCard(converter.createVCard(read30, VCardConverter::v2_1));
+    QCOMPARE(again.property(name).text(), read21.property(name).text());
 }
 
 void TestVCardConverter::editing()
