@@ -340,12 +340,13 @@ void MergeDialogPrivate::solverFinished(MatchesSolver *solver)
         switch (group.outcome) {
         case SolvedGroup::Merged:
             ++merged;
-            lines << vyi18ndc("sorevan6", "@info merge outcome", "%1: merged (%2 entries)", name, int(group.members.size()));
+            lines << vyi18ndcp("sorevan6", "@info merge outcome", "%2: merged (%1 entry)", "%2: merged (%1 entries)",
+                               int(group.members.size()), name);
             break;
         case SolvedGroup::KeptApart:
             merged += !group.persons.isEmpty();
-            lines << vyi18ndc("sorevan6", "@info merge outcome", "%1: merged, %2 kept apart (recorded as not the same person)", name,
-                              int(group.keptApart.size()));
+            lines << vyi18ndcp("sorevan6", "@info merge outcome", "%2: merged, %1 kept apart (recorded as not the same person)",
+                               "%2: merged, %1 kept apart (recorded as not the same person)", int(group.keptApart.size()), name);
             break;
         case SolvedGroup::Failed:
             lines << vyi18ndc("sorevan6", "@info merge outcome", "%1: not merged: %2", name, group.errorText);
@@ -355,9 +356,11 @@ void MergeDialogPrivate::solverFinished(MatchesSolver *solver)
     if (lines.size() > MaxSummaryLines) {
         const int more = int(lines.size()) - MaxSummaryLines;
         lines = lines.mid(0, MaxSummaryLines);
-        lines << vyi18ndc("sorevan6", "@info merge outcome", "… and %1 more", more);
+        lines << vyi18ndcp("sorevan6", "@info merge outcome", "… and %1 more", "… and %1 more", more);
     }
-    QString summary = vyi18ndc("sorevan6", "@info", "Merged %1 of %2 groups.", merged, int(now.size()));
+    QString summary = now.size() == 1
+        ? (merged ? vyi18ndc("sorevan6", "@info", "Merged the group.") : vyi18ndc("sorevan6", "@info", "The group was not merged."))
+        : vyi18ndcp("sorevan6", "@info", "Merged %1 of %2 groups.", "Merged %1 of %2 groups.", merged, int(now.size()));
     if (solver->error() != 0) {
         summary = solver->errorText();
     }
@@ -413,8 +416,9 @@ void MergeDialogPrivate::keepApart(const QPersistentModelIndex &group)
     }
     auto *model = const_cast<QAbstractItemModel *>(group.model());
     model->removeRow(group.row());
-    showStatus(vyi18ndc("sorevan6", "@info", "Recorded that the %1 entries of %2 are different people: they are not suggested again.",
-                        int(persons.size()), name));
+    showStatus(vyi18ndcp("sorevan6", "@info", "Recorded that the %1 entry of %2 is a different person: it is not suggested again.",
+                         "Recorded that the %1 entries of %2 are different people: they are not suggested again.", int(persons.size()),
+                         name));
     updateButtons();
 }
 

@@ -175,6 +175,80 @@ QByteArray checksumOf(const QList<EvidenceSearch::Pair> &pairs, QFile *dump)
     return hash.result().toHex().left(16);
 }
 
+// What a pair's evidence is made of, in short: the reasons (a similar name
+// with its kind), "!bday" for differing birthdays, and the deciding rule.
+QByteArray signatureOf(const EvidenceSearch::Pair &p)
+{
+    static const char *const reasons[] = {"name",   "email",        "phone",        "nick",     "normalized", "translit",
+                                          "digits", "shared-email", "shared-phone", "no-marks", "similar",    "bday"};
+    QList<QByteArray> parts;
+    for (const GradedMatch::Evidence &e : p.evidence) {
+        QByteArray part = int(e.reason) < int(std::size(reasons)) ? reasons[e.reason] : "?";
+        if (e.reason == Match::SimilarNameMatch) {
+            part += ':' + e.normalized.toUtf8();
+        }
+        if (!parts.contains(part)) {
+            parts.append(part);
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    QByteArray out = parts.join('+');
+    if (!p.conflicts.isEmpty()) {
+        out += " !bday";
+    }
+    return out + " -> " + QByteArray::number(int(p.decision)) + (p.strength == GradedMatch::Strong ? " strong" : " review");
+}
+
+// Where the true pairs are missed and where the wrong suggestions come from,
+// by the kind of evidence.
+void showBreakdown(const QList<GeneratedCard> &cards, const QList<AbstractContact::Ptr> &contacts, const QList<EvidenceSearch::Pair> &pairs,
+                   const QString &region)
+{
+    EvidenceSearch::Options options;
+    options.phoneRegion = region;
+    EvidenceSearch search(options);
+    for (const AbstractContact::Ptr &c : contacts) {
+        search.addPerson(c);
+    }
+    QSet<quint64> found;
+    QMap<QByteArray, int> wrong;
+    QMap<QByteArray, int> rightFound;
+    for (const EvidenceSearch::Pair &p : pairs) {
+        found.insert(quint64(p.lower) << 32 | quint32(p.upper));
+        (cards.at(p.lower).human == cards.at(p.upper).human ? rightFound : wrong)[signatureOf(p)]++;
+    }
+    QHash<int, QList<int>> byHuman;
+    for (int i = 0; i < cards.size(); ++i) {
+        byHuman[cards.at(i).human].append(i);
+    }
+    QMap<QByteArray, int> missed;
+    for (const QList<int> &members : std::as_const(byHuman)) {
+        for (int x = 0; x < members.size(); ++x) {
+            for (int y = x + 1; y < members.size(); ++y) {
+                const int a = std::min(members[x], members[y]);
+                const int b = std::max(members[x], members[y]);
+                if (!found.contains(quint64(a) << 32 | quint32(b))) {
+                    missed[signatureOf(search.grade(a, b))]++;
+                }
+            }
+        }
+    }
+    const auto show = [](const char *title, const QMap<QByteArray, int> &counts) {
+        QList<std::pair<int, QByteArray>> sorted;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            sorted.append({it.value(), it.key()});
+        }
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::printf("  %s:\n", title);
+        for (int i = 0; i < sorted.size() && i < 25; ++i) {
+            std::printf("    %7d  %s\n", sorted[i].first, sorted[i].second.constData());
+        }
+    };
+    show("true pairs found, by evidence", rightFound);
+    show("true pairs missed, by evidence", missed);
+    show("wrong suggestions, by evidence", wrong);
+}
+
 void showWrongStrong(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair> &pairs, int limit)
 {
     for (const EvidenceSearch::Pair &p : pairs) {
@@ -244,6 +318,7 @@ int main(int argc, char **argv)
         if (verbose) {
             showWrongStrong(cards, outcome.pairs, 20);
             showMissed(cards, outcome.pairs, 30);
+            showBreakdown(cards, contacts, outcome.pairs, QStringLiteral("US"));
         }
     }
 
@@ -276,6 +351,7 @@ int main(int argc, char **argv)
             if (verbose) {
                 showWrongStrong(cards, last.pairs, 20);
                 showMissed(cards, last.pairs, 30);
+                showBreakdown(cards, contacts, last.pairs, QStringLiteral("DE"));
             }
         }
     }

@@ -313,7 +313,11 @@ void MatchesSolver::startMatching()
     }
     if (failures > 0) {
         setError(UserDefinedError);
-        setErrorText(i18nc("@info", "%1 of %2 groups of duplicates could not be merged.", failures, int(groups.size())));
+        // The count of failures picks the form: in many languages the verb
+        // agrees with it ("1 von 3 Gruppen konnte", "2 von 3 Gruppen konnten").
+        setErrorText(groups.size() == 1 ? i18nc("@info", "The group of duplicates could not be merged.")
+                                        : i18ncp("@info", "%1 of %2 groups of duplicates could not be merged.",
+                                                 "%1 of %2 groups of duplicates could not be merged.", failures, int(groups.size())));
     }
     emitResult();
 }

@@ -270,9 +270,11 @@ private Q_SLOTS:
         auto *solver = new MatchesSolver(matches, &model);
         QList<SolvedGroup> solved;
         int error = 0;
+        QString errorText;
         connect(solver, &VyJob::result, this, [&] {
             solved = solver->solvedGroups();
             error = solver->error();
+            errorText = solver->errorText();
         });
         QSignalSpy result(solver, &VyJob::result);
         {
@@ -290,6 +292,7 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
         QCOMPARE(error, int(VyJob::UserDefinedError));
+        QCOMPARE(errorText, QStringLiteral("The group of duplicates could not be merged."));
         QCOMPARE(solved.size(), 1);
         QCOMPARE(solved.first().outcome, SolvedGroup::Failed);
         QCOMPARE(solved.first().failed, (QStringList {uri(0), uri(1)}));
