@@ -160,6 +160,15 @@ private Q_SLOTS:
         const qsizetype aerger = listed.out.indexOf(QStringLiteral("Ärger"));
         const qsizetype birne = listed.out.indexOf(QStringLiteral("Birne"));
         QVERIFY2(apfel >= 0 && apfel < aerger && aerger < birne, qPrintable(listed.out));
+        // The report under the listing comes from the catalogue too, in its plural form.
+        QVERIFY2(listed.out.endsWith(QStringLiteral("\n3 Personen\n")), qPrintable(listed.out));
+        const Run untranslated = run(QStringLiteral(SOREVAN_PEOPLE_BIN),
+                                     {QStringLiteral("--data-dir"), data.path(), QStringLiteral("list")}, frenchEnvironment());
+        QVERIFY2(untranslated.out.endsWith(QStringLiteral("\n3 persons\n")), qPrintable(untranslated.out));
+        const Run searched =
+            run(QStringLiteral(SOREVAN_PEOPLE_BIN),
+                {QStringLiteral("--data-dir"), data.path(), QStringLiteral("search"), QStringLiteral("Apfel")}, germanEnvironment());
+        QVERIFY2(searched.out.endsWith(QStringLiteral("\n1 Person\n")), qPrintable(searched.out));
 
         const Run wrong = run(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("no-such-command")}, germanEnvironment());
         QCOMPARE(wrong.status, 2);

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -126,7 +127,8 @@ QList<QByteArray> personLines(const QByteArray &listing)
 {
     QList<QByteArray> lines;
     for (const QByteArray &line : listing.split('\n')) {
-        if (!line.isEmpty() && !line.startsWith(' ') && !line.endsWith("person(s)")) {
+        if (!line.isEmpty() && !line.startsWith(' ')
+            && !QRegularExpression(QStringLiteral("^\\d+ persons?$")).match(QString::fromUtf8(line)).hasMatch()) {
             lines << line;
         }
     }
@@ -710,7 +712,7 @@ private Q_SLOTS:
         const QString file = root.path() + QStringLiteral("/all.vcf");
         const Run exported = runRaw(sourceArgs + QStringList {QStringLiteral("export"), QStringLiteral("-o"), file});
         QCOMPARE(exported.status, 0);
-        QVERIFY2(exported.err.contains("exported 2 person(s)"), exported.err.constData());
+        QVERIFY2(exported.err.contains("exported 2 persons"), exported.err.constData());
         // Standard output gives the same cards.
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -979,7 +981,7 @@ private Q_SLOTS:
         QVERIFY2(text.out.contains("Hans M\xc3\xbcller  [strong]"), text.out.constData());
         QVERIFY2(text.out.contains("Phone number: +49 170 1234567 / 0170 1234567 (+491701234567)"), text.out.constData());
         QVERIFY2(text.out.contains("Eva Weber  [review]"), text.out.constData());
-        QVERIFY2(text.out.contains("2 group(s) of likely duplicates: 1 strong, 1 for review"), text.out.constData());
+        QVERIFY2(text.out.contains("2 groups of likely duplicates: 1 strong, 1 for review"), text.out.constData());
         // Each pair says in words why it is suggested, and why not strong.
         QVERIFY2(text.out.contains("same mobile number '+49 170 1234567' / '0170 1234567'"), text.out.constData());
         QVERIFY2(text.out.contains("not strong: nothing personal is shared"), text.out.constData());
@@ -1294,7 +1296,7 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         const QByteArray out = p.readAllStandardOutput();
-        QVERIFY(out.contains("group(s) of likely duplicates"));
+        QVERIFY(out.contains("groups of likely duplicates"));
         QVERIFY(out.contains("merged into sorevan://1"));
         QVERIFY(QDir(demo.path() + QStringLiteral("/sorevanvcard")).exists());
     }

@@ -176,7 +176,7 @@ private Q_SLOTS:
 
         r = run({QStringLiteral("relocate"), oldData + QStringLiteral("/sorevanvcard"), moved + QStringLiteral("/sorevanvcard")});
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.startsWith("2 contact(s)"), r.out.constData());
+        QVERIFY2(r.out.startsWith("2 contacts now below"), r.out.constData());
         QCOMPARE(personsOf(run({QStringLiteral("list"), QStringLiteral("--json")})),
                  QStringList({QStringLiteral("Ann Lee: home/ann.vcf, work/ann.vcf"), QStringLiteral("Bob Ray: home/bob.vcf")}));
         QCOMPARE(run({QStringLiteral("relocate"), oldData, oldData}).status, 2);

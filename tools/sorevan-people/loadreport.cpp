@@ -2,6 +2,8 @@
 
 #include "output.h"
 
+#include <vyi18n.h>
+
 #include <loadprogress.h>
 
 #include <QElapsedTimer>
@@ -24,7 +26,7 @@ void onLoadProgress(const QString &sourceId, qint64 done, qint64 total)
         return;
     }
     s_lastLine = now;
-    err() << "Loading contacts: " << done << " of " << total << " files" << Qt::endl;
+    err() << i18np("Loading contacts: %2 of %1 file", "Loading contacts: %2 of %1 files", total, done) << Qt::endl;
 }
 }
 

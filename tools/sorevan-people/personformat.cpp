@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QStringList>
 
+#include <vyi18n.h>
+
 using Sorevan::AbstractContact;
 using Sorevan::ContactDetails;
 using Sorevan::ContactField;
@@ -86,37 +88,37 @@ namespace
 QString fieldLabel(const QString &name)
 {
     static const QHash<QString, QString> labels = {
-        {QStringLiteral("FN"), QStringLiteral("formatted name")},
-        {QStringLiteral("N"), QStringLiteral("name")},
-        {QStringLiteral("NICKNAME"), QStringLiteral("nickname")},
-        {QStringLiteral("BDAY"), QStringLiteral("birthday")},
-        {QStringLiteral("ANNIVERSARY"), QStringLiteral("anniversary")},
-        {QStringLiteral("DEATHDATE"), QStringLiteral("date of death")},
-        {QStringLiteral("GENDER"), QStringLiteral("gender")},
-        {QStringLiteral("ADR"), QStringLiteral("address")},
-        {QStringLiteral("LABEL"), QStringLiteral("address label")},
-        {QStringLiteral("TEL"), QStringLiteral("phone")},
-        {QStringLiteral("EMAIL"), QStringLiteral("e-mail")},
-        {QStringLiteral("IMPP"), QStringLiteral("chat")},
-        {QStringLiteral("LANG"), QStringLiteral("language")},
-        {QStringLiteral("TZ"), QStringLiteral("time zone")},
-        {QStringLiteral("GEO"), QStringLiteral("location")},
-        {QStringLiteral("TITLE"), QStringLiteral("title")},
-        {QStringLiteral("ROLE"), QStringLiteral("role")},
-        {QStringLiteral("ORG"), QStringLiteral("organization")},
-        {QStringLiteral("LOGO"), QStringLiteral("logo")},
-        {QStringLiteral("RELATED"), QStringLiteral("related")},
-        {QStringLiteral("CATEGORIES"), QStringLiteral("categories")},
-        {QStringLiteral("NOTE"), QStringLiteral("note")},
-        {QStringLiteral("URL"), QStringLiteral("web site")},
-        {QStringLiteral("KIND"), QStringLiteral("kind")},
-        {QStringLiteral("MEMBER"), QStringLiteral("member")},
-        {QStringLiteral("UID"), QStringLiteral("uid")},
-        {QStringLiteral("REV"), QStringLiteral("revised")},
-        {QStringLiteral("SOURCE"), QStringLiteral("source")},
-        {QStringLiteral("KEY"), QStringLiteral("key")},
-        {QStringLiteral("SOUND"), QStringLiteral("sound")},
-        {QStringLiteral("X-ABDATE"), QStringLiteral("date")},
+        {QStringLiteral("FN"), i18nc("a field of a card", "formatted name")},
+        {QStringLiteral("N"), i18nc("a field of a card", "name")},
+        {QStringLiteral("NICKNAME"), i18nc("a field of a card", "nickname")},
+        {QStringLiteral("BDAY"), i18nc("a field of a card", "birthday")},
+        {QStringLiteral("ANNIVERSARY"), i18nc("a field of a card", "anniversary")},
+        {QStringLiteral("DEATHDATE"), i18nc("a field of a card", "date of death")},
+        {QStringLiteral("GENDER"), i18nc("a field of a card", "gender")},
+        {QStringLiteral("ADR"), i18nc("a field of a card", "address")},
+        {QStringLiteral("LABEL"), i18nc("a field of a card", "address label")},
+        {QStringLiteral("TEL"), i18nc("a field of a card", "phone")},
+        {QStringLiteral("EMAIL"), i18nc("a field of a card", "e-mail")},
+        {QStringLiteral("IMPP"), i18nc("a field of a card", "chat")},
+        {QStringLiteral("LANG"), i18nc("a field of a card", "language")},
+        {QStringLiteral("TZ"), i18nc("a field of a card", "time zone")},
+        {QStringLiteral("GEO"), i18nc("a field of a card", "location")},
+        {QStringLiteral("TITLE"), i18nc("a field of a card", "title")},
+        {QStringLiteral("ROLE"), i18nc("a field of a card", "role")},
+        {QStringLiteral("ORG"), i18nc("a field of a card", "organization")},
+        {QStringLiteral("LOGO"), i18nc("a field of a card", "logo")},
+        {QStringLiteral("RELATED"), i18nc("a field of a card", "related")},
+        {QStringLiteral("CATEGORIES"), i18nc("a field of a card", "categories")},
+        {QStringLiteral("NOTE"), i18nc("a field of a card", "note")},
+        {QStringLiteral("URL"), i18nc("a field of a card", "web site")},
+        {QStringLiteral("KIND"), i18nc("a field of a card", "kind")},
+        {QStringLiteral("MEMBER"), i18nc("a field of a card", "member")},
+        {QStringLiteral("UID"), i18nc("a field of a card", "uid")},
+        {QStringLiteral("REV"), i18nc("a field of a card", "revised")},
+        {QStringLiteral("SOURCE"), i18nc("a field of a card", "source")},
+        {QStringLiteral("KEY"), i18nc("a field of a card", "key")},
+        {QStringLiteral("SOUND"), i18nc("a field of a card", "sound")},
+        {QStringLiteral("X-ABDATE"), i18nc("a field of a card", "date")},
     };
     return labels.value(name, name);
 }
@@ -126,7 +128,7 @@ QString fieldLine(const ContactField &field, const QStringList &contactUris)
 {
     QStringList notes = field.types();
     if (field.preferred()) {
-        notes << QStringLiteral("preferred");
+        notes << i18nc("a field of a card", "preferred");
     }
     if (!field.label().isEmpty()) {
         notes << field.label();
@@ -135,7 +137,7 @@ QString fieldLine(const ContactField &field, const QStringList &contactUris)
     if (field.date().isValid() && field.date().toString(Qt::ISODate) != value) {
         value += QLatin1String(" (") + field.date().toString(Qt::ISODate) + QLatin1Char(')');
     } else if (field.month() > 0 && field.day() > 0 && !field.hasYear()) {
-        notes << QStringLiteral("no year");
+        notes << i18nc("a date", "no year");
     }
     // In a person of several contacts, a value only some of them hold says which.
     if (contactUris.size() > 1 && field.contactUris().size() < contactUris.size()) {
@@ -143,7 +145,7 @@ QString fieldLine(const ContactField &field, const QStringList &contactUris)
         for (const QString &uri : field.contactUris()) {
             which << QString::number(contactUris.indexOf(uri) + 1);
         }
-        notes << QStringLiteral("contact ") + which.join(QLatin1Char(','));
+        notes << i18nc("the numbers of the contacts holding a value", "contact %1", which.join(QLatin1Char(',')));
     }
     QString line = fieldLabel(field.name());
     if (!notes.isEmpty()) {
@@ -183,7 +185,7 @@ QString personToText(const Session &session, const QModelIndex &person, bool all
     // Every value is escaped: a name must not be able to fake lines or drive the terminal.
     QString text = terminalText(o.value(QLatin1String("name")).toString());
     if (text.isEmpty()) {
-        text = QStringLiteral("(no name)");
+        text = i18n("(no name)");
     }
     text += QLatin1String("  ") + terminalText(o.value(QLatin1String("uri")).toString()) + QLatin1Char('\n');
     const auto line = [&text](const QString &label, const QString &value) {
@@ -195,12 +197,14 @@ QString personToText(const Session &session, const QModelIndex &person, bool all
     for (const QJsonValue &e : o.value(QLatin1String("emails")).toArray()) {
         emails << e.toString();
     }
-    line(QStringLiteral("e-mail"), emails.join(QLatin1String(", ")));
+    static const QString emailLabel = i18nc("a person's e-mail addresses", "e-mail");
+    line(emailLabel, emails.join(QLatin1String(", ")));
     QStringList phones;
     for (const QJsonValue &p : o.value(QLatin1String("phoneNumbers")).toArray()) {
         phones << p.toString();
     }
-    line(QStringLiteral("phone"), phones.join(QLatin1String(", ")));
+    static const QString phoneLabel = i18nc("a person's phone numbers", "phone");
+    line(phoneLabel, phones.join(QLatin1String(", ")));
     if (allProperties) {
         // Every field of every card, labelled; the e-mail and phone lines above only sum them up.
         const QStringList contactUris = session.contactUrisOf(o.value(QLatin1String("uri")).toString());
@@ -213,7 +217,8 @@ QString personToText(const Session &session, const QModelIndex &person, bool all
     for (const QJsonValue &cv : contacts) {
         const QJsonObject c = cv.toObject();
         ++contactNumber;
-        text += QLatin1String("    contact ")
+        static const QString contactLabel = i18nc("one of a person's contacts, its URI follows", "contact");
+        text += QLatin1String("    ") + contactLabel + QLatin1Char(' ')
             + (allProperties && contacts.size() > 1 ? QString::number(contactNumber) + QLatin1Char(' ') : QString())
             + terminalText(c.value(QLatin1String("uri")).toString()) + QLatin1Char('\n');
         if (allProperties) {

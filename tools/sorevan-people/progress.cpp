@@ -2,6 +2,8 @@
 
 #include "output.h"
 
+#include <vyi18n.h>
+
 namespace
 {
 constexpr qint64 quietMs = 1000;
@@ -22,5 +24,5 @@ void Progress::update(qint64 done, qint64 total)
     }
     m_lastReport = now;
     m_shown = true;
-    err() << m_what << ' ' << done << " of " << total << Qt::endl;
+    err() << i18nc("progress: what, how much of how much", "%1 %2 of %3", m_what, done, total) << Qt::endl;
 }

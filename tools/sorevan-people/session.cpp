@@ -45,7 +45,7 @@ bool Session::load(bool verbose)
     QElapsedTimer timer;
     timer.start();
     if (verbose) {
-        err() << "Loading contacts..." << Qt::endl;
+        err() << i18n("Loading contacts...") << Qt::endl;
     }
     QList<Sorevan::BasePersonsDataSource *> sources;
     {
@@ -73,7 +73,8 @@ bool Session::load(bool verbose)
         }
     }
     if (verbose || timer.elapsed() > 1000) {
-        err() << "Loaded " << m_model->rowCount() << " persons from " << sources.size() << " data source(s) in " << timer.elapsed() << " ms"
+        err() << i18nc("persons, data sources, time", "Loaded %1 from %2 in %3 ms", i18np("%1 person", "%1 persons", m_model->rowCount()),
+                       i18np("%1 data source", "%1 data sources", sources.size()), timer.elapsed())
               << Qt::endl;
     }
     if (!success) {

@@ -101,7 +101,7 @@ private Q_SLOTS:
 
         r = run({QStringLiteral("sync")});
         QVERIFY2(r.status == 0, r.err.constData());
-        QVERIFY2(r.out.contains("home: synced, 1 card(s) downloaded"), r.out.constData());
+        QVERIFY2(r.out.contains("home: synced, 1 card downloaded"), r.out.constData());
 
         // The server's contact is a contact like any other.
         r = run({QStringLiteral("list")});

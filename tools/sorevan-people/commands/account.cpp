@@ -72,8 +72,7 @@ int addAccount(const Invocation &invocation)
     account.url = QUrl(url, QUrl::StrictMode);
     if (!account.url.isValid() || account.url.host().isEmpty()
         || (account.url.scheme() != QLatin1String("https") && account.url.scheme() != QLatin1String("http"))) {
-        return misuse(
-            QStringLiteral("--carddav %1 is no http or https URL").arg(terminalText(invocation.value(QStringLiteral("carddav")))));
+        return misuse(i18n("--carddav %1 is no http or https URL").arg(terminalText(invocation.value(QStringLiteral("carddav")))));
     }
     if (!account.url.userInfo().isEmpty()) {
         return misuse(i18n("--carddav: give the user with --user and the password apart, never in the URL"));
@@ -103,7 +102,7 @@ int addAccount(const Invocation &invocation)
             return misuse(i18n("--password-command is empty"));
         }
     } else if (!account.user.isEmpty()) {
-        if (!readPassword(QStringLiteral("Password for %1 at %2: ").arg(account.user, account.url.host()), &password)) {
+        if (!readPassword(i18n("Password for %1 at %2: ").arg(account.user, account.url.host()), &password)) {
             return fail(i18n("no password given for %1").arg(account.name));
         }
         if (!CardDavCredentials::store(&account, password, &error)) {
@@ -133,21 +132,21 @@ int addAccount(const Invocation &invocation)
     if (!account.save(&error)) {
         return fail(error);
     }
-    out() << "account " << account.name << ": " << account.books.size() << " address book(s)" << Qt::endl;
+    out() << i18np("account %2: %1 address book", "account %2: %1 address books", account.books.size(), account.name) << Qt::endl;
     for (const CardDavBook &book : std::as_const(account.books)) {
         out() << "  " << terminalText(book.path);
         if (!book.displayName.isEmpty()) {
             out() << " (" << terminalText(book.displayName) << ")";
         }
-        out() << (book.writable ? "" : " read-only") << Qt::endl;
+        out() << (book.writable ? QString() : i18nc("@info an address book", " read-only")) << Qt::endl;
     }
     if (account.credential == CardDavAccount::Keyring) {
-        out() << "the password is in the desktop keyring" << Qt::endl;
+        out() << i18n("the password is in the desktop keyring") << Qt::endl;
     } else if (account.credential == CardDavAccount::SecretFile) {
-        out() << "the password is in " << terminalText(account.directory() + QStringLiteral("/secret")) << ", readable only by you"
+        out() << i18n("the password is in %1, readable only by you", terminalText(account.directory() + QStringLiteral("/secret")))
               << Qt::endl;
     }
-    out() << "run \"sorevan-people sync " << account.name << "\" to fetch its contacts" << Qt::endl;
+    out() << i18n("run \"sorevan-people sync %1\" to fetch its contacts", account.name) << Qt::endl;
     return ExitSuccess;
 }
 
@@ -158,7 +157,7 @@ int listAccounts(const Invocation &invocation)
     int status = ExitSuccess;
     const QStringList names = CardDavAccount::names();
     if (names.isEmpty() && !json) {
-        out() << "no accounts (account add NAME --carddav URL --user USER adds one)" << Qt::endl;
+        out() << i18n("no accounts (account add NAME --carddav URL --user USER adds one)") << Qt::endl;
         return ExitSuccess;
     }
     for (const QString &name : names) {
@@ -199,15 +198,18 @@ int listAccounts(const Invocation &invocation)
         }
         out() << account.name << "  " << terminalText(account.url.toDisplayString()) << "  " << terminalText(account.user) << Qt::endl;
         for (const CardDavBook &book : std::as_const(account.books)) {
-            out() << "  " << terminalText(book.path) << (book.enabled ? "" : " (off)") << Qt::endl;
+            out() << "  " << terminalText(book.path) << (book.enabled ? QString() : i18nc("@info an address book switched off", " (off)"))
+                  << Qt::endl;
         }
         if (!sync.time.isValid()) {
-            out() << "  never synced" << Qt::endl;
+            out() << "  " << i18n("never synced") << Qt::endl;
         } else if (sync.ok) {
-            out() << "  last sync " << sync.time.toLocalTime().toString(Qt::ISODate) << ": ok, " << sync.downloaded << " downloaded, "
-                  << sync.removed << " removed" << Qt::endl;
+            out() << "  "
+                  << i18n("last sync %1: ok, %2 downloaded, %3 removed", sync.time.toLocalTime().toString(Qt::ISODate), sync.downloaded,
+                          sync.removed)
+                  << Qt::endl;
         } else {
-            out() << "  last sync " << sync.time.toLocalTime().toString(Qt::ISODate) << ": failed: " << terminalText(sync.message)
+            out() << "  " << i18n("last sync %1: failed: %2", sync.time.toLocalTime().toString(Qt::ISODate), terminalText(sync.message))
                   << Qt::endl;
         }
     }
@@ -232,7 +234,7 @@ int removeAccount(const Invocation &invocation)
     if (!CardDavCredentials::forget(account, &error) || !account.remove(&error)) {
         return fail(error);
     }
-    out() << "account " << account.name << " removed, with its local copy of the cards" << Qt::endl;
+    out() << i18n("account %1 removed, with its local copy of the cards", account.name) << Qt::endl;
     return ExitSuccess;
 }
 
@@ -256,7 +258,9 @@ int switchBook(const Invocation &invocation, bool enabled)
             if (!account.saveBooks(&error)) {
                 return fail(error);
             }
-            out() << account.name << ": " << terminalText(book.path) << (enabled ? " on" : " off") << Qt::endl;
+            out() << (enabled ? i18n("%1: %2 on", account.name, terminalText(book.path))
+                              : i18n("%1: %2 off", account.name, terminalText(book.path)))
+                  << Qt::endl;
             return ExitSuccess;
         }
     }

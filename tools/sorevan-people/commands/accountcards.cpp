@@ -63,7 +63,7 @@ bool openTarget(const QString &name, Target *target, QString *error)
             return true;
         }
     }
-    *error = QStringLiteral("account %1 has no address book that can be written").arg(name);
+    *error = i18n("account %1 has no address book that can be written").arg(name);
     return false;
 }
 }
@@ -129,7 +129,7 @@ int importToAccount(const QStringList &paths, const QString &account, bool json)
             } else {
                 entry.insert(QStringLiteral("reason"), result.error);
                 refused.append(entry);
-                err() << "sorevan-people: refused " << cardFileName(path) << ", card " << (i + 1) << ": " << terminalText(result.error)
+                err() << "sorevan-people: " << i18n("refused %1, card %2: %3", cardFileName(path), i + 1, terminalText(result.error))
                       << Qt::endl;
             }
         }
@@ -139,7 +139,7 @@ int importToAccount(const QStringList &paths, const QString &account, bool json)
                    {QStringLiteral("refused"), refused},
                    {QStringLiteral("unreadableFiles"), unreadable}});
     } else {
-        out() << "imported " << imported.size() << " into " << account << ", refused " << refused.size() << Qt::endl;
+        out() << i18n("imported %1 into %2, refused %3", imported.size(), account, refused.size()) << Qt::endl;
     }
     return refused.isEmpty() && unreadable == 0 ? ExitSuccess : ExitFailure;
 }

@@ -34,10 +34,10 @@ int deleteContacts(const Invocation &invocation)
     int failed = 0;
     for (const QString &contact : std::as_const(contacts)) {
         if (Sorevan::PersonPluginManager::deleteContact(contact)) {
-            out() << "deleted " << terminalText(contact) << Qt::endl;
+            out() << i18n("deleted %1", terminalText(contact)) << Qt::endl;
         } else {
             ++failed;
-            err() << "sorevan-people: no data source could delete " << terminalText(contact) << Qt::endl;
+            err() << "sorevan-people: " << i18n("no data source could delete %1", terminalText(contact)) << Qt::endl;
         }
     }
     return failed ? ExitFailure : ExitSuccess;

@@ -22,12 +22,12 @@ int demo(const Invocation &invocation)
     if (!preparePersonsDatabase(DatabaseAccess::ReadWrite)) {
         return ExitFailure;
     }
-    out() << "Demo data written to " << terminalText(dataDir) << Qt::endl << Qt::endl << "== Persons" << Qt::endl;
+    out() << i18n("Demo data written to %1", terminalText(dataDir)) << Qt::endl << Qt::endl << "== " << i18n("Persons") << Qt::endl;
     out().flush();
     ListRequest list;
     list.verbose = invocation.verbose();
     listPersons(list);
-    out() << Qt::endl << "== Likely duplicates, merged" << Qt::endl;
+    out() << Qt::endl << "== " << i18n("Likely duplicates, merged") << Qt::endl;
     out().flush();
     DuplicatesRequest merge;
     merge.merge = true;
@@ -36,7 +36,7 @@ int demo(const Invocation &invocation)
     merge.verbose = invocation.verbose();
     const int status = findDuplicates(merge);
     out() << Qt::endl
-          << "The merges are stored. Go on with, for example:" << Qt::endl
+          << i18n("The merges are stored. Go on with, for example:") << Qt::endl
           << "  sorevan-people --data-dir " << terminalText(dataDir) << " list" << Qt::endl;
     return status;
 }

@@ -138,7 +138,7 @@ void printGroups(const PersonsModel *model, const QList<QStringList> &groups)
             out() << "    " << terminalText(uri) << "  " << terminalText(personName(model, uri)) << Qt::endl;
         }
     }
-    out() << groups.size() << " group(s) of likely duplicates" << Qt::endl;
+    out() << i18np("%1 group of likely duplicates", "%1 groups of likely duplicates", groups.size()) << Qt::endl;
 }
 
 const char *outcomeName(Sorevan::SolvedGroup::Outcome outcome)
@@ -167,13 +167,13 @@ void printOutcome(const Sorevan::SolvedGroup &group)
 {
     QStringList parts;
     for (const QString &person : group.persons) {
-        parts << QStringLiteral("merged into ") + person;
+        parts << i18n("merged into %1", person);
     }
     if (!group.keptApart.isEmpty()) {
-        parts << QStringLiteral("kept apart (recorded as not the same person): ") + shownUris(group.keptApart);
+        parts << i18n("kept apart (recorded as not the same person): %1", shownUris(group.keptApart));
     }
     if (!group.failed.isEmpty()) {
-        parts << QStringLiteral("not merged: ") + shownUris(group.failed) + QStringLiteral(" (") + group.errorText + QLatin1Char(')');
+        parts << i18n("not merged: %1 (%2)", shownUris(group.failed), group.errorText);
     }
     out() << parts.join(QStringLiteral("; ")) << Qt::endl;
 }
@@ -254,13 +254,16 @@ void printEvidence(const PersonsModel *model, const QList<QStringList> &groups, 
     for (int g = 0; g < groups.size(); ++g) {
         const QStringList &group = groups.at(g);
         strongGroups += strong.at(g);
-        out() << terminalText(personName(model, group.first())) << (strong.at(g) ? "  [strong]" : "  [review]") << Qt::endl;
+        out() << terminalText(personName(model, group.first())) << "  ["
+              << (strong.at(g) ? i18nc("duplicate strength", "strong") : i18nc("duplicate strength", "review")) << "]" << Qt::endl;
         for (const QString &uri : group) {
             out() << "    " << terminalText(uri) << "  " << terminalText(personName(model, uri)) << Qt::endl;
         }
         for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
-            out() << "    " << strengthName(pair.strength) << ": " << terminalText(uriOf(pair.match.lowerIndex)) << " ~ "
-                  << terminalText(uriOf(pair.match.upperIndex)) << Qt::endl;
+            out() << "    "
+                  << (pair.strength == Sorevan::GradedMatch::Strong ? i18nc("duplicate strength", "strong")
+                                                                    : i18nc("duplicate strength", "review"))
+                  << ": " << terminalText(uriOf(pair.match.lowerIndex)) << " ~ " << terminalText(uriOf(pair.match.upperIndex)) << Qt::endl;
             out() << "        " << terminalText(pair.explanation()) << Qt::endl;
             const QStringList lines = pair.evidenceTexts();
             for (int i = 0; i < lines.size(); ++i) {
@@ -273,8 +276,10 @@ void printEvidence(const PersonsModel *model, const QList<QStringList> &groups, 
             }
         }
     }
-    out() << groups.size() << " group(s) of likely duplicates: " << strongGroups << " strong, " << groups.size() - strongGroups
-          << " for review (--merge merges the strong pairs, --merge --all every group)" << Qt::endl;
+    out() << i18np("%1 group of likely duplicates: %2 strong, %3 for review (--merge merges the strong pairs, --merge --all every group)",
+                   "%1 groups of likely duplicates: %2 strong, %3 for review (--merge merges the strong pairs, --merge --all every group)",
+                   groups.size(), strongGroups, groups.size() - strongGroups)
+          << Qt::endl;
 }
 
 int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
@@ -320,7 +325,7 @@ int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
         if (request.json) {
             printJson({{QStringLiteral("groups"), QJsonArray()}, {QStringLiteral("merged"), QJsonArray()}});
         } else {
-            out() << "nothing to merge" << Qt::endl;
+            out() << i18n("nothing to merge") << Qt::endl;
         }
         return ExitSuccess;
     }
@@ -357,7 +362,7 @@ int findDuplicates(const DuplicatesRequest &request)
         if (request.json) {
             printJson({{QStringLiteral("groups"), QJsonArray()}, {QStringLiteral("merged"), QJsonArray()}});
         } else {
-            out() << "nothing to merge" << Qt::endl;
+            out() << i18n("nothing to merge") << Qt::endl;
         }
         return ExitSuccess;
     }

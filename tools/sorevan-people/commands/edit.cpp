@@ -25,8 +25,8 @@ Sorevan::AbstractContact::Ptr contactToEdit(const Session &session, const QStrin
     if (Sorevan::isPersonUri(uri)) {
         const QStringList contacts = session.contactUrisOf(uri);
         if (contacts.size() != 1) {
-            *error = contacts.isEmpty() ? QStringLiteral("no person %1").arg(terminalText(uri))
-                                        : QStringLiteral("%1 has %2 contacts; edit one of them: %3")
+            *error = contacts.isEmpty() ? i18n("no person %1").arg(terminalText(uri))
+                                        : i18n("%1 has %2 contacts; edit one of them: %3")
                                               .arg(terminalText(uri))
                                               .arg(contacts.size())
                                               .arg(terminalText(contacts.join(QLatin1Char(' '))));
@@ -36,11 +36,11 @@ Sorevan::AbstractContact::Ptr contactToEdit(const Session &session, const QStrin
     }
     const Sorevan::AbstractContact::Ptr contact = session.contact(target);
     if (!contact) {
-        *error = QStringLiteral("no contact %1").arg(terminalText(uri));
+        *error = i18n("no contact %1").arg(terminalText(uri));
         return {};
     }
     if (!CardEditor::canEdit(contact)) {
-        *error = QStringLiteral("%1 cannot be edited: its source keeps no card of it").arg(terminalText(target));
+        *error = i18n("%1 cannot be edited: its source keeps no card of it").arg(terminalText(target));
         return {};
     }
     *contactUri = target;
@@ -63,11 +63,11 @@ bool runEditor(const QString &path, QString *error)
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), editor + QStringLiteral(" \"$1\""), QStringLiteral("sh"), path});
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
-        *error = QStringLiteral("the editor (%1) could not be run").arg(terminalText(editor));
+        *error = i18n("the editor (%1) could not be run").arg(terminalText(editor));
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = QStringLiteral("the editor (%1) failed (exit status %2)").arg(terminalText(editor)).arg(process.exitCode());
+        *error = i18n("the editor (%1) failed (exit status %2)").arg(terminalText(editor)).arg(process.exitCode());
         return false;
     }
     return true;
@@ -83,7 +83,7 @@ int editInEditor(const Sorevan::AbstractContact::Ptr &contact, const QString &co
     file.close();
     QString error;
     if (!runEditor(file.fileName(), &error)) {
-        return fail(error + QStringLiteral("; %1 was left as it was").arg(terminalText(contactUri)));
+        return fail(error + i18n("; %1 was left as it was").arg(terminalText(contactUri)));
     }
     QFile edited(file.fileName());
     if (!edited.open(QIODevice::ReadOnly)) {
@@ -91,15 +91,15 @@ int editInEditor(const Sorevan::AbstractContact::Ptr &contact, const QString &co
     }
     const QByteArray text = edited.readAll();
     if (text == original) {
-        out() << "unchanged " << terminalText(contactUri) << Qt::endl;
+        out() << i18n("unchanged %1", terminalText(contactUri)) << Qt::endl;
         return ExitSuccess;
     }
     if (!CardEditor::replaceCard(contact, original, text, &error)) {
         // What the person typed is not lost with the refusal.
         file.setAutoRemove(false);
-        return fail(terminalText(error) + QStringLiteral("; the edited text is kept in %1").arg(terminalText(file.fileName())));
+        return fail(terminalText(error) + i18n("; the edited text is kept in %1").arg(terminalText(file.fileName())));
     }
-    out() << "edited " << terminalText(contactUri) << Qt::endl;
+    out() << i18n("edited %1", terminalText(contactUri)) << Qt::endl;
     return ExitSuccess;
 }
 
@@ -125,7 +125,7 @@ int edit(const Invocation &invocation)
     if (!CardEditor::editContact(contact, changes, &error)) {
         return fail(terminalText(error));
     }
-    out() << "edited " << terminalText(contactUri) << Qt::endl;
+    out() << i18n("edited %1", terminalText(contactUri)) << Qt::endl;
     return ExitSuccess;
 }
 }

@@ -72,22 +72,22 @@ QString outputProblem(const QString &path)
     const bool isLink = ::lstat(encoded.constData(), &st) == 0 && S_ISLNK(st.st_mode);
     const bool exists = ::stat(encoded.constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        return QStringLiteral("%1 is not a regular file (use -o - for standard output)").arg(terminalText(path));
+        return i18n("%1 is not a regular file (use -o - for standard output)").arg(terminalText(path));
     }
     if (isLink && !exists) {
-        return QStringLiteral("%1 is a link to nothing").arg(terminalText(path));
+        return i18n("%1 is a link to nothing").arg(terminalText(path));
     }
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     const QString parent = absolute.left(qMax(1, absolute.lastIndexOf(QLatin1Char('/'))));
     if (::stat(VyFileUtils::encodeFileName(parent).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return QStringLiteral("the directory of %1 does not exist").arg(terminalText(path));
+        return i18n("the directory of %1 does not exist").arg(terminalText(path));
     }
     // Where the export would really go: a link is replaced in what it
     // points to, which may be a contact's file.
     const QString target = VyFileUtils::resolvedPath(absolute);
     const QString contacts = VyFileUtils::resolvedPath(DataLocation::contactsDirectory());
     if (target.startsWith(contacts + QLatin1Char('/'))) {
-        return QStringLiteral("%1 is inside the contacts directory, where it would itself become a contact; write it elsewhere")
+        return i18n("%1 is inside the contacts directory, where it would itself become a contact; write it elsewhere")
             .arg(terminalText(path));
     }
     return QString();
@@ -130,7 +130,7 @@ int exportPersons(const Invocation &invocation)
     if (!VyFileUtils::replaceFile(output, data, &error)) {
         return fail(terminalText(error));
     }
-    err() << "exported " << persons.size() << " person(s) to " << terminalText(output) << Qt::endl;
+    err() << i18np("exported %1 person to %2", "exported %1 persons to %2", persons.size(), terminalText(output)) << Qt::endl;
     return ExitSuccess;
 }
 }

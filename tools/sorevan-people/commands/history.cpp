@@ -91,7 +91,7 @@ int history(const Invocation &invocation)
     }
     out().flush();
     if (!json && printed == 0) {
-        err() << "No changes recorded yet." << Qt::endl;
+        err() << i18n("No changes recorded yet.") << Qt::endl;
     }
     return ExitSuccess;
 }

@@ -44,24 +44,24 @@ QJsonObject outcomeToJson(const CardOutcome &outcome)
 
 QString describe(const CardOutcome &outcome)
 {
-    return QStringLiteral("%1, card %2 (%3)")
+    return i18nc("a card of an imported file: file, number, name", "%1, card %2 (%3)")
         .arg(cardFileName(outcome.file))
         .arg(outcome.card)
-        .arg(outcome.name.isEmpty() ? QStringLiteral("no name") : terminalText(outcome.name));
+        .arg(outcome.name.isEmpty() ? i18n("no name") : terminalText(outcome.name));
 }
 
 /// One line per card on stdout (with --verbose), and every refusal with its reason on stderr.
 void printCards(const QList<CardOutcome> &outcomes, bool verbose)
 {
-    static const char *const verbs[] = {"imported", "updated", "skipped"};
     for (const CardOutcome &outcome : outcomes) {
         if (outcome.kind == CardOutcome::Refused) {
-            err() << "sorevan-people: error: refused " << describe(outcome) << ": " << terminalText(outcome.reason) << Qt::endl;
+            err() << "sorevan-people: " << i18n("error: refused %1: %2", describe(outcome), terminalText(outcome.reason)) << Qt::endl;
             continue;
         }
         if (!verbose) {
             continue;
         }
+        const QString verbs[] = {i18nc("a card", "imported"), i18nc("a card", "updated"), i18nc("a card", "skipped")};
         out() << verbs[outcome.kind] << ' ' << describe(outcome);
         if (!outcome.uri.isEmpty()) {
             out() << ' ' << terminalText(outcome.uri);
@@ -84,10 +84,11 @@ void printCounts(const QList<CardOutcome> &outcomes)
             ++skipReasons[outcome.reason];
         }
     }
-    out() << "imported " << counts[CardOutcome::Imported] << ", updated " << counts[CardOutcome::Updated] << ", skipped "
-          << counts[CardOutcome::Skipped] << ", refused " << counts[CardOutcome::Refused] << Qt::endl;
+    out() << i18n("imported %1, updated %2, skipped %3, refused %4", counts[CardOutcome::Imported], counts[CardOutcome::Updated],
+                  counts[CardOutcome::Skipped], counts[CardOutcome::Refused])
+          << Qt::endl;
     for (auto it = skipReasons.begin(); it != skipReasons.end(); ++it) {
-        out() << "  skipped " << it.value() << ": " << it.key() << Qt::endl;
+        out() << "  " << i18n("skipped %1: %2", it.value(), it.key()) << Qt::endl;
     }
 }
 
@@ -160,14 +161,14 @@ public:
         }
         m_fd = ::open(VyFileUtils::encodeFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0) {
-            *error = QStringLiteral("cannot open %1: %2").arg(terminalText(path), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = i18n("cannot open %1: %2").arg(terminalText(path), QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            err() << "sorevan-people: waiting for another import to finish" << Qt::endl;
+            err() << "sorevan-people: " << i18n("waiting for another import to finish") << Qt::endl;
             while (::flock(m_fd, LOCK_EX) != 0) {
                 if (errno != EINTR) {
-                    *error = QStringLiteral("cannot lock %1: %2").arg(terminalText(path), QString::fromLocal8Bit(std::strerror(errno)));
+                    *error = i18n("cannot lock %1: %2").arg(terminalText(path), QString::fromLocal8Bit(std::strerror(errno)));
                     return false;
                 }
             }

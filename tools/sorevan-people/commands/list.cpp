@@ -41,7 +41,7 @@ int listPersons(const ListRequest &request)
     for (const QModelIndex &row : rows) {
         out() << personToText(session, row);
     }
-    out() << rows.size() << " person(s)" << Qt::endl;
+    out() << i18np("%1 person", "%1 persons", rows.size()) << Qt::endl;
     return ExitSuccess;
 }
 

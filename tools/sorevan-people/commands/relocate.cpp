@@ -47,7 +47,7 @@ int relocate(const Invocation &invocation)
 {
     for (const QString &argument : invocation.arguments()) {
         if (argument.trimmed().isEmpty()) {
-            return misuse(QStringLiteral("relocate takes two directories (or URI prefixes), not an empty one"));
+            return misuse(i18n("relocate takes two directories (or URI prefixes), not an empty one"));
         }
     }
     const QString oldPrefix = prefixOf(invocation.arguments().at(0));
@@ -92,7 +92,7 @@ int relocate(const Invocation &invocation)
     if (count < 0) {
         return fail(i18n("cannot relocate: %1").arg(terminalText(error)));
     }
-    out() << count << " contact(s) now below " << terminalText(newPrefix) << Qt::endl;
+    out() << i18np("%1 contact now below %2", "%1 contacts now below %2", count, terminalText(newPrefix)) << Qt::endl;
     return ExitSuccess;
 }
 }

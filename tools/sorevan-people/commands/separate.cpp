@@ -28,7 +28,7 @@ int separate(const Invocation &invocation)
         return fail(i18n("cannot keep %1 and %2 apart: %3")
                         .arg(terminalText(a), terminalText(b), terminalText(result.detail().isEmpty() ? result.text() : result.detail())));
     }
-    out() << "kept apart: " << terminalText(a) << ' ' << terminalText(b) << Qt::endl;
+    out() << i18n("kept apart: %1 %2", terminalText(a), terminalText(b)) << Qt::endl;
     return ExitSuccess;
 }
 }

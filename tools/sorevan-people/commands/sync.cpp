@@ -14,7 +14,7 @@ int sync(const Invocation &invocation)
     if (names.isEmpty()) {
         names = CardDavAccount::names();
         if (names.isEmpty()) {
-            out() << "no accounts to sync" << Qt::endl;
+            out() << i18n("no accounts to sync") << Qt::endl;
             return ExitSuccess;
         }
     }
@@ -22,23 +22,27 @@ int sync(const Invocation &invocation)
     for (const QString &name : std::as_const(names)) {
         if (!CardDavAccount::exists(name)) {
             failures << name;
-            err() << "sorevan-people: " << terminalText(name) << ": there is no such account" << Qt::endl;
+            err() << "sorevan-people: " << i18n("%1: there is no such account", terminalText(name)) << Qt::endl;
             continue;
         }
         const CardDavSyncResult result = syncAccount(name);
         if (result.ok) {
-            out() << name << ": synced, " << result.downloaded << " card(s) downloaded, " << result.removed << " removed" << Qt::endl;
+            out() << i18np("%2: synced, %1 card downloaded, %3 removed", "%2: synced, %1 cards downloaded, %3 removed", result.downloaded,
+                           name, result.removed)
+                  << Qt::endl;
         } else {
             failures << name;
-            err() << "sorevan-people: " << name << ": sync failed: " << terminalText(result.error);
+            err() << "sorevan-people: " << i18n("%1: sync failed: %2", name, terminalText(result.error));
             if (result.downloaded > 0 || result.removed > 0) {
-                err() << " (" << result.downloaded << " card(s) downloaded, " << result.removed << " removed before that are kept)";
+                err() << " "
+                      << i18np("(%1 card downloaded, %2 removed before that are kept)",
+                               "(%1 cards downloaded, %2 removed before that are kept)", result.downloaded, result.removed);
             }
             err() << Qt::endl;
         }
     }
     if (!failures.isEmpty()) {
-        err() << "sorevan-people: not synced: " << failures.join(QStringLiteral(", ")) << Qt::endl;
+        err() << "sorevan-people: " << i18n("not synced: %1", failures.join(QStringLiteral(", "))) << Qt::endl;
         return ExitFailure;
     }
     return ExitSuccess;

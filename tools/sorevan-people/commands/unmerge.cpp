@@ -28,11 +28,11 @@ int unmerge(const Invocation &invocation)
         out() << terminalText(contact) << Qt::endl;
     }
     if (!keepApart) {
-        err() << "To keep them from being merged again: sorevan-people unmerge --keep-apart, or sorevan-people separate URI URI"
+        err() << i18n("To keep them from being merged again: sorevan-people unmerge --keep-apart, or sorevan-people separate URI URI")
               << Qt::endl;
         return ExitSuccess;
     }
-    err() << "Kept apart: duplicates will not propose them again." << Qt::endl;
+    err() << i18n("Kept apart: duplicates will not propose them again.") << Qt::endl;
     return ExitSuccess;
 }
 }

@@ -91,7 +91,8 @@ int watch(const Invocation &)
     QObject::connect(PersonManager::instance(), &PersonManager::changeRecorded, session.model(), [](const Sorevan::PersonChange &change) {
         out() << "journal " << changeLine(change) << Qt::endl;
     });
-    err() << "Watching " << session.model()->rowCount() << " person(s); interrupt to stop." << Qt::endl;
+    err() << i18np("Watching %1 person; interrupt to stop.", "Watching %1 persons; interrupt to stop.", session.model()->rowCount())
+          << Qt::endl;
     return QCoreApplication::exec();
 }
 }
