@@ -137,6 +137,10 @@ bool CardDavAccount::load(const QString &name, CardDavAccount *account, QString 
         if (!readJson(loaded.directory() + QStringLiteral("/books.json"), &books, error)) {
             return false;
         }
+        loaded.serviceUrl = QUrl(books.value(QLatin1String("serviceUrl")).toString());
+        if (!loaded.serviceUrl.isValid() || loaded.serviceUrl.host().isEmpty()) {
+            loaded.serviceUrl = QUrl();
+        }
         for (const QJsonValue &value : books.value(QLatin1String("books")).toArray()) {
             const QJsonObject o = value.toObject();
             CardDavBook book;
@@ -196,6 +200,9 @@ bool CardDavAccount::saveBooks(QString *error) const
     }
     QJsonObject object;
     object.insert(QLatin1String("books"), array);
+    if (!serviceUrl.isEmpty()) {
+        object.insert(QLatin1String("serviceUrl"), serviceUrl.toString());
+    }
     return CardDavFiles::writePrivateFile(directory() + QStringLiteral("/books.json"), QJsonDocument(object).toJson(), error);
 }
 

@@ -51,6 +51,16 @@ struct CardDavAccount
     /// Seconds between background syncs; 0 for none.
     int syncIntervalSeconds = 15 * 60;
     QList<CardDavBook> books;
+    /**
+     * Where discovery found the service when the well-known URL led to
+     * another origin (a provider's separate DAV host); empty when it is at
+     * the account's URL. Book paths are on this server, and the credentials
+     * go to it and to the account's URL, nowhere else.
+     */
+    QUrl serviceUrl;
+
+    /// The server the book paths are on: serviceUrl, or the account's URL.
+    QUrl baseUrl() const { return serviceUrl.isEmpty() ? url : serviceUrl; }
 
     /// Where every account's directory is.
     static QString accountsDirectory();

@@ -87,7 +87,7 @@ void CardDavMonitor::loadAccount(const QString &name)
         qCWarning(LX_PEOPLE_CARDDAV) << "skipping an account:" << error;
         return;
     }
-    m_urls.insert(name, account.url);
+    m_urls.insert(name, account.baseUrl());
     for (const CardDavBook &book : std::as_const(account.books)) {
         if (!book.enabled) {
             continue;
@@ -213,7 +213,7 @@ void CardDavMonitor::applySnapshot(const QString &account, const QHash<QString, 
         CardDavAccount config;
         QString error;
         if (CardDavAccount::load(account, &config, &error)) {
-            m_urls.insert(account, config.url);
+            m_urls.insert(account, config.baseUrl());
         }
     }
     // A linear pass each way: what is new or changed, then what is gone.
@@ -312,7 +312,7 @@ bool CardDavMonitor::createCard(const QString &account, const QByteArray &text, 
     CardDavWriter writer(config, settings);
     const CardDavWriteResult result = writer.create(*target, text);
     if (!m_urls.contains(account)) {
-        m_urls.insert(account, config.url);
+        m_urls.insert(account, config.baseUrl());
     }
     applyWrite(account, result, result.card.path);
     if (!result.ok) {

@@ -38,8 +38,10 @@ const QByteArray BookProps = QByteArrayLiteral("<d:resourcetype/><d:displayname/
 CardDavSyncer::CardDavSyncer(const CardDavAccount &account, const DavClientSettings &settings)
     : m_account(account)
     , m_client(settings)
-    , m_base(account.url)
+    , m_base(account.baseUrl())
 {
+    m_client.allowCredentialsFor(account.url);
+    m_client.allowCredentialsFor(account.serviceUrl);
 }
 
 QUrl CardDavSyncer::urlOf(const QString &path) const
@@ -90,8 +92,8 @@ bool CardDavSyncer::discover(QList<CardDavBook> *books, QString *error)
     wellKnown.setPath(QStringLiteral("/.well-known/carddav"));
     wellKnown.setQuery(QString());
     QUrl answeredFrom;
-    const DavReply probe = m_client.send("PROPFIND", wellKnown, propfindBody(principalProp), 0);
-    if (probe.authenticationFailed || probe.cancelled || probe.error.startsWith(QLatin1String("TLS"))
+    const DavReply probe = m_client.discover("PROPFIND", wellKnown, propfindBody(principalProp), 0);
+    if (probe.authenticationFailed || probe.credentialsWithheld || probe.cancelled || probe.error.startsWith(QLatin1String("TLS"))
         || probe.error.startsWith(QLatin1String("refusing"))) {
         *error = probe.error;
         return false;
@@ -102,12 +104,16 @@ bool CardDavSyncer::discover(QList<CardDavBook> *books, QString *error)
                 principal = resource.principalPaths.first();
             }
         }
-        // Redirected to another (secure) host, the service lives there.
+        // Redirected to another (secure) host, the service lives there, and
+        // that is the server the books' paths are on from now on.
         if (!principal.isEmpty()) {
             m_base = probe.url;
+            m_serviceUrl = DavClient::origin(probe.url) == DavClient::origin(m_account.url) ? QUrl() : DavClient::origin(probe.url);
         }
     }
     if (principal.isEmpty()) {
+        m_base = m_account.url;
+        m_serviceUrl = QUrl();
         if (!propfind(m_account.url, 0, principalProp, &answer, error, &answeredFrom)) {
             return false;
         }
@@ -176,6 +182,7 @@ CardDavSyncResult CardDavSyncer::sync()
     }
     result = syncBooks(found);
     result.books = found;
+    result.serviceUrl = m_serviceUrl;
     return result;
 }
 
@@ -494,6 +501,7 @@ CardDavSyncResult syncAccount(const QString &name, const std::shared_ptr<std::at
     }
     if (!result.books.isEmpty()) {
         account.books = result.books;
+        account.serviceUrl = result.serviceUrl;
         QString saveError;
         if (!account.saveBooks(&saveError)) {
             qCWarning(LX_PEOPLE_CARDDAV) << saveError;

@@ -30,6 +30,8 @@ struct CardDavSyncResult
     QList<CardDavBookChanges> changes;
     /// The books as discovery found them this time (the account's list, with the user's switches kept).
     QList<CardDavBook> books;
+    /// Where discovery found the service, when not at the account's URL (see CardDavAccount::serviceUrl).
+    QUrl serviceUrl;
     int downloaded = 0;
     int removed = 0;
     int requests = 0;
@@ -59,6 +61,8 @@ public:
     static constexpr int BatchSize = 100;
 
     DavClient &client() { return m_client; }
+    /// After discover(): where the service is, when a well-known redirect led off the account's origin; else empty.
+    QUrl serviceUrl() const { return m_serviceUrl; }
 
 private:
     bool syncBook(const CardDavBook &book, CardDavBookChanges *changes, QString *error);
@@ -74,6 +78,7 @@ private:
     CardDavAccount m_account;
     DavClient m_client;
     QUrl m_base;
+    QUrl m_serviceUrl;
 };
 
 /**

@@ -40,6 +40,8 @@ CardDavWriter::CardDavWriter(const CardDavAccount &account, const DavClientSetti
     : m_account(account)
     , m_client(settings)
 {
+    m_client.allowCredentialsFor(account.url);
+    m_client.allowCredentialsFor(account.serviceUrl);
 }
 
 bool CardDavWriter::prepareCard(const QByteArray &text, QByteArray *prepared, QString *uid, QString *error)
@@ -92,7 +94,7 @@ QString CardDavWriter::resourceName(const QString &uid)
 
 QUrl CardDavWriter::urlOf(const QString &path) const
 {
-    QUrl url = m_account.url;
+    QUrl url = m_account.baseUrl();
     url.setPath(path, QUrl::DecodedMode);
     url.setQuery(QString());
     return url;

@@ -80,6 +80,13 @@ DavClient::DavClient(const DavClientSettings &settings)
                          // Answered once per request: a second challenge means the
                          // credentials are wrong, and leaving it unanswered ends the
                          // request with its 401.
+                         // Never to a host the account does not know: a redirect may lead
+                         // anywhere, and whoever is there would read the password (and
+                         // Digest's answer can be attacked offline).
+                         if (!mayAuthenticate(reply->url())) {
+                             reply->setProperty("sorevanAuthWithheld", true);
+                             return;
+                         }
                          const int tries = reply->property("sorevanAuthTries").toInt();
                          reply->setProperty("sorevanAuthTries", tries + 1);
                          if (tries > 0 || m_settings.user.isEmpty()) {
@@ -92,6 +99,40 @@ DavClient::DavClient(const DavClientSettings &settings)
 }
 
 DavClient::~DavClient() = default;
+
+QUrl DavClient::origin(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    QUrl result;
+    result.setScheme(scheme);
+    result.setHost(url.host().toLower());
+    result.setPort(url.port(scheme == QLatin1String("https") ? 443 : 80));
+    return result;
+}
+
+void DavClient::allowCredentialsFor(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty()) {
+        return;
+    }
+    const QUrl allowed = origin(url);
+    if (!m_credentialOrigins.contains(allowed)) {
+        m_credentialOrigins.append(allowed);
+    }
+}
+
+bool DavClient::mayAuthenticate(const QUrl &url) const
+{
+    return m_credentialOrigins.contains(origin(url));
+}
+
+DavReply DavClient::discover(const QByteArray &method, const QUrl &url, const QByteArray &body, int depth)
+{
+    m_redirectsConfirmOrigins = true;
+    DavReply reply = send(method, url, body, depth);
+    m_redirectsConfirmOrigins = false;
+    return reply;
+}
 
 QString DavClient::displayUrl(const QUrl &url)
 {
@@ -136,6 +177,9 @@ bool DavClient::waitCancellable(int ms)
 DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body, int depth,
                          const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &contentType)
 {
+    if (m_credentialOrigins.isEmpty()) {
+        allowCredentialsFor(url);
+    }
     QUrl target = url;
     int backoff = m_settings.backoffMs;
     int retries = 0;
@@ -165,6 +209,9 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
                 return reply;
             }
             qCDebug(LX_PEOPLE_CARDDAV) << "redirect" << method << displayUrl(target) << "->" << displayUrl(next);
+            if (m_redirectsConfirmOrigins && refusal(next).isEmpty()) {
+                allowCredentialsFor(next);
+            }
             target = next;
             continue;
         }
@@ -260,6 +307,7 @@ DavReply DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QB
         result.headers.append(pair);
     }
     result.authenticationFailed = reply->property("sorevanAuthFailed").toBool();
+    result.credentialsWithheld = reply->property("sorevanAuthWithheld").toBool();
     const QNetworkReply::NetworkError error = reply->error();
     if (cancelled()) {
         result.error = QStringLiteral("cancelled");
@@ -270,6 +318,13 @@ DavReply DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QB
             result.error +=
                 QStringLiteral(" (the server's certificate has the SHA-256 fingerprint %1)").arg(QString::fromLatin1(certificate));
         }
+    } else if (result.credentialsWithheld) {
+        QStringList known;
+        for (const QUrl &allowed : std::as_const(m_credentialOrigins)) {
+            known << allowed.toString();
+        }
+        result.error = QStringLiteral("%1 asked for the account's password after a redirect; refused: it is given only to %2")
+                           .arg(origin(url).toString(), known.join(QStringLiteral(", ")));
     } else if (result.authenticationFailed || result.status == 401) {
         result.authenticationFailed = true;
         result.error = m_settings.user.isEmpty()

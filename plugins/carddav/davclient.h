@@ -45,6 +45,8 @@ struct DavReply
     /// Why no usable answer came: no connection, TLS, refused URL, wrong credentials, cancelled.
     QString error;
     bool authenticationFailed = false;
+    /// A server the credentials are not meant for asked for them (after a redirect); they were not given.
+    bool credentialsWithheld = false;
     bool cancelled = false;
 
     bool ok() const { return error.isEmpty() && status >= 200 && status < 300; }
@@ -61,6 +63,10 @@ struct DavReply
  * own policy turns a PROPFIND into a GET), to at most five hops, never from
  * HTTPS to HTTP. Basic and Digest authentication answer with the settings'
  * credentials once per request; a second challenge means they are wrong.
+ * The credentials go only to the origins (scheme, host, port) allowed with
+ * allowCredentialsFor(), or, when none was, to the origin of the first
+ * request: a redirect elsewhere is followed, but a challenge from there is
+ * left unanswered. Only a redirect of discover() confirms a new origin.
  * TLS errors fail the request unless the certificate is the trusted one.
  * 429 and 503 are retried after Retry-After or an exponential back-off.
  * No error text ever holds the password.
@@ -76,6 +82,20 @@ public:
     /// @p depth < 0 sends no Depth header; @p contentType defaults to XML when there is a body.
     DavReply send(const QByteArray &method, const QUrl &url, const QByteArray &body = QByteArray(), int depth = -1,
                   const QList<QPair<QByteArray, QByteArray>> &headers = {}, const QByteArray &contentType = QByteArray());
+
+    /**
+     * Like send(), for a discovery request (the well-known URL): a redirect
+     * it follows is the service telling where it lives, so the origins it
+     * leads to get the credentials from then on.
+     */
+    DavReply discover(const QByteArray &method, const QUrl &url, const QByteArray &body = QByteArray(), int depth = -1);
+
+    /// Lets the credentials go to @p url's origin (scheme, host and port) too.
+    void allowCredentialsFor(const QUrl &url);
+    /// Whether a challenge from @p url is answered with the credentials.
+    bool mayAuthenticate(const QUrl &url) const;
+    /// @p url reduced to its origin: scheme and host in lower case, the port explicit, nothing else.
+    static QUrl origin(const QUrl &url);
 
     /// Why @p url may not be asked (plain HTTP to another machine), or empty when it may.
     QString refusal(const QUrl &url) const;
@@ -93,6 +113,8 @@ private:
 
     DavClientSettings m_settings;
     std::unique_ptr<QNetworkAccessManager> m_nam;
+    QList<QUrl> m_credentialOrigins;
+    bool m_redirectsConfirmOrigins = false;
     int m_requests = 0;
 };
 

@@ -1,10 +1,13 @@
 #ifndef SOREVAN_FAULTPROXY_H
 #define SOREVAN_FAULTPROXY_H
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -29,6 +32,8 @@ public:
         QByteArray path;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        /// With Digest demanded: whether the request carried a valid answer to a challenge.
+        bool digestValid = false;
         QByteArray header(const QByteArray &name) const
         {
             for (const auto &h : headers) {
@@ -107,6 +112,19 @@ public:
     }
 
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+
+    /**
+     * Demands HTTP Digest (MD5, qop=auth) of every request: one without a
+     * valid answer for @p user and @p password gets a 401 challenge; one with
+     * goes on to the server with @p upstreamAuthorization (the server's own
+     * credentials, or none) in place of the Digest answer.
+     */
+    void requireDigest(const QByteArray &user, const QByteArray &password, const QByteArray &upstreamAuthorization = QByteArray())
+    {
+        m_digestUser = user;
+        m_digestPassword = password;
+        m_upstreamAuthorization = upstreamAuthorization;
+    }
     void setRule(std::function<Fault(const Request &)> rule) { m_rule = std::move(rule); }
     const QList<Request> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -146,7 +164,26 @@ private:
         request.body = buffer.mid(headerEnd + 4, length);
         m_buffers.remove(socket);
         request.index = int(m_requests.size());
-        m_requests.append(request);
+        if (!m_digestUser.isEmpty()) {
+            request.digestValid = digestValid(request);
+            m_requests.append(request);
+            if (!request.digestValid) {
+                const QByteArray nonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+                m_nonces.insert(nonce);
+                write(socket, 401,
+                      {{"WWW-Authenticate",
+                        "Digest realm=\"" + digestRealm() + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce + "\", opaque=\"f0e1\""}},
+                      "unauthorized", 12);
+                return;
+            }
+            for (auto &h : request.headers) {
+                if (h.first.compare("Authorization", Qt::CaseInsensitive) == 0) {
+                    h.second = m_upstreamAuthorization;
+                }
+            }
+        } else {
+            m_requests.append(request);
+        }
         const Fault fault = m_rule ? m_rule(request) : Fault::pass();
         if (fault.before) {
             fault.before();
@@ -163,6 +200,60 @@ private:
         }
     }
 
+    static QByteArray md5Hex(const QByteArray &text) { return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex(); }
+
+    // The parameters of a Digest answer: name=value or name="value", comma-separated.
+    static QHash<QByteArray, QByteArray> digestParameters(const QByteArray &value)
+    {
+        QHash<QByteArray, QByteArray> result;
+        qsizetype i = 0;
+        while (i < value.size()) {
+            while (i < value.size() && (value.at(i) == ' ' || value.at(i) == ',')) {
+                ++i;
+            }
+            const qsizetype equals = value.indexOf('=', i);
+            if (equals < 0) {
+                break;
+            }
+            const QByteArray name = value.mid(i, equals - i).trimmed().toLower();
+            i = equals + 1;
+            QByteArray v;
+            if (i < value.size() && value.at(i) == '"') {
+                ++i;
+                while (i < value.size() && value.at(i) != '"') {
+                    if (value.at(i) == '\\' && i + 1 < value.size()) {
+                        ++i;
+                    }
+                    v += value.at(i++);
+                }
+                ++i;
+            } else {
+                const qsizetype comma = value.indexOf(',', i);
+                v = value.mid(i, comma < 0 ? value.size() - i : comma - i).trimmed();
+                i = comma < 0 ? value.size() : comma;
+            }
+            result.insert(name, v);
+        }
+        return result;
+    }
+
+    bool digestValid(const Request &request) const
+    {
+        const QByteArray authorization = request.header("Authorization");
+        if (!authorization.startsWith("Digest ")) {
+            return false;
+        }
+        const QHash<QByteArray, QByteArray> p = digestParameters(authorization.mid(7));
+        if (p.value("username") != m_digestUser || p.value("realm") != digestRealm() || !m_nonces.contains(p.value("nonce"))
+            || p.value("uri") != request.path || p.value("qop") != "auth" || p.value("nc").isEmpty() || p.value("cnonce").isEmpty()) {
+            return false;
+        }
+        const QByteArray ha1 = md5Hex(m_digestUser + ':' + digestRealm() + ':' + m_digestPassword);
+        const QByteArray ha2 = md5Hex(request.method + ':' + p.value("uri"));
+        const QByteArray expected = md5Hex(ha1 + ':' + p.value("nonce") + ':' + p.value("nc") + ':' + p.value("cnonce") + ":auth:" + ha2);
+        return p.value("response") == expected;
+    }
+
     void forward(QTcpSocket *socket, const Request &request, const Fault &fault)
     {
         QUrl target = m_upstream;
@@ -170,7 +261,8 @@ private:
         QNetworkRequest upstream(QUrl(target.toString(QUrl::StripTrailingSlash) + QString::fromLatin1(request.path)));
         for (const auto &h : request.headers) {
             const QByteArray name = h.first.toLower();
-            if (name != "host" && name != "content-length" && name != "connection" && name != "accept-encoding") {
+            if (name != "host" && name != "content-length" && name != "connection" && name != "accept-encoding"
+                && !(name == "authorization" && h.second.isEmpty())) {
                 upstream.setRawHeader(h.first, h.second);
             }
         }
@@ -236,6 +328,11 @@ private:
     std::function<Fault(const Request &)> m_rule;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    static QByteArray digestRealm() { return QByteArrayLiteral("sorevan test"); }
+    QByteArray m_digestUser;
+    QByteArray m_digestPassword;
+    QByteArray m_upstreamAuthorization;
+    QSet<QByteArray> m_nonces;
 };
 
 #endif

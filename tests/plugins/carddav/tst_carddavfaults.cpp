@@ -292,6 +292,149 @@ private Q_SLOTS:
         QCOMPARE(result.downloaded, 0);
     }
 
+    // The account's password goes to its own server and to the one a
+    // well-known redirect names, never to a host a later redirect leads to:
+    // that host gets the request, but its challenge is left unanswered.
+    void credentialsStayWithTheirOrigin()
+    {
+        if (!DavTestServer::available(DavTestServer::Radicale)) {
+            QSKIP("radicale not installed");
+        }
+        DavTestServer server(DavTestServer::Radicale);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        fill(server, 2);
+        // "front" is what the user typed; the service lives at "service"; "stranger" asks everyone for a password.
+        FaultProxy front(server.rootUrl());
+        FaultProxy service(server.rootUrl());
+        FaultProxy stranger(server.rootUrl());
+        stranger.setRule([](const FaultProxy::Request &) {
+            return FaultProxy::Fault::respond(401, "who are you", {{"WWW-Authenticate", "Basic realm=\"elsewhere\""}});
+        });
+        const QByteArray serviceRoot = service.url().toString(QUrl::StripTrailingSlash).toLatin1();
+        front.setRule([serviceRoot](const FaultProxy::Request &request) {
+            if (request.path.startsWith("/.well-known/")) {
+                return FaultProxy::Fault::respond(301, QByteArray(), {{"Location", serviceRoot + "/.well-known/carddav"}});
+            }
+            return FaultProxy::Fault::respond(404);
+        });
+        QVERIFY(addTestAccount(server, QStringLiteral("p"), &error, front.url()));
+
+        CardDavSyncResult result = syncAccount(QStringLiteral("p"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.downloaded, 2);
+        CardDavAccount account;
+        QVERIFY(CardDavAccount::load(QStringLiteral("p"), &account, &error));
+        QCOMPARE(account.serviceUrl, DavClient::origin(service.url()));
+        const QByteArray basic = "Basic " + (server.user() + QLatin1Char(':') + server.password()).toUtf8().toBase64();
+        bool serviceGotIt = false;
+        for (const auto &request : service.requests()) {
+            serviceGotIt |= request.header("Authorization") == basic;
+        }
+        QVERIFY(serviceGotIt);
+
+        // A write, which does no discovery, goes to the recorded service with the credentials.
+        QCOMPARE(server.put(QStringLiteral("new.vcf"), testCard(QStringLiteral("new"), QStringLiteral("New Card"))), 201);
+        CardDavWriter writer(account, [&] {
+            DavClientSettings settings;
+            settings.user = server.user();
+            settings.password = server.password();
+            return settings;
+        }());
+        const CardDavWriteResult written = writer.create(account.books.first(), testCard(QStringLiteral("w"), QStringLiteral("Written")));
+        QVERIFY2(written.ok, qPrintable(written.error));
+
+        // A sync that the service sends elsewhere: followed, never answered with the password.
+        const QByteArray strangerRoot = stranger.url().toString(QUrl::StripTrailingSlash).toLatin1();
+        service.setRule([strangerRoot](const FaultProxy::Request &request) {
+            if (request.method == "REPORT" || (request.method == "PROPFIND" && request.path.contains("contacts"))) {
+                return FaultProxy::Fault::respond(307, QByteArray(), {{"Location", strangerRoot + request.path}});
+            }
+            return FaultProxy::Fault::pass();
+        });
+        result = syncAccount(QStringLiteral("p"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("refused")) && result.error.contains(stranger.url().host()),
+                 qPrintable(result.error));
+        QVERIFY(!stranger.requests().isEmpty());
+        const QByteArray password = server.password().toUtf8();
+        for (const auto &request : stranger.requests()) {
+            QVERIFY2(request.header("Authorization").isEmpty(), request.header("Authorization").constData());
+            for (const auto &header : request.headers) {
+                QVERIFY(!header.second.contains(password) && !header.second.contains(password.toBase64()));
+            }
+            QVERIFY(!request.body.contains(password));
+        }
+        QVERIFY(!result.error.contains(server.password()));
+        QCOMPARE(mirroredCards(QStringLiteral("p")).size(), 3);
+
+        // Nor does a write.
+        service.setRule([strangerRoot](const FaultProxy::Request &request) {
+            return request.method == "PUT" ? FaultProxy::Fault::respond(307, QByteArray(), {{"Location", strangerRoot + request.path}})
+                                           : FaultProxy::Fault::pass();
+        });
+        stranger.clearRequests();
+        const CardDavWriteResult refused = writer.create(account.books.first(), testCard(QStringLiteral("x"), QStringLiteral("Refused")));
+        QVERIFY(!refused.ok);
+        QVERIFY(!stranger.requests().isEmpty());
+        for (const auto &request : stranger.requests()) {
+            QVERIFY(request.header("Authorization").isEmpty());
+        }
+    }
+
+    void digestAuthentication_data() { addServerRows(); }
+
+    // A server that demands Digest: sync, an upload and a wrong password,
+    // which fails clearly without the password in the message.
+    void digestAuthentication()
+    {
+        START_SERVER(server);
+        fill(server, 3);
+        const QByteArray user = "alice";
+        const QByteArray password = "digest-Pa55:;\"";
+        FaultProxy proxy(server.rootUrl());
+        proxy.requireDigest(
+            user, password,
+            server.user().isEmpty() ? QByteArray() : "Basic " + (server.user() + QLatin1Char(':') + server.password()).toUtf8().toBase64());
+        CardDavAccount account;
+        account.name = QStringLiteral("p");
+        account.url = proxy.url();
+        account.user = QString::fromLatin1(user);
+        QString error;
+        QVERIFY(CardDavCredentials::store(&account, QString::fromLatin1(password), &error));
+        QVERIFY(account.save(&error));
+
+        CardDavSyncResult result = syncAccount(QStringLiteral("p"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.downloaded, 3);
+        int answered = 0;
+        for (const auto &request : proxy.requests()) {
+            answered += request.digestValid ? 1 : 0;
+            for (const auto &header : request.headers) {
+                QVERIFY(!header.second.contains(password) && !header.second.contains(password.toBase64()));
+            }
+        }
+        QVERIFY(answered >= 3);
+
+        QVERIFY(CardDavAccount::load(QStringLiteral("p"), &account, &error));
+        DavClientSettings settings;
+        settings.user = account.user;
+        settings.password = QString::fromLatin1(password);
+        const CardDavWriteResult written =
+            CardDavWriter(account, settings).create(account.books.first(), testCard(QStringLiteral("d"), QStringLiteral("Digested")));
+        QVERIFY2(written.ok, qPrintable(written.error));
+        QCOMPARE(server.request("GET", written.card.path).status, 200);
+
+        QVERIFY(CardDavCredentials::store(&account, QStringLiteral("wrong-Pa55"), &error));
+        QVERIFY(account.save(&error));
+        result = syncAccount(QStringLiteral("p"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("refused the user name or password of alice")), qPrintable(result.error));
+        QVERIFY(!result.error.contains(QStringLiteral("wrong-Pa55")));
+        QVERIFY(!result.error.contains(QString::fromLatin1(password)));
+        QCOMPARE(mirroredCards(QStringLiteral("p")).size(), 4);
+    }
+
     void davRedirectsKeepTheirMethod()
     {
         if (!DavTestServer::available(DavTestServer::Xandikos)) {

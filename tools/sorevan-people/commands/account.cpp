@@ -129,6 +129,7 @@ int addAccount(const Invocation &invocation)
         }
         return fail(i18n("account %1 not added: %2").arg(account.name, error));
     }
+    account.serviceUrl = syncer.serviceUrl();
     if (!account.save(&error)) {
         return fail(error);
     }
