@@ -178,8 +178,10 @@ private:
         } else {
             return;
         }
-        // NUL-padded; names that are not UTF-8 are kept as they are.
-        const QString name = VyFileUtils::decodeFileName(ev->name);
+        // NUL-padded to ev->len; names that are not UTF-8 are kept as they are.
+        // The name is a flexible array member, so its length is measured,
+        // never taken from the array's declared size.
+        const QString name = VyFileUtils::decodeFileName(QByteArrayView(ev->name, qstrnlen(ev->name, ev->len)));
         for (VyDirWatchEntry *e : targets) {
             if (isCurrent(ev->wd, e)) {
                 d->nameEvent(e, name, what, isDir);

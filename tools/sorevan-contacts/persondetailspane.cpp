@@ -250,7 +250,7 @@ void PersonDetailsPane::addRow(const QString &label, const QString &value, const
         button->setText(text);
         button->setToolTip(url.toDisplayString());
         button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [this, url] {
+        connect(button, &QToolButton::clicked, this, [this, url = url] {
             Q_EMIT openUrlRequested(url);
         });
         buttonLayout->addWidget(button);
