@@ -5,6 +5,7 @@
 // clicks and keys over the real vCard source in a temporary data location;
 // after each step the files and the persons database are checked.
 
+#include <contacteditor.h>
 #include <contactswindow.h>
 #include <historywindow.h>
 #include <journalundo.h>
@@ -379,17 +380,19 @@ private Q_SLOTS:
         QVERIFY(view->hasFocus());
         QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("Alan Turing"));
 
+        // Enter and F2 open the contact's form.
         QTest::keyClick(view, Qt::Key_Return);
-        QPointer<PersonDetailsDialog> details = m_window->findChild<PersonDetailsDialog *>();
-        QVERIFY(details);
-        QCOMPARE(details->windowTitle(), QStringLiteral("Alan Turing"));
-        QTest::keyClick(details, Qt::Key_Escape);
-        QTRY_VERIFY(details.isNull());
+        QPointer<ContactEditor> editor = m_window->contactEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Edit “Alan Turing”"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(editor.isNull());
         pressKey(view, Qt::Key_F2);
-        details = m_window->findChild<PersonDetailsDialog *>();
-        QVERIFY(details);
-        details->close();
-        QTRY_VERIFY(details.isNull());
+        editor = m_window->contactEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->nameEdit(QStringLiteral("formatted"))->text(), QStringLiteral("Alan Turing"));
+        editor->close();
+        QTRY_VERIFY(editor.isNull());
 
         view->setFocus();
         pressKey(view, Qt::Key_Delete);
@@ -425,8 +428,8 @@ private Q_SLOTS:
         QApplication::sendEvent(view->viewport(), &event);
         QTRY_VERIFY(!offered.isEmpty());
         QCOMPARE(offered,
-                 (QStringList {QStringLiteral("Show details"), QStringLiteral("Split person"), QStringLiteral("Delete contact"),
-                               QStringLiteral("Export…"), QStringLiteral("Copy name")}));
+                 (QStringList {QStringLiteral("Edit Contact…"), QStringLiteral("Show details"), QStringLiteral("Split person"),
+                               QStringLiteral("Delete contact"), QStringLiteral("Export…"), QStringLiteral("Copy name")}));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Grace Hopper"));
         QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("Grace Hopper"));
     }

@@ -4,7 +4,9 @@
 #include "accountsdialog.h"
 #endif
 #include "appsetup.h"
+#include "cardaccess.h"
 #include "cardimport.h"
+#include "contacteditor.h"
 #include "historywindow.h"
 #include "journalundo.h"
 #include "messagebar.h"
@@ -17,12 +19,14 @@
 
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
+#include <cardeditor.h>
 #include <mergedialog.h>
 #include <merging.h>
 #include <persondata.h>
 #include <persondetailsdialog.h>
 #include <persondetailsview.h>
 #include <personmanager.h>
+#include <personphoto.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 #include <personuri.h>
@@ -40,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,24 +117,35 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->setModel(m_search);
+    // A double click opens the contact's form; the arrow still expands a person.
+    m_view->setExpandsOnDoubleClick(false);
     m_view->installEventFilter(this);
     connect(m_view, &QWidget::customContextMenuRequested, this, &ContactsWindow::showRowMenu);
-    connect(m_view, &QAbstractItemView::activated, this, &ContactsWindow::openCurrent);
+    connect(m_view, &QAbstractItemView::activated, this, &ContactsWindow::editCurrent);
 
     // What shows while there is nobody to list: the ways to get contacts.
     m_emptyPage = new QWidget;
     m_emptyPage->setObjectName(QStringLiteral("emptyPage"));
     auto *emptyLayout = new QVBoxLayout(m_emptyPage);
-    auto *emptyText = new QLabel(tr("No contacts yet.\nImport vCard files from a phone or a webmail export, or drop them here."));
+    auto *emptyText =
+        new QLabel(tr("No contacts yet.\nAdd one, or import vCard files from a phone or a webmail export (or drop them here)."));
     emptyText->setObjectName(QStringLiteral("emptyText"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setWordWrap(true);
     auto *emptyImport = new QPushButton(QIcon::fromTheme(QStringLiteral("document-import")), tr("Import vCard files…"));
     emptyImport->setObjectName(QStringLiteral("emptyImport"));
     connect(emptyImport, &QPushButton::clicked, this, &ContactsWindow::chooseImportFiles);
+    auto *emptyNew = new QPushButton(QIcon::fromTheme(QStringLiteral("contact-new")), tr("New Contact…"));
+    emptyNew->setObjectName(QStringLiteral("emptyNew"));
+    connect(emptyNew, &QPushButton::clicked, this, &ContactsWindow::newContact);
+    auto *emptyButtons = new QHBoxLayout;
+    emptyButtons->addStretch();
+    emptyButtons->addWidget(emptyNew);
+    emptyButtons->addWidget(emptyImport);
+    emptyButtons->addStretch();
     emptyLayout->addStretch();
     emptyLayout->addWidget(emptyText);
-    emptyLayout->addWidget(emptyImport, 0, Qt::AlignHCenter);
+    emptyLayout->addLayout(emptyButtons);
     emptyLayout->addStretch();
 
     m_listStack = new QStackedWidget;
@@ -231,6 +247,23 @@ ContactsWindow::~ContactsWindow()
 
 void ContactsWindow::buildActions()
 {
+    m_new = new QAction(QIcon::fromTheme(QStringLiteral("contact-new")), tr("New Contact…"), this);
+    m_new->setObjectName(QStringLiteral("newAction"));
+    m_new->setShortcut(QKeySequence::New);
+    m_new->setIconText(tr("New"));
+    connect(m_new, &QAction::triggered, this, &ContactsWindow::newContact);
+
+    // Themes name the pencil differently; the first one found is drawn.
+    QIcon editIcon = QIcon::fromTheme(QStringLiteral("document-edit"));
+    if (editIcon.isNull()) {
+        editIcon = QIcon::fromTheme(QStringLiteral("accessories-text-editor"));
+    }
+    m_edit = new QAction(editIcon, tr("Edit Contact…"), this);
+    m_edit->setObjectName(QStringLiteral("editAction"));
+    m_edit->setIconText(tr("Edit"));
+    m_edit->setToolTip(tr("Edit the chosen contact (F2, Enter or a double click)"));
+    connect(m_edit, &QAction::triggered, this, &ContactsWindow::editCurrent);
+
     m_import = new QAction(QIcon::fromTheme(QStringLiteral("document-import")), tr("Import vCard files…"), this);
     m_import->setObjectName(QStringLiteral("importAction"));
     m_import->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -287,6 +320,7 @@ void ContactsWindow::buildActions()
     connect(about, &QAction::triggered, this, &ContactsWindow::showAbout);
 
     QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->addAction(m_new);
     file->addAction(m_import);
     file->addAction(m_export);
 #ifdef SOREVAN_HAVE_CARDDAV
@@ -319,6 +353,7 @@ void ContactsWindow::buildActions()
     byGiven->setChecked(true);
     connect(byFamily, &QAction::toggled, m_search, &PersonsSearchModel::setSortByFamilyName);
     QMenu *persons = menuBar()->addMenu(tr("&Persons"));
+    persons->addAction(m_edit);
     persons->addAction(m_merge);
     persons->addAction(m_split);
     persons->addAction(m_delete);
@@ -328,6 +363,8 @@ void ContactsWindow::buildActions()
     QToolBar *tools = addToolBar(tr("Main"));
     tools->setObjectName(QStringLiteral("mainToolBar"));
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tools->addAction(m_new);
+    tools->addAction(m_edit);
     tools->addAction(m_import);
     tools->addAction(m_merge);
     tools->addAction(m_split);
@@ -530,6 +567,8 @@ void ContactsWindow::updateActions()
     // Until the model is initialized every action that reaches the contacts
     // stays off: a source may still be reading, inside its own creation.
     if (!isLoaded()) {
+        m_new->setEnabled(false);
+        m_edit->setEnabled(false);
         m_import->setEnabled(false);
         m_export->setEnabled(false);
         m_merge->setEnabled(false);
@@ -538,7 +577,9 @@ void ContactsWindow::updateActions()
         return;
     }
     const QModelIndex current = currentSourceIndex();
+    m_new->setEnabled(true);
     m_import->setEnabled(true);
+    m_edit->setEnabled(current.isValid());
     m_export->setEnabled(m_model->rowCount() > 0);
     m_merge->setEnabled(!m_databaseBroken && m_model->rowCount() > 1);
     const QString personUri = current.isValid() ? current.data(PersonsModel::PersonUriRole).toString() : QString();
@@ -764,6 +805,7 @@ void ContactsWindow::showRowMenu(const QPoint &pos)
     }
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("rowMenu"));
+    menu.addAction(m_edit);
     QAction *open = menu.addAction(QIcon::fromTheme(QStringLiteral("document-properties")), tr("Show details"));
     connect(open, &QAction::triggered, this, &ContactsWindow::openCurrent);
     menu.addSeparator();
@@ -791,6 +833,101 @@ void ContactsWindow::openCurrent()
     auto *person = new PersonData(m_person->personUri(), dialog);
     dialog->setPerson(person);
     dialog->open();
+}
+
+ContactEditor *ContactsWindow::contactEditor() const
+{
+    return m_editor;
+}
+
+void ContactsWindow::newContact()
+{
+    if (!isLoaded()) {
+        return;
+    }
+    showEditor(new ContactEditor(this));
+}
+
+void ContactsWindow::editCurrent()
+{
+    if (!isLoaded()) {
+        return;
+    }
+    const QModelIndex current = currentSourceIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    // A contact row edits its card; a person row the first of its cards that can be edited.
+    QList<QModelIndex> rows;
+    if (current.parent().isValid() || m_model->rowCount(current) == 0) {
+        rows << current;
+    } else {
+        for (int i = 0; i < m_model->rowCount(current); ++i) {
+            rows << m_model->index(i, 0, current);
+        }
+    }
+    for (const QModelIndex &row : std::as_const(rows)) {
+        const QString uri = contactUriAt(row);
+        const AbstractContact::Ptr contact = uri.isEmpty() ? AbstractContact::Ptr() : CardAccess::heldContact(uri);
+        if (!CardEditor::canEdit(contact)) {
+            continue;
+        }
+        auto *editor = new ContactEditor(this);
+        editor->setContact(uri, contact);
+        showEditor(editor);
+        return;
+    }
+    m_bar->showMessage(tr("This contact's address book cannot be edited here."));
+}
+
+void ContactsWindow::showEditor(ContactEditor *editor)
+{
+    if (m_editor) {
+        // One form at a time: the one open already is where the user works.
+        delete editor;
+        m_editor->raise();
+        m_editor->activateWindow();
+        return;
+    }
+    m_editor = editor;
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &ContactEditor::cardEdited, this,
+            [this](const QString &uri, const QString &name, const QByteArray &before, const QByteArray &after) {
+                m_undo->recordCardEdit(tr("Edited “%1”").arg(name), uri, before, after);
+            });
+    connect(editor, &ContactEditor::contactCreated, this, [this](const QString &name, const QByteArray &card) {
+        m_bar->showMessage(tr("Added “%1”").arg(name));
+        selectNewContact(card);
+    });
+    connect(editor, &ContactEditor::keptTheirs, this, [this](const QString &, const QString &name) {
+        m_bar->showMessage(tr("Kept the other version of “%1”; your changes were dropped").arg(name));
+    });
+    editor->open();
+}
+
+void ContactsWindow::selectNewContact(const QByteArray &card, int attempts)
+{
+    // The source reports the new contact once it has written and read it.
+    const QString uid = ContactDetails::fromCard(card).field(QStringLiteral("UID")).value();
+    for (int row = 0; row < m_search->rowCount() && !uid.isEmpty(); ++row) {
+        const QModelIndex index = m_search->index(row, 0);
+        const QModelIndex source = m_search->mapToSource(index);
+        const int contacts = qMax(1, m_model->rowCount(source));
+        for (int i = 0; i < contacts; ++i) {
+            const QModelIndex contactRow = m_model->rowCount(source) ? m_model->index(i, 0, source) : source;
+            const auto contact = contactRow.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+            if (contact && CardEditor::cardText(contact) == card) {
+                m_view->setCurrentIndex(index);
+                m_view->scrollTo(index);
+                return;
+            }
+        }
+    }
+    if (attempts > 0) {
+        QTimer::singleShot(100, this, [this, card, attempts] {
+            selectNewContact(card, attempts - 1);
+        });
+    }
 }
 
 void ContactsWindow::checkPersonsDatabase()
@@ -884,7 +1021,7 @@ bool ContactsWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (watched == m_view && key->key() == Qt::Key_F2) {
-            openCurrent();
+            editCurrent();
             return true;
         }
     }
@@ -1037,6 +1174,16 @@ QTreeView *ContactsWindow::personsView() const
 PersonDetailsPane *ContactsWindow::detailsView() const
 {
     return m_details;
+}
+
+QAction *ContactsWindow::newAction() const
+{
+    return m_new;
+}
+
+QAction *ContactsWindow::editAction() const
+{
+    return m_edit;
 }
 
 QAction *ContactsWindow::importAction() const

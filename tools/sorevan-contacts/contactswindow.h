@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class ContactEditor;
 class HistoryWindow;
 class JournalUndo;
 class MessageBar;
@@ -58,6 +59,8 @@ public:
     /// The person URI shown in the details view, or empty.
     QString shownPersonUri() const;
 
+    QAction *newAction() const;
+    QAction *editAction() const;
     QAction *importAction() const;
     QAction *exportAction() const;
     QAction *mergeAction() const;
@@ -68,7 +71,9 @@ public:
     QAction *historyAction() const;
     MessageBar *messageBar() const;
     JournalUndo *undoHistory() const;
-    /// The page shown when there is no person: it offers importing.
+    /// The contact form open now (a new contact's or an edit's), else null.
+    ContactEditor *contactEditor() const;
+    /// The page shown when there is no person: it offers importing and a new contact.
     QWidget *emptyPage() const;
     /// The line that says the persons database cannot be used, and what to do; hidden while it can.
     QLabel *databaseBanner() const;
@@ -80,6 +85,13 @@ public Q_SLOTS:
      * reports the outcome; the import can be undone.
      */
     void importFiles(const QStringList &paths);
+    /// Opens the form for a new contact.
+    void newContact();
+    /**
+     * Opens the form on the chosen contact's card: a contact row's, else the
+     * first card of the chosen person that can be edited.
+     */
+    void editCurrent();
     /// Writes the persons @p personUris (all when empty) to @p path as vCard 3.0; false, after telling why, on failure.
     bool exportPersons(const QStringList &personUris, const QString &path);
 
@@ -130,6 +142,10 @@ private:
     void showAbout();
     void showRowMenu(const QPoint &pos);
     void openCurrent();
+    /// Shows the form @p editor, wired to record and announce what it writes.
+    void showEditor(ContactEditor *editor);
+    /// Selects the person of the contact whose card is @p card, once its source reports it.
+    void selectNewContact(const QByteArray &card, int attempts = 20);
     void updateEmptyState();
     void checkPersonsDatabase();
     /// Tells that writing @p file failed and why.
@@ -160,6 +176,9 @@ private:
     Sorevan::PersonData *m_person = nullptr;
     QLabel *m_status = nullptr;
     QProgressBar *m_progress = nullptr;
+    QAction *m_new = nullptr;
+    QAction *m_edit = nullptr;
+    QPointer<ContactEditor> m_editor;
     QAction *m_import = nullptr;
     QAction *m_merge = nullptr;
     QAction *m_split = nullptr;

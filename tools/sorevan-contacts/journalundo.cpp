@@ -1,5 +1,7 @@
 #include "journalundo.h"
 
+#include "cardaccess.h"
+
 #include <personmanager.h>
 #include <personpluginmanager.h>
 
@@ -30,7 +32,7 @@ JournalUndo::JournalUndo(PersonManager *manager, QObject *parent)
 void JournalUndo::beginStep(const QString &text)
 {
     Q_ASSERT(!m_inStep);
-    m_open = Step {text, {}, {}};
+    m_open = Step {text, {}, {}, {}, {}, {}};
     m_inStep = true;
 }
 
@@ -54,7 +56,37 @@ void JournalUndo::recordImport(const QString &text, const QStringList &contactUr
     if (contactUris.isEmpty()) {
         return;
     }
-    push(Step {text, {}, contactUris});
+    push(Step {text, {}, contactUris, {}, {}, {}});
+}
+
+void JournalUndo::recordCardEdit(const QString &text, const QString &contactUri, const QByteArray &before, const QByteArray &after)
+{
+    if (before == after) {
+        return;
+    }
+    push(Step {text, {}, {}, contactUri, before, after});
+}
+
+bool JournalUndo::rewriteCard(const Step &step, bool undo, QList<Step> *from, QList<Step> *to, QString *error)
+{
+    const QByteArray expected = undo ? step.cardAfter : step.cardBefore;
+    const QByteArray text = undo ? step.cardBefore : step.cardAfter;
+    QString reason;
+    if (!CardAccess::rewrite(step.cardUri, expected, text, &reason)) {
+        from->append(step);
+        *error = reason;
+        Q_EMIT changed();
+        return false;
+    }
+    Step done = step;
+    // What the source holds now is what the opposite step expects (a server may rewrite a card it is sent).
+    const QByteArray now = CardAccess::currentText(step.cardUri);
+    if (!now.isEmpty()) {
+        (undo ? done.cardBefore : done.cardAfter) = now;
+    }
+    to->append(done);
+    Q_EMIT changed();
+    return true;
 }
 
 void JournalUndo::push(const Step &step)
@@ -77,7 +109,7 @@ void JournalUndo::onChangeRecorded(const PersonChange &change)
         m_open.entries.append(change.id());
     } else {
         // A change of this program outside a step is one of its own.
-        push(Step {describe({change.id()}), {change.id()}, {}});
+        push(Step {describe({change.id()}), {change.id()}, {}, {}, {}, {}});
     }
 }
 
@@ -145,6 +177,9 @@ bool JournalUndo::undo(QString *error)
         return false;
     }
     Step step = m_undo.takeLast();
+    if (!step.cardUri.isEmpty()) {
+        return rewriteCard(step, true, &m_undo, &m_redo, error);
+    }
     if (!step.imported.isEmpty()) {
         QStringList failed;
         for (const QString &uri : std::as_const(step.imported)) {
@@ -167,7 +202,11 @@ bool JournalUndo::redo(QString *error)
     if (m_redo.isEmpty()) {
         return false;
     }
-    return takeBack(m_redo.takeLast(), &m_redo, &m_undo, error);
+    Step step = m_redo.takeLast();
+    if (!step.cardUri.isEmpty()) {
+        return rewriteCard(step, false, &m_redo, &m_undo, error);
+    }
+    return takeBack(step, &m_redo, &m_undo, error);
 }
 
 bool JournalUndo::takeBack(Step step, QList<Step> *from, QList<Step> *to, QString *error)
@@ -187,7 +226,7 @@ bool JournalUndo::takeBack(Step step, QList<Step> *from, QList<Step> *to, QStrin
     }
     m_replaying = false;
     if (!m_replayed.isEmpty()) {
-        to->append(Step {step.text, m_replayed, {}});
+        to->append(Step {step.text, m_replayed, {}, {}, {}, {}});
     }
     if (!ok) {
         // What was not taken back stays where it was.

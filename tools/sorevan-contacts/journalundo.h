@@ -3,6 +3,7 @@
 
 #include <personchange.h>
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,7 +20,9 @@ class PersonManager;
  * an undo that one of them overtook, and that refusal is reported.
  *
  * An import is a step too: its undo deletes the contacts it wrote (it has
- * no redo).
+ * no redo). So is an edit of a card: its undo writes the card as it was,
+ * its redo as it was made, each only when the card is still what the other
+ * left (another program's later change is never overwritten).
  */
 class JournalUndo : public QObject
 {
@@ -37,6 +40,8 @@ public:
     void endStep();
     /// Records an import that wrote the contacts @p contactUris, undone by deleting them.
     void recordImport(const QString &text, const QStringList &contactUris);
+    /// Records that the card of @p contactUri was @p before and is @p after now.
+    void recordCardEdit(const QString &text, const QString &contactUri, const QByteArray &before, const QByteArray &after);
 
     bool canUndo() const;
     bool canRedo() const;
@@ -60,6 +65,9 @@ private:
         QString text;
         QList<qint64> entries;
         QStringList imported;
+        QString cardUri;
+        QByteArray cardBefore;
+        QByteArray cardAfter;
     };
 
     void onChangeRecorded(const Sorevan::PersonChange &change);
@@ -67,6 +75,8 @@ private:
     void push(const Step &step);
     /// Takes back @p step's entries (taken from @p from); the result goes to @p to, what failed back to @p from.
     bool takeBack(Step step, QList<Step> *from, QList<Step> *to, QString *error);
+    /// Writes @p step's card back (@p undo) or forward; on success the step moves to @p to, else back to @p from.
+    bool rewriteCard(const Step &step, bool undo, QList<Step> *from, QList<Step> *to, QString *error);
 
     PersonManager *const m_manager;
     const QString m_origin;

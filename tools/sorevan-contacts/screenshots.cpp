@@ -3,6 +3,7 @@
 
 #include "../sorevan-people/demodata.h"
 #include "appsetup.h"
+#include "contacteditor.h"
 #include "contactswindow.h"
 #include "messagebar.h"
 
@@ -170,6 +171,46 @@ int main(int argc, char **argv)
     window.resize(1100, 760);
     if (!save(&window, out.filePath(QStringLiteral("sorevan-contacts.png")))) {
         return 1;
+    }
+
+    // The contact form on Mario's home card, and what it shows when the card changed meanwhile.
+    {
+        view->setCurrentIndex(view->model()->index(1, 0, findPerson(view->model(), QStringLiteral("Mario"))));
+        window.editCurrent();
+        ContactEditor *editor = window.contactEditor();
+        if (!editor) {
+            QTextStream(stderr) << "sorevan-contacts-screenshots: the contact form did not open\n";
+            return 1;
+        }
+        editor->resize(640, 900);
+        if (!save(editor, out.filePath(QStringLiteral("sorevan-contacts-editor.png")))) {
+            return 1;
+        }
+        const QString home = rich + QStringLiteral("mario-home.vcf");
+        QFile file(home);
+        QByteArray theirs;
+        if (file.open(QIODevice::ReadOnly)) {
+            theirs = file.readAll();
+            file.close();
+        }
+        theirs.replace("+39 333 765 4321", "+39 333 765 9999");
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(theirs) != theirs.size()) {
+            return 1;
+        }
+        file.close();
+        editor->titleEdit()->setText(QStringLiteral("Chef"));
+        editor->save();
+        if (!editor->conflictDialog()) {
+            QTextStream(stderr) << "sorevan-contacts-screenshots: no conflict shown\n";
+            return 1;
+        }
+        editor->conflictDialog()->resize(820, 560);
+        if (!save(editor->conflictDialog(), out.filePath(QStringLiteral("sorevan-contacts-conflict.png")))) {
+            return 1;
+        }
+        editor->conflictDialog()->keepMineButton()->click();
+        settle();
+        view->setCurrentIndex(findPerson(view->model(), QStringLiteral("Mario")));
     }
 
     // The message bar after a change, with its Undo.
