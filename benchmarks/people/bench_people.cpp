@@ -4,9 +4,9 @@
 // own rusage). The floor, measured in the same run and the same way, is a
 // process that loads the persons model and exits: what no command can avoid.
 //
-// The books are bench_startup's generated trees (one card per file, every
-// tenth with a photo), written below a temporary directory and removed at
-// the end.
+// The books are the generated trees bench_startup reads too (one card per
+// file, every tenth with a photo), written below a temporary directory and
+// removed at the end.
 //
 // Usage: bench_people [--files N[,N...]] [--rounds R] [--dir PARENT] [--keep]
 //                     [--program PATH] [--reference PATH]
@@ -15,10 +15,18 @@
 //   --reference another one (an older build) whose `list` and `list --json`
 //   output must be byte for byte the same; the run fails when it is not.
 
-// bench_startup's generator (generate(), cardWithPhoto()) with its main out of the way.
-#define main benchStartupMain
-#include "../startup/bench_startup.cpp"
-#undef main
+#include "vcardcorpus.h"
+
+#include <personsmodel.h>
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <QCoreApplication>
 
@@ -28,6 +36,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -157,7 +167,7 @@ int runBook(const QString &parent, int files, int rounds, bool keep, const QStri
     const QString home = data.path();
     QElapsedTimer t;
     t.start();
-    generate(home + QStringLiteral("/sorevanvcard"), files);
+    VCardCorpus::writeBook(home + QStringLiteral("/sorevanvcard"), files);
     fprintf(stderr, "generated %d files below %s in %.1f s\n", files, qPrintable(home), t.elapsed() / 1e3);
     // A file changed moments before a start is always read, never taken
     // from the cache; a user's files are older than that.

@@ -16,14 +16,12 @@
 
 #include <personsmodel.h>
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -65,83 +63,6 @@ qint64 plainRead(const QString &dir, qint64 *bytes)
         }
     }
     return t.nsecsElapsed();
-}
-
-// The photo of a phone's contact: 106 x 106 pixels, about 5 KB of base64.
-QByteArray photoBase64()
-{
-    static const QByteArray data = [] {
-        QImage image(106, 106, QImage::Format_RGB32);
-        quint32 noise = 12345;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                noise = noise * 1664525u + 1013904223u;
-                const int n = int(noise >> 26);
-                image.setPixel(x, y, qRgb(40 + x + n, 90 + y + n, 200 - x / 2 + n));
-            }
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 75);
-        return bytes.toBase64();
-    }();
-    return data;
-}
-
-QByteArray folded(const QByteArray &line, const QByteArray &eol)
-{
-    QByteArray out;
-    for (qsizetype pos = 0; pos < line.size(); pos += pos == 0 ? 75 : 74) {
-        if (pos > 0) {
-            out += eol + ' ';
-        }
-        out += line.mid(pos, pos == 0 ? 75 : 74);
-    }
-    return out + eol;
-}
-
-// The corpus's card @p index; every tenth gets a photo in the form its
-// version's writers use.
-QByteArray cardWithPhoto(int index)
-{
-    QByteArray card = VCardCorpus::card(index, false);
-    if (index % 10 != 9) {
-        return card;
-    }
-    const bool lf = !card.contains("\r\n");
-    const QByteArray eol = lf ? "\n" : "\r\n";
-    QByteArray photo;
-    if (card.contains("VERSION:2.1")) {
-        photo = "PHOTO;ENCODING=BASE64;JPEG:" + eol;
-        const QByteArray b64 = photoBase64();
-        for (qsizetype i = 0; i < b64.size(); i += 72) {
-            photo += "  " + b64.mid(i, 72) + eol;
-        }
-        photo += eol;
-    } else if (card.contains("VERSION:4.0")) {
-        photo = folded("PHOTO:data:image/jpeg;base64," + photoBase64(), eol);
-    } else {
-        photo = folded("PHOTO;ENCODING=b;TYPE=JPEG:" + photoBase64(), eol);
-    }
-    const qsizetype end = card.lastIndexOf("END:VCARD");
-    card.insert(end, photo);
-    return card;
-}
-
-void generate(const QString &contactsDir, int files)
-{
-    // Spread over subdirectories of at most 10,000 files, as address books are.
-    for (int i = 0; i < files; ++i) {
-        const QString dir = contactsDir + QStringLiteral("/book%1").arg(i / 10000, 2, 10, QLatin1Char('0'));
-        if (i % 10000 == 0) {
-            QDir().mkpath(dir);
-        }
-        QFile file(dir + QStringLiteral("/contact-%1.vcf").arg(i, 6, 10, QLatin1Char('0')));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(cardWithPhoto(i));
-        }
-    }
 }
 
 // The child: one start of the model on the data directory in XDG_DATA_HOME.
@@ -261,7 +182,7 @@ int runSize(const QString &parent, int files, int rounds, bool keep)
     const QString contactsDir = data.path() + QStringLiteral("/sorevanvcard");
     QElapsedTimer t;
     t.start();
-    generate(contactsDir, files);
+    VCardCorpus::writeBook(contactsDir, files);
     fprintf(stderr, "generated %d files below %s in %.1f s\n", files, qPrintable(contactsDir), t.elapsed() / 1e3);
 
     // A file changed moments before a start is always read, never taken from

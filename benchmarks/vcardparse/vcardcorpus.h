@@ -27,6 +27,20 @@ QByteArray corpus(int count, bool withPhotos = true);
  */
 int writeFiles(const QString &directory, int count, bool withPhotos = true);
 
+/**
+ * Card number @p index of a generated address book: the corpus's card
+ * without its own photo, and in every tenth card a phone's photo (106 x 106
+ * pixels, about 5 KB of base64) in the form its version's writers use.
+ */
+QByteArray bookCard(int index);
+
+/**
+ * Writes book cards 0 .. @p files - 1 below @p contactsDir, one card a file,
+ * spread over subdirectories "book00", "book01", ... of at most 10,000
+ * files, as address books are.
+ */
+void writeBook(const QString &contactsDir, int files);
+
 } // namespace VCardCorpus
 
 #endif

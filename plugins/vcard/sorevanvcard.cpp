@@ -5,7 +5,6 @@
 #include "vcarddirectories.h"
 #include "vcardfilereader.h"
 
-#include <loadprogress.h>
 #include <vydirwatch.h>
 #include <vyfileutils.h>
 
@@ -35,10 +34,12 @@ constexpr int cacheSaveDelayMs = 2000;
 // first. A monitor destroyed before then writes it on its way out.
 constexpr int startCacheSaveDelayMs = 1000;
 
-void reportProgress(qsizetype done, qsizetype total)
-{
-    Sorevan::reportLoadProgress(QStringLiteral("vcard"), done, total);
-}
+#ifdef SOREVAN_VCARD_LOAD_HOLD
+// Builds with tests only: called on the loader once every file is read and
+// before the handover is queued, so that a test can change the tree between
+// the two.
+std::atomic<void (*)(qint64 filesRead)> s_loadHold {nullptr};
+#endif
 
 QString errnoText(int err)
 {
@@ -183,7 +184,7 @@ SorevanVCard::SorevanVCard()
         startBackgroundLoad(dir);
         return;
     }
-    takeInitialRead(readTree(dir, reportProgress), true);
+    takeInitialRead(readTree(dir, {}), true);
     emitInitialFetchComplete(true);
 }
 
@@ -247,12 +248,16 @@ void SorevanVCard::startBackgroundLoad(const QString &dir)
     connect(&m_progressTimer, &QTimer::timeout, this, &SorevanVCard::emitLoadProgress);
     m_progressTimer.start();
     const auto progress = [this](qsizetype done, qsizetype total) {
-        reportProgress(done, total);
         m_progressTotal.store(total, std::memory_order_relaxed);
         m_progressDone.store(done, std::memory_order_relaxed);
     };
     m_loader.reset(QThread::create([this, dir, progress] {
         m_loadRead = readTree(dir, progress);
+#ifdef SOREVAN_VCARD_LOAD_HOLD
+        if (const auto hold = s_loadHold.load()) {
+            hold(m_loadRead.uris.size());
+        }
+#endif
         QMetaObject::invokeMethod(this, &SorevanVCard::finishBackgroundLoad, Qt::QueuedConnection);
     }));
     m_loader->setObjectName(QStringLiteral("vCard load"));
@@ -321,7 +326,7 @@ QMap<QString, Sorevan::AbstractContact::Ptr> SorevanVCard::contacts()
 
 void SorevanVCard::scanDirectory(const QString &directory)
 {
-    VCardFileBatch batch(VCardDirectories::uriPrefix().size(), reportProgress);
+    VCardFileBatch batch(VCardDirectories::uriPrefix().size());
     batch.setCache({});
     const QStringList uris = listContactUris(directory, &batch);
     takeReads(uris, batch.results());
@@ -718,3 +723,10 @@ void SorevanVCard::onPathMoved(const QString &from, const QString &to)
     // Read again at its new place: a new handle under the new URI.
     readVCardFile(to);
 }
+
+#ifdef SOREVAN_VCARD_LOAD_HOLD
+extern "C" Q_DECL_EXPORT void sorevanVCardSetLoadHold(void (*hold)(qint64 filesRead))
+{
+    s_loadHold.store(hold);
+}
+#endif

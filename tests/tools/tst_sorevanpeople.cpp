@@ -1098,8 +1098,15 @@ private Q_SLOTS:
         }
         const Run r = runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("--verbose"), QStringLiteral("list")});
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.contains("Loading contacts: 1 of 3 files"), r.err.constData());
-        QVERIFY2(r.err.contains("Loading contacts: 3 of 3 files"), r.err.constData());
+        // Counts only grow, never pass the total, and end with every file.
+        const QRegularExpression line(QStringLiteral("^Loading contacts: (\\d+) of 3 files$"), QRegularExpression::MultilineOption);
+        qint64 last = -1;
+        for (auto it = line.globalMatch(QString::fromUtf8(r.err)); it.hasNext();) {
+            const qint64 done = it.next().captured(1).toLongLong();
+            QVERIFY2(done >= last && done <= 3, r.err.constData());
+            last = done;
+        }
+        QVERIFY2(last == 3, r.err.constData());
         // Quick loads stay quiet without --verbose.
         QVERIFY(!runRaw({QStringLiteral("--data-dir"), data, QStringLiteral("list")}).err.contains("Loading"));
     }

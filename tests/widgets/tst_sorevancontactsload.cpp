@@ -11,7 +11,7 @@
 #include <personmanager.h>
 #include <personsmodel.h>
 
-#include <loadprogress.h>
+#include <vcardloadhold.h>
 
 #include <QAction>
 #include <QDir>
@@ -43,9 +43,9 @@ std::atomic<bool> s_hold {false};
 QSemaphore s_reached;
 QSemaphore s_release;
 
-void holdingHandler(const QString &, qint64 done, qint64 total)
+void holdingHandler(qint64)
 {
-    if (done == total && s_hold.exchange(false)) {
+    if (s_hold.exchange(false)) {
         s_reached.release();
         s_release.acquire();
     }
@@ -142,7 +142,7 @@ private Q_SLOTS:
             QVERIFY(write(m_cards + QStringLiteral("/card-%1.vcf").arg(i, 2, 10, QLatin1Char('0')), card(name)));
         }
         QVERIFY(write(m_outside.filePath(QStringLiteral("import.vcf")), card(QStringLiteral("Imported Person"))));
-        Sorevan::setLoadProgressHandler(&holdingHandler);
+        QVERIFY(TestSupport::setVCardLoadHold(&holdingHandler));
     }
 
     void cleanup()

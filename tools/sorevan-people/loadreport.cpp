@@ -2,46 +2,39 @@
 
 #include "output.h"
 
+#include <personsmodel.h>
 #include <vyi18n.h>
 
-#include <loadprogress.h>
-
-#include <QElapsedTimer>
-#include <QMutex>
-
-namespace
-{
-QMutex s_mutex;
-QElapsedTimer s_timer;
-qint64 s_lastLine = -1;
-bool s_verbose = false;
-
-void onLoadProgress(const QString &sourceId, qint64 done, qint64 total)
-{
-    Q_UNUSED(sourceId)
-    const QMutexLocker lock(&s_mutex);
-    const qint64 now = s_timer.elapsed();
-    const bool due = (s_verbose || now >= 1000) && (s_lastLine < 0 || now - s_lastLine >= 500);
-    if (!due && !(done == total && s_lastLine >= 0)) {
-        return;
-    }
-    s_lastLine = now;
-    err() << i18np("Loading contacts: %2 of %1 file", "Loading contacts: %2 of %1 files", total, done) << Qt::endl;
-}
-}
-
 LoadReport::LoadReport(bool verbose)
+    : m_verbose(verbose)
 {
-    {
-        const QMutexLocker lock(&s_mutex);
-        s_verbose = verbose;
-        s_lastLine = -1;
-        s_timer.start();
-    }
-    Sorevan::setLoadProgressHandler(&onLoadProgress);
+    m_timer.start();
 }
 
 LoadReport::~LoadReport()
 {
-    Sorevan::setLoadProgressHandler(nullptr);
+    QObject::disconnect(m_connection);
+}
+
+void LoadReport::follow(const Sorevan::PersonsModel *model)
+{
+    QObject::disconnect(m_connection);
+    m_connection = QObject::connect(model, &Sorevan::PersonsModel::loadProgress, model, [this](qint64 done, qint64 total) {
+        show(done, total);
+    });
+}
+
+void LoadReport::show(qint64 done, qint64 total)
+{
+    if (total <= 0) {
+        return; // still listing: nothing to count against yet
+    }
+    const qint64 now = m_timer.elapsed();
+    const bool due = (m_verbose || now >= 1000) && (m_lastLine < 0 || now - m_lastLine >= 500);
+    // The last count closes what was shown, however soon after the one before.
+    if (!due && !(done == total && m_lastLine >= 0)) {
+        return;
+    }
+    m_lastLine = now;
+    err() << i18np("Loading contacts: %2 of %1 file", "Loading contacts: %2 of %1 files", total, done) << Qt::endl;
 }

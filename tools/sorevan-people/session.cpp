@@ -4,6 +4,7 @@
 #include "loadreport.h"
 #include "output.h"
 
+#include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
@@ -47,14 +48,15 @@ bool Session::load(bool verbose)
     if (verbose) {
         err() << i18n("Loading contacts...") << Qt::endl;
     }
-    QList<Sorevan::BasePersonsDataSource *> sources;
-    {
-        // The sources read everything while the model asks for their monitors.
-        const LoadReport report(verbose);
-        loadDataSources(m_access != DatabaseAccess::ReadOnly);
-        sources = Sorevan::PersonPluginManager::dataSourcePlugins();
-        m_model = new Sorevan::PersonsModel;
-    }
+    // The sources read on worker threads and hand their contacts over in
+    // one pass; until then this thread only reports how far they got.
+    LoadReport report(verbose);
+    const bool wasBackground = Sorevan::AllContactsMonitor::backgroundLoading();
+    Sorevan::AllContactsMonitor::setBackgroundLoading(true);
+    loadDataSources(m_access != DatabaseAccess::ReadOnly);
+    const QList<Sorevan::BasePersonsDataSource *> sources = Sorevan::PersonPluginManager::dataSourcePlugins();
+    m_model = new Sorevan::PersonsModel;
+    report.follow(m_model);
     bool success = true;
     if (!sources.isEmpty() && !m_model->isInitialized()) {
         QEventLoop loop;
@@ -64,6 +66,9 @@ bool Session::load(bool verbose)
         });
         loop.exec();
     }
+    // Monitors made from here on (a command asking a source directly) load
+    // as the framework does by default: whole before they are returned.
+    Sorevan::AllContactsMonitor::setBackgroundLoading(wasBackground);
     // The model shares these monitors, so asking for them again is cheap.
     for (Sorevan::BasePersonsDataSource *source : sources) {
         const auto contacts = source->allContactsMonitor()->contacts();

@@ -1,8 +1,8 @@
 // The vCard source loading in the background: the monitor's constructor
 // returns at once, the contacts arrive in one pass, and what the watch saw
 // while the worker read is reported after that pass. The worker is held
-// after its last read (through the load progress hook, called on its
-// threads) while files change, so the changes fall between its reads and
+// after its last read (through the plugin's test seam, called on its
+// thread) while files change, so the changes fall between its reads and
 // the handover.
 
 #include "vcardtestfiles.h"
@@ -10,11 +10,11 @@
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
 #include <contactmonitor.h>
-#include <loadprogress.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 #include <testsupport.h>
+#include <vcardloadhold.h>
 
 #include <QDir>
 #include <QFile>
@@ -42,9 +42,9 @@ std::atomic<qint64> s_holdAt {-1};
 QSemaphore s_reached;
 QSemaphore s_release;
 
-void holdingHandler(const QString &, qint64 done, qint64 total)
+void holdingHandler(qint64 filesRead)
 {
-    if (done == total && total == s_holdAt.load()) {
+    if (filesRead == s_holdAt.load()) {
         s_holdAt.store(-1);
         s_reached.release();
         s_release.acquire();
@@ -112,8 +112,8 @@ private Q_SLOTS:
         m_dir = m_data.path() + QStringLiteral("/sorevanvcard");
         // The build's plugins, and Qt's own for the SQLite driver.
         QCoreApplication::setLibraryPaths({QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR), QLibraryInfo::path(QLibraryInfo::PluginsPath)});
-        Sorevan::setLoadProgressHandler(&holdingHandler);
         QVERIFY(source());
+        QVERIFY(TestSupport::setVCardLoadHold(&holdingHandler));
     }
 
     void init()
