@@ -141,7 +141,9 @@ bool PersonListModel::lessThan(const QModelIndex &left, const QModelIndex &right
 {
     const QString leftName = left.data(PersonsModel::FormattedNameRole).toString();
     const QString rightName = right.data(PersonsModel::FormattedNameRole).toString();
-    const int order = d->sortKey(leftName).compare(d->sortKey(rightName));
+    // A copy, not a reference: making the right key may grow the hash and move the left one.
+    const QCollatorSortKey leftKey = d->sortKey(leftName);
+    const int order = leftKey.compare(d->sortKey(rightName));
     if (order != 0) {
         return order < 0;
     }

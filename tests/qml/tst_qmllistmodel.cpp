@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
+#include <QCollator>
 #include <QImage>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -149,6 +150,32 @@ private Q_SLOTS:
         TestSupport::changeContact(memory(), carl, TestSupport::named(QStringLiteral("Yann Young")));
         QCOMPARE(column("display").indexOf(QStringLiteral("Yann Young")), 9);
         QCOMPARE(column("section").at(9), QStringLiteral("Y"));
+    }
+
+    // Thousands of names sorted at once: each comparison makes collation
+    // keys, and the keys kept so far must stay valid while more are made.
+    void manyNamesInTheCollatorsOrder()
+    {
+        QStringList names;
+        const QStringList given {QStringLiteral("Ada"),     QStringLiteral("Émile"), QStringLiteral("łukasz"), QStringLiteral("Zoë"),
+                                 QStringLiteral("Ярослав"), QStringLiteral("bob"),   QStringLiteral("Øyvind")};
+        for (int n = 0; n < 3000; ++n) {
+            names << QStringLiteral("%1 %2").arg(given.at(n % given.size())).arg((n * 7919) % 3000);
+            TestSupport::addContactQuietly(memory(), QStringLiteral("memory:/many%1").arg(n), TestSupport::named(names.last()));
+        }
+        // A new model reads them all at once.
+        m_root = QmlTestSupport::create(m_engine,
+                                        "import QtQml 2.15\n"
+                                        "import org.xol.people 1.0\n"
+                                        "QtObject { property PersonListModel listed: PersonListModel { sourceModel: PersonsModel {} } }\n");
+        QVERIFY(m_root);
+        QTRY_COMPARE(listed()->rowCount(), int(names.size()));
+        QCollator collator {QLocale(QLocale::English, QLocale::UnitedStates)};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+            return collator.compare(a, b) < 0;
+        });
+        QCOMPARE(column("display"), names);
     }
 
     void rowOfAndPersonUriAt()
