@@ -59,6 +59,10 @@ PersonListModel::PersonListModel(QObject *parent)
     connect(this, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(this, &QAbstractItemModel::modelReset, this, changed);
     connect(this, &QAbstractItemModel::layoutChanged, this, changed);
+    // The first letter typed must not wait for every card to be read.
+    connect(this, &QAbstractProxyModel::sourceModelChanged, this, [this] {
+        Sorevan::PersonSearch::prepareKeys(sourceModel());
+    });
 }
 
 PersonListModel::~PersonListModel() = default;

@@ -2,9 +2,13 @@
 
 #include "../duplicates/phonekeys_p.h"
 #include "contactdetails.h"
+#include "personsearchkeys_p.h"
 #include "personsmodel.h"
 
+#include <QAbstractProxyModel>
 #include <QHash>
+#include <QPointer>
+#include <QStringTokenizer>
 
 using namespace Sorevan;
 
@@ -37,13 +41,17 @@ bool looksLikePhoneNumber(const QString &text)
 
 QString digitsOf(const QString &text)
 {
-    QString result;
-    for (const QChar c : text) {
-        if (c.isDigit()) {
-            result += QChar(u'0' + c.digitValue());
-        }
+    return PersonSearchKeys::digitsOf(text);
+}
+
+/// The row of the PersonsModel under any proxies that @p index shows, or an invalid index.
+QModelIndex personsModelIndex(const QModelIndex &index)
+{
+    QModelIndex source = index;
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(source.model())) {
+        source = proxy->mapToSource(source);
     }
-    return result;
+    return qobject_cast<const PersonsModel *>(source.model()) ? source : QModelIndex();
 }
 
 QStringList stringsOf(const QVariant &value)
@@ -82,11 +90,62 @@ public:
 
     QString e164(const QString &number) { return reader.e164(number); }
 
+    /// The kept keys of @p model's persons, looked up once per model.
+    PersonSearchKeys *keysOf(const PersonsModel *model)
+    {
+        if (model != keysModel) {
+            keysModel = model;
+            keys = PersonSearchKeys::of(model);
+        }
+        return keys;
+    }
+
+    /// The rule of matchesContacts() over kept keys, in the same order: what costs more only when the rest did not match.
+    bool matchesKeys(PersonSearchKeys *owner, PersonSearchKeys::Keys &keys, const QModelIndex &person) const
+    {
+        if (containsText(keys.texts)) {
+            return true;
+        }
+        if (!digitForms.isEmpty() && !keys.phoneDigits.isEmpty()
+            && (containsAForm(keys.phoneDigits) || containsAForm(owner->e164DigitsOf(keys, region)))) {
+            return true;
+        }
+        return containsText(owner->cardTextsOf(keys, person));
+    }
+
+    bool containsText(const QString &texts) const
+    {
+        // A match cannot run across two values unless the text holds the separator itself.
+        if (!folded.contains(QChar(PersonSearchKeys::separator))) {
+            return texts.contains(folded);
+        }
+        for (const QStringView value : QStringTokenizer(texts, QChar(PersonSearchKeys::separator))) {
+            if (value.contains(folded)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool containsAForm(const QStringList &numbers) const
+    {
+        for (const QString &digits : numbers) {
+            for (const QString &form : digitForms) {
+                if (digits.contains(form)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     const QString text;
     const QString folded;
     const QString region;
     QStringList digitForms; ///< digit strings to look for in numbers; empty when the text is no number
     PhoneKeys::Reader reader;
+    const PersonsModel *keysModel = nullptr;
+    QPointer<PersonSearchKeys> keys;
 };
 
 PersonSearch::PersonSearch(const QString &text, const QString &region)
@@ -136,6 +195,17 @@ QString PersonSearch::phoneNumberKey(const QString &number, const QString &regio
 {
     const QString e164 = PhoneKeys::e164(number, region.isEmpty() ? PhoneKeys::defaultRegion() : region.toUpper());
     return e164.isEmpty() ? digitsOf(number) : e164;
+}
+
+void PersonSearch::prepareKeys(const QAbstractItemModel *model)
+{
+    const QAbstractItemModel *source = model;
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(source)) {
+        source = proxy->sourceModel();
+    }
+    if (PersonSearchKeys *keys = PersonSearchKeys::of(qobject_cast<const PersonsModel *>(source))) {
+        keys->prepareAll();
+    }
 }
 
 bool PersonSearch::matchesText(const QString &value) const
@@ -225,6 +295,13 @@ bool PersonSearch::matchesIndex(const QModelIndex &index) const
     }
     if (!index.isValid()) {
         return false;
+    }
+    // A person of a persons model: its keys, derived once and kept until the model reports it changed.
+    const QModelIndex person = personsModelIndex(index);
+    if (person.isValid() && !person.parent().isValid()) {
+        if (PersonSearchKeys *keys = d->keysOf(static_cast<const PersonsModel *>(person.model()))) {
+            return d->matchesKeys(keys, keys->keysOf(person), person);
+        }
     }
     if (matchesText(index.data(PersonsModel::FormattedNameRole).toString())) {
         return true;

@@ -8,6 +8,8 @@
 #include <QModelIndex>
 #include <QString>
 
+class QAbstractItemModel;
+
 #include <memory>
 
 namespace Sorevan
@@ -36,6 +38,12 @@ class PersonSearchPrivate;
  * (ContactDetails), only for contacts the rest did not find. Reading one
  * number costs the most, so a search object keeps what it read: use one
  * object for the many rows of one search, from one thread.
+ *
+ * For the rows of a PersonsModel (or of proxies over one), matchesIndex()
+ * compares what it derived from each person's contacts once (folded texts,
+ * numbers read in the region), kept beside the model until the model
+ * reports the person changed, so a keystroke costs a scan of those keys and
+ * not a reading of every card; prepareKeys() derives them ahead.
  */
 class LX6PEOPLE_EXPORT PersonSearch
 {
@@ -73,6 +81,16 @@ public:
      * valid number.
      */
     static QString phoneNumberKey(const QString &number, const QString &region = QString());
+
+    /**
+     * Derives what a search of the persons of @p model (a PersonsModel, or a
+     * proxy over one) compares, ahead of the first search: in idle time, a
+     * few milliseconds at a time once the model has loaded, and again for
+     * each person that changes, so that no keystroke waits for it. Call it
+     * in the model's thread; without it the keys are derived at the first
+     * search that needs them.
+     */
+    static void prepareKeys(const QAbstractItemModel *model);
 
 private:
     std::shared_ptr<PersonSearchPrivate> d;
