@@ -9,11 +9,16 @@
 // removed at the end.
 //
 // Usage: bench_people [--files N[,N...]] [--rounds R] [--dir PARENT] [--keep]
-//                     [--program PATH] [--reference PATH]
+//                     [--program PATH] [--reference PATH] [--import-only]
 //   N defaults to 10000,100000; R (runs per figure, median and range) to 3.
 //   --program is the sorevan-people to measure (default: the build's own);
 //   --reference another one (an older build) whose `list` and `list --json`
 //   output must be byte for byte the same; the run fails when it is not.
+//
+// The import rows take the book's export: into an empty data home (its
+// floor a process that creates one file per card, exclusively, and flushes
+// them with one syncfs), and the same export once more into that home, where
+// every card is present already (aim: at most 1.5 s at 100,000 cards).
 
 #include "vcardcorpus.h"
 
@@ -58,6 +63,36 @@ int runFloor()
     }
     printf("%d\n", model.rowCount());
     return ok ? 0 : 1;
+}
+
+// The import floor's child: each card of the export @p exportPath created
+// as a file of its own in @p dir (exclusive create, write, close), then one
+// syncfs: what an import into an empty directory cannot do without.
+int runCreateFloor(const QString &exportPath, const QString &dir)
+{
+    QFile in(exportPath);
+    if (!in.open(QIODevice::ReadOnly) || !QDir().mkpath(dir)) {
+        return 1;
+    }
+    const QByteArray all = in.readAll();
+    const QByteArray end = "END:VCARD\r\n";
+    const QByteArray base = QFile::encodeName(dir) + "/card-";
+    qsizetype from = 0;
+    for (int i = 0;; ++i) {
+        const qsizetype at = all.indexOf(end, from);
+        if (at < 0) {
+            break;
+        }
+        const QByteArray path = base + QByteArray::number(i) + ".vcard";
+        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const qsizetype size = at + end.size() - from;
+        if (fd < 0 || write(fd, all.constData() + from, size_t(size)) != size || close(fd) != 0) {
+            return 1;
+        }
+        from = at + end.size();
+    }
+    const int dfd = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return dfd >= 0 && syncfs(dfd) == 0 ? 0 : 1;
 }
 
 struct Run
@@ -160,7 +195,49 @@ QString fileBytesDiffer(const QString &a, const QString &b)
         .arg(QString::fromUtf8(x.mid(std::max<qsizetype>(0, i - 40), 80)), QString::fromUtf8(y.mid(std::max<qsizetype>(0, i - 40), 80)));
 }
 
-int runBook(const QString &parent, int files, int rounds, bool keep, const QString &program, const QString &reference)
+// The import rows on the book in @p home (see the top of this file).
+int runImportRows(const QString &home, const QString &self, const QString &program, int rounds, qint64 loadFloorNs)
+{
+    const QString exported = home + QStringLiteral("/import-source.vcf");
+    const QString sink = home + QStringLiteral("/stdout");
+    if (!runProcess(program, {QStringLiteral("export"), QStringLiteral("-o"), exported}, home, sink).ok) {
+        printf("  import rows: the export FAILED\n");
+        return 1;
+    }
+    const QString target = home + QStringLiteral("/import-target");
+    const QString floorDir = home + QStringLiteral("/import-floor");
+    Figures empty, present, floor;
+    for (int r = 0; r < rounds; ++r) {
+        QDir(target).removeRecursively();
+        QDir(floorDir).removeRecursively();
+        // Nothing of either is left in the page cache's dirty lists.
+        sync();
+        const Run f = runProcess(self, {QStringLiteral("--create-floor"), exported, floorDir}, home, sink);
+        sync();
+        const Run e = runProcess(program, {QStringLiteral("import"), exported}, target, sink);
+        const Run p = runProcess(program, {QStringLiteral("import"), exported}, target, sink);
+        for (auto [figures, run] : {std::pair {&floor, f}, std::pair {&empty, e}, std::pair {&present, p}}) {
+            figures->ok = figures->ok && run.ok;
+            figures->ns.push_back(run.ns);
+            figures->rss.push_back(run.rss);
+        }
+    }
+    QDir(target).removeRecursively();
+    QDir(floorDir).removeRecursively();
+    QFile::remove(exported);
+    QFile::remove(sink);
+    const auto row = [](const char *label, const Figures &f, qint64 floorNs, const char *floorName) {
+        const auto [minNs, maxNs] = std::minmax_element(f.ns.begin(), f.ns.end());
+        printf("  %-26s %7.0f ms (%.0f–%.0f)  %5.2f x %s   peak RSS %5.0f MB%s\n", label, f.medianNs() / 1e6, *minNs / 1e6, *maxNs / 1e6,
+               double(f.medianNs()) / floorNs, floorName, f.medianRss() / 1e6, f.ok ? "" : "  FAILED");
+    };
+    row("create files + syncfs", floor, floor.medianNs(), "itself");
+    row("import into empty", empty, floor.medianNs(), "that  ");
+    row("import, all present", present, loadFloorNs, "load  ");
+    return floor.ok && empty.ok && present.ok ? 0 : 1;
+}
+
+int runBook(const QString &parent, int files, int rounds, bool keep, const QString &program, const QString &reference, bool importOnly)
 {
     QTemporaryDir data(parent + QStringLiteral("/sorevan-people-bench-XXXXXX"));
     data.setAutoRemove(!keep);
@@ -176,13 +253,16 @@ int runBook(const QString &parent, int files, int rounds, bool keep, const QStri
     const QString self = QCoreApplication::applicationFilePath();
     const QString sink = home + QStringLiteral("/stdout");
     const QString exported = home + QStringLiteral("/exported.vcf");
-    const std::vector<Command> commands = {
+    std::vector<Command> commands = {
         {"model load alone (floor)", {}},
         {"list", {QStringLiteral("list")}},
         {"list --json", {QStringLiteral("list"), QStringLiteral("--json")}},
         {"duplicates", {QStringLiteral("duplicates")}},
         {"export -o FILE", {QStringLiteral("export"), QStringLiteral("-o"), exported}},
     };
+    if (importOnly) {
+        commands.resize(1);
+    }
     const auto runCommand = [&](const Command &c) {
         return c.arguments.isEmpty() ? runProcess(self, {QStringLiteral("--floor")}, home, sink)
                                      : runProcess(program, c.arguments, home, sink);
@@ -235,6 +315,7 @@ int runBook(const QString &parent, int files, int rounds, bool keep, const QStri
                *maxNs / 1e6, double(f.medianNs()) / floorNs, f.medianRss() / 1e6, f.ok ? "" : "  FAILED");
         status |= f.ok ? 0 : 1;
     }
+    status |= runImportRows(home, self, program, rounds, figures[0].medianNs());
     fflush(stdout);
     return status;
 }
@@ -247,6 +328,9 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QCoreApplication::addLibraryPath(QStringLiteral(SOREVAN_BUILD_PLUGIN_DIR));
         return runFloor();
+    }
+    if (argc > 3 && qstrcmp(argv[1], "--create-floor") == 0) {
+        return runCreateFloor(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
@@ -263,7 +347,8 @@ int main(int argc, char **argv)
     const QCommandLineOption referenceOption(QStringLiteral("reference"),
                                              QStringLiteral("A sorevan-people whose list output must be the same, byte for byte."),
                                              QStringLiteral("PATH"));
-    parser.addOptions({filesOption, roundsOption, dirOption, keepOption, programOption, referenceOption});
+    const QCommandLineOption importOnlyOption(QStringLiteral("import-only"), QStringLiteral("Only the floor and the import rows."));
+    parser.addOptions({filesOption, roundsOption, dirOption, keepOption, programOption, referenceOption, importOnlyOption});
     parser.process(app);
 
     printf("machine: %d logical cores (shared with whatever else runs); program %s\n", QThread::idealThreadCount(),
@@ -271,7 +356,7 @@ int main(int argc, char **argv)
     int status = 0;
     for (const QString &n : parser.value(filesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         status |= runBook(parser.value(dirOption), n.toInt(), std::max(1, parser.value(roundsOption).toInt()), parser.isSet(keepOption),
-                          parser.value(programOption), parser.value(referenceOption));
+                          parser.value(programOption), parser.value(referenceOption), parser.isSet(importOnlyOption));
     }
     return status;
 }

@@ -570,7 +570,7 @@ private Q_SLOTS:
         QPointer<QMessageBox> report = m_window->findChild<QMessageBox *>(QStringLiteral("importReport"));
         QVERIFY(report);
         const QString details = report->detailedText();
-        QVERIFY(details.contains(empty + QStringLiteral(": holds no vCard")));
+        QVERIFY(details.contains(empty + QStringLiteral(" is not a vCard file")));
         QVERIFY(details.contains(fifo + QStringLiteral(" is not a regular file")));
         QVERIFY(details.contains(QStringLiteral("cannot read %1: ").arg(outside.filePath(QStringLiteral("missing.vcf")))));
         QVERIFY(!details.contains(several));

@@ -5,13 +5,13 @@
 #endif
 #include "appsetup.h"
 #include "cardaccess.h"
-#include "cardimport.h"
 #include "contacteditor.h"
 #include "historywindow.h"
 #include "journalundo.h"
 #include "messagebar.h"
 #include "persondetailspane.h"
 #include "personssearchmodel.h"
+#include "vcardimport.h"
 
 #include <datalocation.h>
 #include <personcard.h>
@@ -603,15 +603,7 @@ void ContactsWindow::importFiles(const QStringList &paths)
         statusBar()->showMessage(tr("Contacts are still loading; import them afterwards"), 5000);
         return;
     }
-    QProgressDialog progress(tr("Importing vCard files…"), tr("Cancel"), 0, int(paths.size()), this);
-    progress.setObjectName(QStringLiteral("importProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const CardImportResult result = importVCardFiles(paths, [&progress](int done) {
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
-    progress.reset();
+    const CardImportResult result = importVCardFiles(paths, this);
 
     m_undo->recordImport(result.imported.size() == 1 ? tr("Imported 1 contact") : tr("Imported %1 contacts").arg(result.imported.size()),
                          result.imported);
