@@ -13,6 +13,7 @@
 
 #include "vcardcorpus.h"
 
+#include <contacteditor.h>
 #include <contactswindow.h>
 #include <personssearchmodel.h>
 
@@ -99,6 +100,12 @@ void writeCards(const QString &dir, int count)
                 }
                 card += photoCard.mid(at, next - at) + "\r\n";
             }
+        }
+        if (i % 4 == 1) {
+            // An address and an organisation, found by the search beside names.
+            static const char *const towns[] = {"Berlin", "Springfield", "Paris", "Madrid", "Roma", "Kraków", "London"};
+            card += "ADR;TYPE=HOME:;;Hauptstraße " + QByteArray::number(i % 300) + ";" + towns[(i / 4) % 7] + ";;"
+                + QByteArray::number(10000 + i % 89999) + ";\r\nORG:Firma " + QByteArray::number(i % 500) + "\r\n";
         }
         card += "END:VCARD\r\n";
         QFile file(dir + QStringLiteral("/card-%1.vcf").arg(i, 6, 10, QLatin1Char('0')));
@@ -255,12 +262,54 @@ int main(int argc, char **argv)
     idle(50);
     report("clearing the search", step.elapsed(), watch.stop());
 
+    // What no name holds: every person's addresses, organisation and nicknames are looked at.
+    watch.start();
+    step.start();
+    QTest::keyClicks(window->searchField(), QStringLiteral("xqz"), Qt::NoModifier, 60);
+    runUntil([&] {
+        return window->searchModel()->searchText() == QLatin1String("xqz");
+    });
+    idle(50);
+    report("typing what no name holds (3)", step.elapsed(), watch.stop());
+    watch.start();
+    step.start();
+    window->searchField()->clear();
+    QTest::keyClicks(window->searchField(), QStringLiteral("springfield"), Qt::NoModifier, 60);
+    runUntil([&] {
+        return window->searchModel()->searchText() == QLatin1String("springfield");
+    });
+    idle(50);
+    report("typing a town (11 letters)", step.elapsed(), watch.stop());
+    std::printf("  %d persons match\n", window->personsView()->model()->rowCount());
+    window->searchField()->clear();
+    runUntil([&] {
+        return window->searchModel()->searchText().isEmpty();
+    });
+    idle(50);
+
     QTreeView *view = window->personsView();
     watch.start();
     step.start();
     view->setCurrentIndex(view->model()->index(view->model()->rowCount() / 2, 0));
     idle(50);
     report("choosing a person", step.elapsed(), watch.stop());
+
+    // F2 on the chosen person, until the form shows its card.
+    watch.start();
+    step.start();
+    QTest::keyClick(view, Qt::Key_F2);
+    runUntil([&] {
+        return window->contactEditor() && window->contactEditor()->isVisible();
+    });
+    if (ContactEditor *editor = window->contactEditor()) {
+        QTest::qWaitForWindowExposed(editor);
+        report("opening the editor", step.elapsed(), watch.stop());
+        editor->close();
+    } else {
+        std::fprintf(stderr, "the editor did not open\n");
+        return 1;
+    }
+    idle(50);
 
     watch.start();
     step.start();

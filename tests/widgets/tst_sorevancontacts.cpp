@@ -43,13 +43,13 @@ using namespace Sorevan;
 
 namespace
 {
-QByteArray card(const QString &name, const QString &email, const QString &phone = QString())
+QByteArray card(const QString &name, const QString &email, const QString &phone = QString(), const QByteArray &more = QByteArray())
 {
     QByteArray data = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEMAIL:" + email.toUtf8() + "\r\n";
     if (!phone.isEmpty()) {
         data += "TEL:" + phone.toUtf8() + "\r\n";
     }
-    return data + "END:VCARD\r\n";
+    return data + more + "END:VCARD\r\n";
 }
 
 bool write(const QString &path, const QByteArray &data)
@@ -140,12 +140,17 @@ private Q_SLOTS:
         QVERIFY(write(cardPath(QStringLiteral("ada2.vcf")), card(QStringLiteral("Ada Lovelace"), QStringLiteral("ada@other.example"))));
         QVERIFY(write(cardPath(QStringLiteral("alan.vcf")),
                       card(QStringLiteral("Alan Turing"), QStringLiteral("alan@bletchley.example"), QStringLiteral("+44 1908 640404"))));
-        QVERIFY(write(cardPath(QStringLiteral("grace.vcf")), card(QStringLiteral("Grace Hopper"), QStringLiteral("grace@navy.example"))));
+        QVERIFY(write(cardPath(QStringLiteral("grace.vcf")),
+                      card(QStringLiteral("Grace Hopper"), QStringLiteral("grace@navy.example"), QString(),
+                           "N:Hopper;Grace;Murray;Rear Admiral;\r\nNICKNAME:Amazing Grace\r\nORG:Naval Reserve;Computing\r\n"
+                           "ADR;TYPE=WORK:;;Große Straße 1;Arlington;VA;22202;USA\r\n")));
 
         m_window = std::make_unique<ContactsWindow>();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QVERIFY(!m_window->isLoaded());
+        // Numbers written without a country code are read as British ones.
+        m_window->searchModel()->setRegion(QStringLiteral("GB"));
         m_window->startLoading();
         QTRY_VERIFY(m_window->isLoaded());
         QCOMPARE(shownNames(shown()),
@@ -243,6 +248,15 @@ private Q_SLOTS:
         QTest::newRow("accents ignored") << QStringLiteral("Höpper") << QStringList {QStringLiteral("Grace Hopper")};
         QTest::newRow("phone digits") << QStringLiteral("1908640") << QStringList {QStringLiteral("Alan Turing")};
         QTest::newRow("phone as written") << QStringLiteral("1908 6404") << QStringList {QStringLiteral("Alan Turing")};
+        // Beside names, e-mail addresses and numbers: every searched field of the cards.
+        QTest::newRow("middle name") << QStringLiteral("murray") << QStringList {QStringLiteral("Grace Hopper")};
+        QTest::newRow("nickname") << QStringLiteral("amazing") << QStringList {QStringLiteral("Grace Hopper")};
+        QTest::newRow("organisation unit") << QStringLiteral("computing") << QStringList {QStringLiteral("Grace Hopper")};
+        QTest::newRow("town of an address") << QStringLiteral("arlington") << QStringList {QStringLiteral("Grace Hopper")};
+        QTest::newRow("street, ß typed as ss") << QStringLiteral("grosse strasse") << QStringList {QStringLiteral("Grace Hopper")};
+        // Numbers as numbers: the national form finds the international one.
+        QTest::newRow("national number") << QStringLiteral("01908 640404") << QStringList {QStringLiteral("Alan Turing")};
+        QTest::newRow("international with 00") << QStringLiteral("0044 1908 640404") << QStringList {QStringLiteral("Alan Turing")};
         QTest::newRow("several") << QStringLiteral("ada") << QStringList {QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace")};
         QTest::newRow("nobody") << QStringLiteral("zzz") << QStringList();
     }

@@ -6,6 +6,7 @@
 #include <personsearch.h>
 #include <personsmodel.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLocale>
 
@@ -27,15 +28,36 @@ QString digitsOf(const QString &text)
     return digits;
 }
 
-/// True when @p text looks like a phone number: digits, blanks and the usual separators only.
+/// True when @p text reads as a phone number: three digits or more, with the usual separators only.
 bool isNumberLike(const QString &text)
 {
+    int digits = 0;
     for (const QChar c : text) {
-        if (!c.isDigit() && !c.isSpace() && !QStringLiteral("+-()./").contains(c)) {
+        if (c.isDigit()) {
+            ++digits;
+        } else if (!QStringLiteral(" +-()./").contains(c)) {
             return false;
         }
     }
-    return true;
+    return digits >= 3;
+}
+
+/// The fields of a card that a search looks into beside the name, e-mail addresses and numbers.
+bool isSearchedField(const QString &name)
+{
+    return name == QLatin1String("N") || name == QLatin1String("FN") || name == QLatin1String("NICKNAME") || name == QLatin1String("ADR")
+        || name == QLatin1String("ORG");
+}
+
+Sorevan::AbstractContact::List contactsOf(const QModelIndex &index)
+{
+    Sorevan::AbstractContact::List contacts = index.data(Sorevan::PersonsModel::ContactsVCardRole).value<Sorevan::AbstractContact::List>();
+    if (contacts.isEmpty()) {
+        if (const auto contact = index.data(Sorevan::PersonsModel::PersonVCardRole).value<Sorevan::AbstractContact::Ptr>()) {
+            contacts << contact;
+        }
+    }
+    return contacts;
 }
 
 QStringList stringsOf(const QVariant &value)
@@ -62,6 +84,7 @@ PersonsSearchModel::PersonsSearchModel(QObject *parent)
     // collates it by code point ("Zoe" before "ada"); the Unicode default
     // order, which English uses, is what such a user expects instead.
     , m_collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale())
+    , m_region(Sorevan::PersonSearch(QString()).region())
     , m_prefill(new QTimer(this))
 {
     m_prefill->setInterval(0);
@@ -126,12 +149,13 @@ void PersonsSearchModel::setSourceModel(QAbstractItemModel *source)
 
 void PersonsSearchModel::prefillSome()
 {
-    // A few milliseconds per turn of the event loop.
-    constexpr int rowsPerTurn = 2000;
+    // A few milliseconds per turn of the event loop, however long a card takes.
+    constexpr qint64 turn = 8;
+    QElapsedTimer timer;
+    timer.start();
     const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
-    const int end = qMin(rows, m_prefillRow + rowsPerTurn);
-    for (; m_prefillRow < end; ++m_prefillRow) {
-        searchKeyOf(m_prefillRow);
+    while (m_prefillRow < rows && !timer.hasExpired(turn)) {
+        cardKeyOf(m_prefillRow++);
     }
     if (m_prefillRow >= rows) {
         m_prefill->stop();
@@ -174,19 +198,52 @@ const PersonsSearchModel::SearchKey &PersonsSearchModel::searchKeyOf(int sourceR
         key.haveSearchFields = true;
         key.foldedName = Sorevan::PersonSearch::fold(key.nameText);
         const QModelIndex index = sourceModel()->index(sourceRow, 0);
-        SearchKey *const slot = &key;
-        if (const auto contact = index.data(Sorevan::PersonsModel::PersonVCardRole).value<Sorevan::AbstractContact::Ptr>()) {
-            slot->emails = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllEmailsProperty));
-            slot->phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllPhoneNumbersProperty));
-            if (slot->phones.isEmpty()) {
-                slot->phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::PhoneNumberProperty));
+        // Every contact of the person: any of them may hold what is searched.
+        for (const Sorevan::AbstractContact::Ptr &contact : contactsOf(index)) {
+            const QStringList emails = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllEmailsProperty));
+            QStringList phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::AllPhoneNumbersProperty));
+            if (phones.isEmpty()) {
+                phones = stringsOf(contact->customProperty(Sorevan::AbstractContact::PhoneNumberProperty));
             }
-            for (const QString &phone : std::as_const(slot->phones)) {
-                slot->phoneDigits << digitsOf(phone);
+            for (const QString &phone : std::as_const(phones)) {
+                key.phones << phone;
+                key.phoneDigits << digitsOf(phone);
             }
-            for (const QString &email : std::as_const(slot->emails)) {
-                slot->foldedEmails << Sorevan::PersonSearch::fold(email);
+            for (const QString &email : emails) {
+                key.emails << email;
+                key.foldedEmails << Sorevan::PersonSearch::fold(email);
             }
+            // A contact's own name, where the person's is another card's.
+            const QString name = contact->customProperty(Sorevan::AbstractContact::NameProperty).toString();
+            if (!name.isEmpty() && name != key.nameText) {
+                key.foldedEmails << Sorevan::PersonSearch::fold(name);
+            }
+        }
+    }
+    return key;
+}
+
+const PersonsSearchModel::SearchKey &PersonsSearchModel::cardKeyOf(int sourceRow) const
+{
+    searchKeyOf(sourceRow);
+    SearchKey &key = *m_keys[size_t(sourceRow)];
+    if (!key.haveCardFields) {
+        key.haveCardFields = true;
+        const QModelIndex index = sourceModel()->index(sourceRow, 0);
+        for (const Sorevan::AbstractContact::Ptr &contact : contactsOf(index)) {
+            const Sorevan::ContactDetails details = Sorevan::ContactDetails::fromContact(contact, QString());
+            for (const Sorevan::ContactField &field : details.fields()) {
+                if (!isSearchedField(field.name())) {
+                    continue;
+                }
+                key.foldedOther << Sorevan::PersonSearch::fold(field.value());
+                if (field.parts().size() > 1) {
+                    key.foldedOther << Sorevan::PersonSearch::fold(field.parts().join(QLatin1Char(' ')));
+                }
+            }
+        }
+        for (const QString &phone : std::as_const(key.phones)) {
+            key.phoneKeyDigits << digitsOf(Sorevan::PersonSearch::phoneNumberKey(phone, m_region));
         }
     }
     return key;
@@ -212,6 +269,26 @@ const QCollatorSortKey &PersonsSearchModel::sortKeyOf(int sourceRow) const
         key.sortKeyByFamily = m_byFamilyName;
     }
     return *key.sortKey;
+}
+
+void PersonsSearchModel::setRegion(const QString &region)
+{
+    const QString chosen = Sorevan::PersonSearch(QString(), region).region();
+    if (chosen == m_region) {
+        return;
+    }
+    m_region = chosen;
+    // The numbers read in the old region are read anew.
+    for (std::unique_ptr<SearchKey> &key : m_keys) {
+        if (key) {
+            key->haveCardFields = false;
+            key->foldedOther.clear();
+            key->phoneKeyDigits.clear();
+        }
+    }
+    const QString search = m_search;
+    m_search.clear();
+    setSearchText(search);
 }
 
 void PersonsSearchModel::setSortByFamilyName(bool byFamilyName)
@@ -241,7 +318,20 @@ void PersonsSearchModel::setSearchText(const QString &text)
     }
     m_search = search;
     m_foldedSearch = Sorevan::PersonSearch::fold(search);
-    m_searchDigits = isNumberLike(search) ? digitsOf(search) : QString();
+    // The forms a number may take on a card: as typed, without its trunk zero
+    // ("0170 ..." written "+49 170 ..."), and read as a number in the region.
+    m_searchNumbers.clear();
+    if (isNumberLike(search)) {
+        const QString digits = digitsOf(search);
+        m_searchNumbers << digits;
+        if (digits.startsWith(QLatin1Char('0')) && !digits.startsWith(QLatin1String("00")) && digits.size() > 4) {
+            m_searchNumbers << digits.mid(1);
+        }
+        const QString key = digitsOf(Sorevan::PersonSearch::phoneNumberKey(search, m_region));
+        if (!key.isEmpty() && !m_searchNumbers.contains(key)) {
+            m_searchNumbers << key;
+        }
+    }
     // Filtered and sorted anew as a whole: one change of the layout costs
     // the views far less than removing and inserting thousands of rows.
     invalidate();
@@ -292,6 +382,16 @@ bool PersonsSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
 
 bool PersonsSearchModel::personMatches(const QModelIndex &sourcePerson) const
 {
+    const auto holdsNumber = [this](const QStringList &numbers) {
+        for (const QString &digits : numbers) {
+            for (const QString &wanted : m_searchNumbers) {
+                if (!digits.isEmpty() && digits.contains(wanted)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     const SearchKey &key = searchKeyOf(sourcePerson.row());
     // Case and accents ignored, as the framework's search rule compares text.
     if (key.foldedName.contains(m_foldedSearch)) {
@@ -302,13 +402,17 @@ bool PersonsSearchModel::personMatches(const QModelIndex &sourcePerson) const
             return true;
         }
     }
-    for (qsizetype i = 0; i < key.phones.size(); ++i) {
-        if (key.phones.at(i).contains(m_search, Qt::CaseInsensitive)
-            || (!m_searchDigits.isEmpty() && key.phoneDigits.at(i).contains(m_searchDigits))) {
+    if (holdsNumber(key.phoneDigits)) {
+        return true;
+    }
+    // The rest of the cards, read once for persons the above does not find.
+    const SearchKey &cards = cardKeyOf(sourcePerson.row());
+    for (const QString &value : cards.foldedOther) {
+        if (value.contains(m_foldedSearch)) {
             return true;
         }
     }
-    return false;
+    return holdsNumber(cards.phoneKeyDigits);
 }
 
 QVariant PersonsSearchModel::data(const QModelIndex &index, int role) const

@@ -15,9 +15,12 @@
 
 /**
  * The persons list of the address book: persons sorted by name, filtered by
- * a search text that a person's name, one of its e-mail addresses or one of
- * its phone numbers must contain (letter case ignored; for phone numbers
- * only the digits count when the search text is a number). A person that
+ * a search text as every program of the framework searches
+ * (Sorevan::PersonSearch): a name, a part of the structured name, a
+ * nickname, an e-mail address, an address or an organisation of any of the
+ * person's contacts that contains the text, case and accents ignored, or a
+ * phone number that holds the text's number, numbers compared as numbers
+ * (in Germany "0170 1234567" finds "+49 170 1234567"). A person that
  * matches shows all its contacts. Photos come as icons of one size, so a
  * large photo does not make a large row.
  *
@@ -27,7 +30,10 @@
  *
  * What a person is searched and sorted by is worked out once per person and
  * kept until its row changes, so typing a search over many persons does not
- * ask every contact for its name, addresses and numbers again.
+ * ask every contact for its name, addresses and numbers again: the name,
+ * e-mail addresses and numbers first; the rest of the cards (addresses,
+ * nicknames, organisation, the numbers read as numbers) only for persons
+ * those do not find, or ahead, a little at a time while the window is idle.
  */
 class PersonsSearchModel : public Sorevan::PersonsSortFilterProxyModel
 {
@@ -37,6 +43,10 @@ public:
 
     QString searchText() const;
     void setSearchText(const QString &text);
+
+    /// The country (ISO 3166, "DE") numbers without a country code are read in; the locale's by default.
+    void setRegion(const QString &region);
+    QString region() const { return m_region; }
 
     /// Sorts by family name first ("Lovelace, Ada") instead of the whole name.
     void setSortByFamilyName(bool byFamilyName);
@@ -64,6 +74,10 @@ private:
         QString foldedName;
         QStringList foldedEmails;
         bool haveSearchFields = false;
+        // The cards' other searched fields, folded, and the numbers as numbers (E.164 digits).
+        QStringList foldedOther;
+        QStringList phoneKeyDigits;
+        bool haveCardFields = false;
         // Made when first sorted by, for the order asked for.
         std::optional<QCollatorSortKey> sortKey;
         bool sortKeyByFamily = false;
@@ -71,6 +85,8 @@ private:
     /// The name of a person row; searchKeyOf() also its addresses and numbers.
     const SearchKey &keyOf(int sourceRow) const;
     const SearchKey &searchKeyOf(int sourceRow) const;
+    /// searchKeyOf() with what only the cards tell.
+    const SearchKey &cardKeyOf(int sourceRow) const;
     const QCollatorSortKey &sortKeyOf(int sourceRow) const;
     void forgetKeys(int first, int last);
     void forgetAllKeys();
@@ -81,7 +97,10 @@ private:
 
     QString m_search;
     QString m_foldedSearch;
-    QString m_searchDigits;
+    /// The digit strings a number must hold to be found; empty when the text is no number.
+    QStringList m_searchNumbers;
+    /// The country numbers without a country code are read in.
+    QString m_region;
     /// Scaled photos by the cache key of the image they came from.
     mutable QCache<qint64, QIcon> m_icons;
     /// By top-level source row; a null entry is worked out when asked for.
