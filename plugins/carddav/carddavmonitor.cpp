@@ -4,8 +4,14 @@
 #include "carddavuri.h"
 #include "carddavwriter.h"
 
+#include <vydirwatch.h>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
+
+#include <limits>
 
 namespace
 {
@@ -33,31 +39,102 @@ struct CardDavMonitor::Running
 
 CardDavMonitor::CardDavMonitor()
 {
-    for (const QString &name : CardDavAccount::names()) {
+    const QStringList names = CardDavAccount::names();
+    for (const QString &name : names) {
         loadAccount(name);
     }
     emitInitialFetchComplete(true);
 
     const int delay = firstSyncDelayMs();
-    for (const QString &name : CardDavAccount::names()) {
-        CardDavAccount account;
-        QString error;
-        if (!CardDavAccount::load(name, &account, &error)) {
-            continue;
-        }
-        if (account.syncIntervalSeconds > 0) {
-            auto *timer = new QTimer(this);
-            timer->setInterval(account.syncIntervalSeconds * 1000);
-            connect(timer, &QTimer::timeout, this, [this, name] {
-                startSync(name);
-            });
-            timer->start();
-            m_timers.insert(name, timer);
-        }
+    for (const QString &name : names) {
+        m_scheduled.insert(name);
+        scheduleAccount(name);
         if (delay >= 0) {
             QTimer::singleShot(delay, this, [this, name] {
                 startSync(name);
             });
+        }
+    }
+    watchAccounts();
+}
+
+bool CardDavMonitor::scheduleAccount(const QString &name)
+{
+    CardDavAccount account;
+    QString error;
+    QTimer *timer = m_timers.value(name);
+    if (!CardDavAccount::load(name, &account, &error) || account.syncIntervalSeconds <= 0) {
+        if (timer) {
+            m_timers.remove(name);
+            delete timer;
+        }
+        return false;
+    }
+    const int interval = qMin(account.syncIntervalSeconds, std::numeric_limits<int>::max() / 1000) * 1000;
+    if (!timer) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, name] {
+            startSync(name);
+        });
+        m_timers.insert(name, timer);
+    } else if (timer->interval() == interval) {
+        return true;
+    }
+    timer->start(interval);
+    return true;
+}
+
+void CardDavMonitor::watchAccounts()
+{
+    if (!m_accountsWatch) {
+        m_accountsWatch = new VyDirWatch(this);
+        const auto changed = [this](const QString &) {
+            followAccounts();
+        };
+        connect(m_accountsWatch, &VyDirWatch::dirty, this, changed);
+        connect(m_accountsWatch, &VyDirWatch::created, this, changed);
+        connect(m_accountsWatch, &VyDirWatch::deleted, this, changed);
+    }
+    const QString directory = CardDavAccount::accountsDirectory();
+    const QString parent = QFileInfo(directory).absolutePath();
+    if (!QFileInfo(directory).isDir()) {
+        // Not made before the first account is added; its parent says when it is.
+        m_accountsWatch->addDir(parent);
+        return;
+    }
+    if (m_accountsWatch->contains(parent) && !m_accountsWatch->contains(directory)) {
+        m_accountsWatch->removeDir(parent);
+    }
+    m_accountsWatch->addDir(directory);
+    // Each account's configuration, where an account begins (it is written
+    // after its directory is made) and where its interval is changed.
+    for (const QString &entry : QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (CardDavAccount::isValidName(entry)) {
+            m_accountsWatch->addFile(directory + QLatin1Char('/') + entry + QStringLiteral("/account.json"));
+        }
+    }
+}
+
+void CardDavMonitor::followAccounts()
+{
+    watchAccounts();
+    const QStringList names = CardDavAccount::names();
+    const QSet<QString> present(names.cbegin(), names.cend());
+    for (const QString &name : names) {
+        const bool known = m_scheduled.contains(name);
+        scheduleAccount(name);
+        m_scheduled.insert(name);
+        if (!known) {
+            startSync(name);
+        }
+    }
+    const QSet<QString> known = m_scheduled;
+    for (const QString &name : known) {
+        if (!present.contains(name)) {
+            m_scheduled.remove(name);
+            delete m_timers.take(name);
+            // Gone: the sync of an account that is no more takes its contacts away.
+            startSync(name);
         }
     }
 }
@@ -114,6 +191,11 @@ bool CardDavMonitor::syncNow(const QString &account)
         }
     }
     for (const QString &name : names) {
+        // An account added meanwhile has its periodic sync from now on, not from the next start.
+        if (!m_scheduled.contains(name) && CardDavAccount::exists(name)) {
+            m_scheduled.insert(name);
+            scheduleAccount(name);
+        }
         startSync(name);
     }
     return true;

@@ -10,12 +10,14 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
 
 class QThread;
 class QTimer;
+class VyDirWatch;
 
 /**
  * Every card of every CardDAV account, reported from the local mirrors at
@@ -24,6 +26,11 @@ class QTimer;
  * syncNow() asks. What a sync changed reaches consumers as fine-grained
  * added/changed/removed reports; a sync that fails leaves every contact as
  * it was and says so through syncFinished().
+ *
+ * Accounts are followed on disk: one added while the monitor runs (by this
+ * program or another, such as the command line's "account add") is synced
+ * at once and then at its interval; one removed stops syncing and its
+ * contacts go; a changed interval takes effect at once.
  */
 class CardDavMonitor : public Sorevan::AllContactsMonitor
 {
@@ -58,6 +65,12 @@ Q_SIGNALS:
 private:
     struct Running;
     void loadAccount(const QString &name);
+    /// Watches the accounts directory (or, until it exists, the data location it will be made in).
+    void watchAccounts();
+    /// Brings the timers in line with the accounts on disk: new ones get theirs and a sync at once, removed ones lose it.
+    void followAccounts();
+    /// Gives @p name its periodic timer at the interval configured now; false when it has none (0, or no such account).
+    bool scheduleAccount(const QString &name);
     void startSync(const QString &name);
     void apply(const QString &account, const CardDavSyncResult &result);
     void applySnapshot(const QString &account, const QHash<QString, CardDavCard> &cards);
@@ -73,6 +86,9 @@ private:
     QMap<QString, Sorevan::AbstractContact::Ptr> m_contacts;
     QHash<QString, std::shared_ptr<Running>> m_running;
     QHash<QString, QTimer *> m_timers;
+    VyDirWatch *m_accountsWatch = nullptr;
+    // The accounts seen on disk, with a timer or without (an interval of 0).
+    QSet<QString> m_scheduled;
 };
 
 #endif

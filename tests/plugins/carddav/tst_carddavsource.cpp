@@ -6,6 +6,7 @@
 #include <personpluginmanager.h>
 
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -141,6 +142,53 @@ private Q_SLOTS:
         QCOMPARE(server.put(QStringLiteral("p.vcf"), testCard(QStringLiteral("p"), QStringLiteral("Periodic"))), 201);
         QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
     }
+
+#ifdef SOREVAN_PEOPLE_BIN
+    // An account another program adds while this one runs is synced at once
+    // and then at its interval, without a restart; removed, it stops.
+    void accountAddedWhileRunning()
+    {
+        if (!DavTestServer::available(DavTestServer::Xandikos)) {
+            QSKIP("xandikos not installed");
+        }
+        DavTestServer server(DavTestServer::Xandikos);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(server.put(QStringLiteral("a.vcf"), testCard(QStringLiteral("a"), QStringLiteral("Added Later"))), 201);
+        const auto people = [](const QStringList &args) {
+            QProcess process;
+            process.start(QStringLiteral(SOREVAN_PEOPLE_BIN), args);
+            return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        };
+
+        // No account yet, not even the directory accounts are kept in.
+        QVERIFY(!QFileInfo::exists(CardDavAccount::accountsDirectory()));
+        auto monitor = m_source->allContactsMonitor();
+        QVERIFY(monitor->contacts().isEmpty());
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QSignalSpy started(monitor.data(), SIGNAL(syncStarted(QString)));
+        QVERIFY(people({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("dav"), QStringLiteral("--carddav"),
+                        server.rootUrl().toString()}));
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 15000);
+
+        CardDavAccount account;
+        QVERIFY(CardDavAccount::load(QStringLiteral("dav"), &account, &error));
+        account.syncIntervalSeconds = 1;
+        QVERIFY(account.save(&error));
+        QCOMPARE(server.put(QStringLiteral("b.vcf"), testCard(QStringLiteral("b"), QStringLiteral("Periodic Too"))), 201);
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 15000);
+        QCOMPARE(monitor->contacts().size(), 2);
+
+        QVERIFY(people({QStringLiteral("account"), QStringLiteral("remove"), QStringLiteral("dav")}));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, 15000);
+        QVERIFY(monitor->contacts().isEmpty());
+        // Its timer went with it: no sync starts any more.
+        const int syncs = started.count();
+        QTest::qWait(2500);
+        QCOMPARE(started.count(), syncs);
+    }
+#endif
 
     // A certificate that does not verify is refused, never ignored; trusted
     // by the account (its fingerprint), it is accepted.
