@@ -1,9 +1,7 @@
 #ifndef SOREVAN_CARDDAVCONTACT_H
 #define SOREVAN_CARDDAVCONTACT_H
 
-#include "vcardcontactdata.h"
-
-#include <abstractcardcontact.h>
+#include "cardbackedcontact.h"
 
 #include <QPointer>
 #include <QString>
@@ -13,16 +11,16 @@ class CardDavMonitor;
 /**
  * A card of a CardDAV address book, as the local mirror holds it. The
  * monitor replaces its data in place when a sync brings a new version, so
- * every holder of a handle sees it. Edits go to the server through the
+ * every holder of a handle sees it. It answers what a card of the vCard
+ * directory answers (CardBackedContact). Edits go to the server through the
  * monitor, conditional on the ETag the card was read with.
  */
-class CardDavContact : public Sorevan::AbstractCardContact
+class CardDavContact : public CardBackedContact
 {
 public:
     CardDavContact(CardDavMonitor *monitor, const QString &uri, const QString &location, const QString &etag, const VCardContactData &data);
     ~CardDavContact() override;
 
-    QVariant customProperty(const QString &key) const override;
     /// Accepts only "vcard": the new card goes to the server (If-Match the known ETag).
     bool setCustomProperty(const QString &key, const QVariant &value) override;
 
@@ -34,17 +32,13 @@ public:
 
     const QString &uri() const { return m_uri; }
     const QString &etag() const { return m_etag; }
-    const VCardContactData &data() const { return m_data; }
     void update(const QString &etag, const VCardContactData &data);
 
 private:
-    QVariant displayName() const;
-
     QPointer<CardDavMonitor> m_monitor;
     QString m_uri;
     QString m_location;
     QString m_etag;
-    VCardContactData m_data;
 };
 
 #endif

@@ -4,19 +4,15 @@
 #include "vcarddirectories.h"
 #include "vcardfilereader.h"
 
-#include <picture.h>
-#include <vcardconverter.h>
 #include <vyfileutils.h>
-#include <vyi18n.h>
 
 #include <QDebug>
 #include <QFile>
-#include <QImage>
 
 using Sorevan::AbstractContact;
 
 VCardContact::VCardContact(const VCardContactData &data, const QString &uri)
-    : m_data(data)
+    : CardBackedContact(data)
     , m_uri(uri)
 {
 }
@@ -42,72 +38,6 @@ void VCardContact::setFileState(const VCardFileState &state, bool fromCache)
 {
     m_state = state;
     m_fromCache = fromCache;
-}
-
-QVariant VCardContact::displayName() const
-{
-    const QString fullName = m_data.fullName();
-    if (!fullName.isEmpty()) {
-        return fullName;
-    }
-    const QString given = m_data.givenName();
-    const QString family = m_data.familyName();
-    if (!given.isEmpty() && !family.isEmpty()) {
-        return i18nc("given-name family-name", "%1 %2", given, family);
-    }
-    if (!given.isEmpty()) {
-        return given;
-    }
-    if (!family.isEmpty()) {
-        return family;
-    }
-    const QString email = m_data.preferredEmail();
-    if (!email.isEmpty()) {
-        return email;
-    }
-    const QString phone = m_data.firstPhoneNumber();
-    if (!phone.isNull()) {
-        return phone;
-    }
-    return QVariant();
-}
-
-QVariant VCardContact::customProperty(const QString &key) const
-{
-    if (key == AbstractContact::NameProperty) {
-        return displayName();
-    }
-    if (key == AbstractContact::EmailProperty) {
-        return m_data.preferredEmail();
-    }
-    if (key == AbstractContact::AllEmailsProperty) {
-        return m_data.emails();
-    }
-    if (key == AbstractContact::PictureProperty) {
-        // Decoded only now, and kept only in the bounded cache of recent photos.
-        return QVariant::fromValue<QImage>(m_data.hasPhoto() ? m_data.card().addressee().photo().data() : QImage());
-    }
-    if (key == AbstractContact::AllPhoneNumbersProperty) {
-        const QStringList phones = m_data.phoneNumbers();
-        QVariantList numbers;
-        numbers.reserve(phones.size());
-        for (const QString &number : phones) {
-            numbers.append(number);
-        }
-        return numbers;
-    }
-    if (key == AbstractContact::PhoneNumberProperty) {
-        const QString phone = m_data.firstPhoneNumber();
-        if (phone.isNull()) {
-            return QVariant();
-        }
-        return phone;
-    }
-    if (key == AbstractContact::VCardProperty) {
-        VyContacts::VCardConverter converter;
-        return converter.createVCard(m_data.card().addressee(), VyContacts::VCardConverter::v3_0);
-    }
-    return QVariant();
 }
 
 bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)

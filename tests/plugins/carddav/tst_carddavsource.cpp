@@ -5,6 +5,7 @@
 #include <basepersonsdatasourcev2.h>
 #include <personpluginmanager.h>
 
+#include <QImage>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -189,6 +190,65 @@ private Q_SLOTS:
         QCOMPARE(started.count(), syncs);
     }
 #endif
+
+    void sameCardAnswersAlike_data()
+    {
+        QTest::addColumn<QByteArray>("card");
+        const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==");
+        QTest::newRow("full name, lists") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:full\r\nFN:Grace Hopper\r\nN:Hopper;Grace;;;\r\n"
+                                                        "EMAIL;TYPE=WORK:grace@navy.example\r\nEMAIL;TYPE=PREF:amazing@example.org\r\n"
+                                                        "TEL;TYPE=CELL:+1 555 0100\r\nTEL:+1 555 0199\r\nEND:VCARD\r\n");
+        QTest::newRow("name parts only") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:parts\r\nN:Noether;Emmy;;;\r\nEND:VCARD\r\n");
+        QTest::newRow("e-mail only") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:mail\r\nEMAIL:who@example.org\r\nEND:VCARD\r\n");
+        QTest::newRow("number only") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:tel\r\nTEL:+49 170 1234567\r\nEND:VCARD\r\n");
+        QTest::newRow("photo") << QByteArray(
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:photo\r\nFN:Pic Ture\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\nEND:VCARD\r\n");
+        QTest::newRow("2.1 quoted-printable") << QByteArray(
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:qp\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+            "M=C3=BCller;J=C3=BCrgen;;;\r\nTEL;CELL:0170 1234567\r\nEND:VCARD\r\n");
+    }
+
+    // A card reads the same from the vCard directory and from a server, key by key.
+    void sameCardAnswersAlike()
+    {
+        QFETCH(QByteArray, card);
+        if (!DavTestServer::available(DavTestServer::Xandikos)) {
+            QSKIP("xandikos not installed");
+        }
+        DavTestServer server(DavTestServer::Xandikos);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QCOMPARE(server.put(QStringLiteral("same.vcf"), card) / 100, 2);
+        QVERIFY(addTestAccount(server, QStringLiteral("dav"), &error));
+        QVERIFY2(syncAccount(QStringLiteral("dav")).ok, qPrintable(error));
+
+        const QString directory = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sorevanvcard");
+        QDir(directory).removeRecursively();
+        QVERIFY(QDir().mkpath(directory));
+        QFile file(directory + QStringLiteral("/same.vcf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(card);
+        file.close();
+
+        BasePersonsDataSource *vcard = PersonPluginManager::dataSource(QStringLiteral("vcard"));
+        QVERIFY(vcard);
+        auto fromFile = vcard->allContactsMonitor();
+        QTRY_COMPARE(fromFile->contacts().size(), 1);
+        auto fromServer = m_source->allContactsMonitor();
+        QCOMPARE(fromServer->contacts().size(), 1);
+        const AbstractContact::Ptr a = fromFile->contacts().first();
+        const AbstractContact::Ptr b = fromServer->contacts().first();
+        for (const QString &key : {AbstractContact::NameProperty, AbstractContact::EmailProperty, AbstractContact::AllEmailsProperty,
+                                   AbstractContact::PhoneNumberProperty, AbstractContact::AllPhoneNumbersProperty,
+                                   AbstractContact::VCardProperty, QStringLiteral("no-such-key")}) {
+            QCOMPARE(b->customProperty(key), a->customProperty(key));
+        }
+        QCOMPARE(b->customProperty(AbstractContact::PictureProperty).value<QImage>(),
+                 a->customProperty(AbstractContact::PictureProperty).value<QImage>());
+        QVERIFY(a->customProperty(AbstractContact::NameProperty).isValid());
+        QDir(directory).removeRecursively();
+    }
 
     // A certificate that does not verify is refused, never ignored; trusted
     // by the account (its fingerprint), it is accepted.
