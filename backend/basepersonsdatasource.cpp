@@ -1,5 +1,6 @@
 #include "basepersonsdatasource.h"
 #include "basepersonsdatasourcev2.h"
+#include "basepersonsdatasourcev3.h"
 #include "defaultcontactmonitor.h"
 
 #include <QHash>
@@ -66,3 +67,10 @@ bool BasePersonsDataSourceV2::canDeleteContact(const QString &uri)
     const QSharedPointer<AllContactsMonitor> monitor = allContactsMonitor();
     return monitor && monitor->contacts().contains(uri);
 }
+
+BasePersonsDataSourceV3::BasePersonsDataSourceV3(QObject *parent, const QVariantList &args)
+    : BasePersonsDataSourceV2(parent, args)
+{
+}
+
+BasePersonsDataSourceV3::~BasePersonsDataSourceV3() = default;

@@ -11,9 +11,10 @@ struct KindName
     const char *name;
 };
 const KindName kindNames[] = {
-    {PersonChange::Merge, "merge"},       {PersonChange::Unmerge, "unmerge"},       {PersonChange::Undo, "undo"},
-    {PersonChange::Separate, "separate"}, {PersonChange::Unseparate, "unseparate"}, {PersonChange::Rename, "rename"},
-    {PersonChange::Redo, "redo"},         {PersonChange::Delete, "delete"},
+    {PersonChange::Merge, "merge"},        {PersonChange::Unmerge, "unmerge"},       {PersonChange::Undo, "undo"},
+    {PersonChange::Separate, "separate"},  {PersonChange::Unseparate, "unseparate"}, {PersonChange::Rename, "rename"},
+    {PersonChange::Redo, "redo"},          {PersonChange::Delete, "delete"},         {PersonChange::CardDelete, "delete-card"},
+    {PersonChange::CardEdit, "edit-card"}, {PersonChange::CardCreate, "new-card"},   {PersonChange::CardImport, "import"},
 };
 
 // A decision entry keeps its pairs as its moves, two contacts each.
@@ -111,6 +112,16 @@ QList<QPair<QString, QString>> PersonChange::pairsAdded() const
 QList<QPair<QString, QString>> PersonChange::pairsRemoved() const
 {
     return d->kind == Unseparate ? pairsOfMoves(d->moves) : d->pairsRemoved;
+}
+
+QList<CardStep> PersonChange::cards() const
+{
+    return d->cards;
+}
+
+bool PersonChange::changesCards() const
+{
+    return !d->cards.isEmpty();
 }
 
 QString PersonChange::kindName(Kind kind)

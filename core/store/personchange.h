@@ -31,12 +31,44 @@ struct ContactMove
     bool operator!=(const ContactMove &other) const { return !(*this == other); }
 };
 
+/**
+ * What one change did to one card (a contact its source keeps as a card):
+ * deleted it into the trash, put it back from there, created it, or
+ * replaced its text. The journal keeps what undo needs beside it (the
+ * trashed bytes, the text before and after an edit).
+ */
+struct CardStep
+{
+    enum Action : int {
+        /// The card was deleted, kept in the trash.
+        Removed,
+        /// The card was put back from the trash at its place.
+        Restored,
+        /// The card was made new (added, imported).
+        Created,
+        /// The card's text was replaced (an edit).
+        Replaced,
+    };
+    QString contactUri;
+    Action action = Removed;
+    /// The card's name (its FN) when the change was made, for history.
+    QString name;
+    /// Where the card is kept: a file's path.
+    QString location;
+
+    bool operator==(const CardStep &other) const
+    {
+        return contactUri == other.contactUri && action == other.action && name == other.name && location == other.location;
+    }
+};
+
 class PersonChangeData;
 
 /**
  * One entry of the persons database's journal: a merge, an unmerge, an undo,
  * a decision that two contacts are not the same person (or its withdrawal),
- * or a contact URI that followed its file to a new place.
+ * a contact URI that followed its file to a new place, or a change of cards
+ * (deleted into the trash, edited, created, imported).
  *
  * Every process that changes the database appends one entry per change, in
  * the transaction of the change itself, so the journal is the full story of
@@ -74,6 +106,14 @@ public:
         Redo,
         /// Deleted contacts' rows and decisions removed; cannot be undone.
         Delete,
+        /// Cards deleted into the trash, their rows and decisions removed; undo puts them back.
+        CardDelete,
+        /// A card's text replaced; undo writes the text before (while the card is as the edit left it).
+        CardEdit,
+        /// A card made new; undo moves it to the trash.
+        CardCreate,
+        /// The cards of one import; undo moves them all to the trash.
+        CardImport,
     };
     Q_ENUM(Kind)
 
@@ -111,6 +151,11 @@ public:
     /// The decisions the change withdrew: an Unseparate's, a Rename's under the old URIs, a Delete's.
     QList<QPair<QString, QString>> pairsRemoved() const;
 
+    /// What the change did to cards, in order: a card change's, and an undo's or redo's of one; empty for the others.
+    QList<CardStep> cards() const;
+    /// Whether the change changed cards (cards() is not empty).
+    bool changesCards() const;
+
     /// The stored word of @p kind ("merge", "unmerge", ...); empty for Invalid.
     static QString kindName(Kind kind);
     /// The kind for a stored word; Invalid for an unknown one.
@@ -124,5 +169,6 @@ private:
 
 Q_DECLARE_METATYPE(Sorevan::PersonChange)
 Q_DECLARE_METATYPE(Sorevan::ContactMove)
+Q_DECLARE_METATYPE(Sorevan::CardStep)
 
 #endif

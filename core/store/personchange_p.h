@@ -22,6 +22,8 @@ public:
     /// Decisions the entry recorded and withdrew, beside its moves.
     QList<QPair<QString, QString>> pairsAdded;
     QList<QPair<QString, QString>> pairsRemoved;
+    /// What the entry did to cards.
+    QList<CardStep> cards;
 };
 }
 

@@ -29,6 +29,10 @@ const char *const schema[] = {
     "contactB TEXT NOT NULL, removed INTEGER NOT NULL, PRIMARY KEY (entry, position)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS journalAutomatic (entry INTEGER PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS personIds (largest INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS journalCards (entry INTEGER NOT NULL, position INTEGER NOT NULL, contactID TEXT NOT NULL, "
+    "action INTEGER NOT NULL, name TEXT, location TEXT, trash TEXT, beforeText BLOB, afterText BLOB, PRIMARY KEY (entry, position)) "
+    "WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS journalCardsTrash ON journalCards (trash)",
 };
 
 // The largest id anything names: the rows, the journal's persons and moves.
@@ -319,6 +323,26 @@ QList<PersonChange> PersonJournal::read(const QString &where, const QVariantList
                 .append(ContactPair(pairs.value(1).toString(), pairs.value(2).toString()));
         }
     }
+    // Files from before the table have no cards in their entries.
+    QSqlQuery cards(m_db);
+    cards.setForwardOnly(true);
+    if (run(cards,
+            QStringLiteral("SELECT entry, contactID, action, name, location FROM journalCards WHERE entry >= ? AND entry <= ? ORDER BY "
+                           "entry, position"),
+            {low, high})) {
+        while (cards.next()) {
+            const auto it = positions.constFind(cards.value(0).toLongLong());
+            if (it == positions.constEnd()) {
+                continue;
+            }
+            CardStep step;
+            step.contactUri = cards.value(1).toString();
+            step.action = CardStep::Action(cards.value(2).toInt());
+            step.name = cards.value(3).toString();
+            step.location = cards.value(4).toString();
+            changes[*it].d->cards.append(step);
+        }
+    }
     QSqlQuery automatic(m_db);
     automatic.setForwardOnly(true);
     if (run(automatic, QStringLiteral("SELECT entry FROM journalAutomatic WHERE entry >= ? AND entry <= ?"), {low, high})) {
@@ -330,6 +354,69 @@ QList<PersonChange> PersonJournal::read(const QString &where, const QVariantList
         }
     }
     return changes;
+}
+
+bool PersonJournal::appendCards(qint64 entry, const QList<CardRecord> &cards)
+{
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO journalCards VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
+        return failed(insert);
+    }
+    const auto blob = [](const QByteArray &bytes) {
+        return bytes.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes);
+    };
+    for (int i = 0; i < cards.size(); ++i) {
+        const CardRecord &card = cards.at(i);
+        insert.bindValue(0, entry);
+        insert.bindValue(1, i);
+        insert.bindValue(2, card.step.contactUri);
+        insert.bindValue(3, int(card.step.action));
+        insert.bindValue(4, card.step.name);
+        insert.bindValue(5, card.step.location);
+        insert.bindValue(6, card.trashId.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(card.trashId));
+        insert.bindValue(7, blob(card.before));
+        insert.bindValue(8, blob(card.after));
+        if (!insert.exec()) {
+            qCDebug(LX_PEOPLE_CORE) << "Storing a journal card failed:" << insert.lastError().text();
+            return failed(insert);
+        }
+    }
+    return true;
+}
+
+QList<CardRecord> PersonJournal::cardRecords(qint64 entry) const
+{
+    QList<CardRecord> cards;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!run(query,
+             QStringLiteral("SELECT contactID, action, name, location, trash, beforeText, afterText FROM journalCards WHERE entry = ? "
+                            "ORDER BY position"),
+             {entry})) {
+        return cards;
+    }
+    while (query.next()) {
+        CardRecord card;
+        card.step.contactUri = query.value(0).toString();
+        card.step.action = CardStep::Action(query.value(1).toInt());
+        card.step.name = query.value(2).toString();
+        card.step.location = query.value(3).toString();
+        card.trashId = query.value(4).toString();
+        card.before = query.value(5).isNull() ? QByteArray() : query.value(5).toByteArray();
+        card.after = query.value(6).isNull() ? QByteArray() : query.value(6).toByteArray();
+        cards.append(card);
+    }
+    return cards;
+}
+
+bool PersonJournal::holdsTrashEntry(const QString &trashId, bool *ok) const
+{
+    QSqlQuery query(m_db);
+    const bool read = run(query, QStringLiteral("SELECT 1 FROM journalCards WHERE trash = ? LIMIT 1"), {trashId});
+    if (ok) {
+        *ok = read;
+    }
+    return read && query.next();
 }
 
 PersonChange PersonJournal::entry(qint64 id) const

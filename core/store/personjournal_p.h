@@ -17,6 +17,17 @@ namespace Sorevan
 /// Two contact URIs, the lesser first.
 using ContactPair = QPair<QString, QString>;
 
+/// A card step as the journal keeps it, with what undo needs.
+struct CardRecord
+{
+    CardStep step;
+    /// The trash entry that holds a Removed card.
+    QString trashId;
+    /// A Replaced card's text before and after.
+    QByteArray before;
+    QByteArray after;
+};
+
 /**
  * The journal and the "not the same person" decisions of a persons
  * database, beside its persons table, on the connection of its PersonManager.
@@ -33,7 +44,10 @@ using ContactPair = QPair<QString, QString>;
  *  - journalAutomatic: the entries the framework made by itself (contacts
  *    followed to their new URIs), which a plain undo passes over;
  *  - personIds: one row, the largest person id ever handed out, so that no
- *    id names two people in the journal or in a program that holds it.
+ *    id names two people in the journal or in a program that holds it;
+ *  - journalCards: per entry, in order, what it did to cards (deleted into
+ *    the trash under a trash entry, put back, created, replaced with the
+ *    text before and after).
  *
  * Writes run inside the caller's transaction: an entry is stored exactly when
  * the change it describes is. Every statement binds its values.
@@ -60,6 +74,13 @@ public:
     /// append() with the decisions the change recorded and withdrew; @p automatic for a change no user asked for.
     qint64 append(PersonChange::Kind kind, const QString &personUri, const QList<ContactMove> &moves, qint64 undoes,
                   const QList<ContactPair> &pairsAdded, const QList<ContactPair> &pairsRemoved, bool automatic);
+    /// Stores what entry @p entry did to cards.
+    bool appendCards(qint64 entry, const QList<CardRecord> &cards);
+    /// What entry @p entry did to cards, with the texts.
+    QList<CardRecord> cardRecords(qint64 entry) const;
+    /// Whether an entry names the trash entry @p trashId; @p ok tells whether the read worked.
+    bool holdsTrashEntry(const QString &trashId, bool *ok = nullptr) const;
+
     /// Records that entry @p id was undone by entry @p by.
     bool markUndone(qint64 id, qint64 by);
 

@@ -5,6 +5,7 @@
 
 #include "personchange.h"
 #include "personresult.h"
+#include "trashedcard.h"
 
 #include <QList>
 #include <QMultiHash>
@@ -162,6 +163,47 @@ public:
      * had a row or a decision.
      */
     Sorevan::PersonResult forgetContacts(const QStringList &contactUris);
+
+    /**
+     * Deletes the contacts @p uris name (contact URIs; a person URI stands
+     * for all its contacts) into the trash, all or none, as one journal entry
+     * that undo takes back: each card's exact bytes are kept in the trash
+     * beside the database (with its place, its person and that person's other
+     * contacts) before its source deletes it; the contacts' rows and
+     * decisions go. Only contacts of sources that keep cards
+     * (Sorevan::BasePersonsDataSourceV3) can be deleted so; any other is
+     * refused (Refused), as is a card its source will not delete, with the
+     * source's reason naming the file and the cause. Nothing is deleted when
+     * any is refused.
+     *
+     * Undo puts every card back exactly at its place (refused, saying so,
+     * when another file is there now, or the card has left the trash) and
+     * into the person of the contacts it was merged with.
+     */
+    Sorevan::PersonResult deleteContacts(const QStringList &uris);
+    /**
+     * Records that the cards @p contactUris were made new, as one journal
+     * entry of @p kind (CardCreate for cards a person added, CardImport for
+     * the cards of one import) whose undo moves them all to the trash. The
+     * cards must exist already; @p names (when given, one per URI) spare
+     * reading them for their names. Refused (Refused) for a URI whose source
+     * keeps no cards.
+     */
+    Sorevan::PersonResult recordNewCards(const QStringList &contactUris,
+                                         Sorevan::PersonChange::Kind kind = Sorevan::PersonChange::CardCreate,
+                                         const QStringList &names = QStringList());
+    /**
+     * Records that the card @p contactUri was changed from @p before to
+     * @p after (both its whole text), as one journal entry whose undo writes
+     * @p before again, refused when the card is no longer @p after then.
+     */
+    Sorevan::PersonResult recordCardEdit(const QString &contactUri, const QByteArray &before, const QByteArray &after);
+    /// The cards the trash keeps, oldest first.
+    QList<Sorevan::TrashedCard> trashedCards() const;
+    /// Lets go of every card in the trash now; undo of their deletions is refused afterwards.
+    Sorevan::PersonResult emptyTrash();
+    /// The directory of the trash: "trash" beside the database file.
+    QString trashDirectory() const;
 
     /// Person URI -> contact URI, one entry per stored contact.
     QMultiHash<QString, QString> allPersons() const;

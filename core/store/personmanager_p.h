@@ -14,16 +14,20 @@
 #include <memory>
 #include <optional>
 
+#include "cardtrash_p.h"
 #include "personchange.h"
 #include "personjournal_p.h"
 #include "personmanager.h"
 #include "personresult.h"
 
 class QTimer;
+class PersonTransaction;
 
 namespace Sorevan
 {
+class BasePersonsDataSourceV3;
 class PersonChangeFollower;
+struct CardWork;
 }
 
 /**
@@ -217,6 +221,28 @@ public:
     int rekey(const std::function<QString(const QString &)> &renamed, bool replace, bool automatic, QString *errorMessage);
     /// After the commit of entry @p id: the receivers learn of it.
     void recorded(qint64 id);
+
+    // Cards deleted into the trash, put back, edited and created; see
+    // personmanagercards.cpp.
+
+    /// The trash beside the file; null for a database in memory.
+    std::unique_ptr<Sorevan::CardTrash> trash;
+    /// Makes the trash and, when the file can be written, expires its old entries.
+    void setUpTrash();
+    /**
+     * Finishes or drops the deletions a killed process left pending in the
+     * trash, in a transaction of its own: a deletion whose card is still in
+     * place never happened, one whose card is gone is journalled now.
+     */
+    void recoverTrash();
+    /// Undo (or redo) of a change of cards, inside @p transaction.
+    PersonResult undoCards(const Sorevan::PersonChange &change, PersonTransaction &transaction, const QStringList &arguments);
+    /// Moves @p uri's card into the trash, as one step of @p work; false with @p work's failure set.
+    bool removeToTrash(const QString &uri, const QString &batch, Sorevan::CardWork *work);
+    /// Puts the card of @p record back from the trash; false with @p work's failure set.
+    bool restoreFromTrash(const Sorevan::CardRecord &record, Sorevan::CardWork *work);
+    /// Writes @p record's text before over its text after; false with @p work's failure set.
+    bool replaceBack(const Sorevan::CardRecord &record, Sorevan::CardWork *work);
 };
 
 /**

@@ -296,6 +296,9 @@ PersonResult PersonManager::undo(qint64 id)
         return transaction.fail(PersonResult::AlreadyUndone, i18n("Change %1 was already undone by change %2.", id, change.undoneBy()),
                                 QStringLiteral("change %1 was already undone by change %2").arg(id).arg(change.undoneBy()));
     }
+    if (change.changesCards()) {
+        return d->undoCards(change, transaction, arguments);
+    }
     if (change.kind() == PersonChange::Delete) {
         return transaction.fail(PersonResult::CannotUndo,
                                 i18n("Change %1 deleted contacts: their cards are gone, so undo cannot bring them back.", id),

@@ -326,6 +326,7 @@ void PersonManagerPrivate::open()
     }
     if (!standIn && !inMemory) {
         setUpJournal();
+        setUpTrash();
     }
 }
 

@@ -2,9 +2,13 @@
 
 #include "core_debug.h"
 #include "personmanager.h"
+#include "personresult_p.h"
+#include "personuri.h"
 
 #include <basepersonsdatasource.h>
 #include <basepersonsdatasourcev2.h>
+#include <basepersonsdatasourcev3.h>
+#include <vyi18n.h>
 #include <vypluginfactory.h>
 #include <vypluginmetadata.h>
 
@@ -169,7 +173,11 @@ bool PersonPluginManager::addContact(const QVariantMap &properties)
     });
 }
 
-bool PersonPluginManager::deleteContact(const QString &uri)
+namespace
+{
+// The V2 way, for sources that keep no cards: deleted by the first source
+// that takes the URI, its rows forgotten in a journal entry undo refuses.
+bool deleteWithoutTrash(const QString &uri)
 {
     const bool deleted = askEditableSources([&uri](BasePersonsDataSourceV2 *source) {
         return source->deleteContact(uri);
@@ -179,8 +187,6 @@ bool PersonPluginManager::deleteContact(const QString &uri)
         // later contact under the same URI (a new card at the same path)
         // join the old person. A contact that vanishes by other means keeps
         // its row, since it may come back.
-        // Journalled as a deletion, which undo refuses: taking it back would
-        // put the URI of a card that is gone into its person again.
         const PersonResult forgotten = PersonManager::instance()->forgetContacts({uri});
         if (!forgotten.isOk()) {
             qCWarning(LX_PEOPLE_CORE) << "Deleted contact could not be detached from its person" << uri << forgotten.text();
@@ -189,32 +195,94 @@ bool PersonPluginManager::deleteContact(const QString &uri)
     return deleted;
 }
 
+BasePersonsDataSourceV3 *cardSourceOf(const QString &uri)
+{
+    return qobject_cast<BasePersonsDataSourceV3 *>(s_registry->table.value(uri.section(QLatin1Char(':'), 0, 0)));
+}
+}
+
+bool PersonPluginManager::deleteContact(const QString &uri)
+{
+    return deleteContactsWithResult({uri}).isOk();
+}
+
 bool PersonPluginManager::canDeleteContact(const QString &uri)
 {
+    return deletionCheck(uri).isOk();
+}
+
+CardResult PersonPluginManager::deletionCheck(const QString &uri)
+{
     assertGuiThread();
+    if (BasePersonsDataSourceV3 *source = cardSourceOf(uri)) {
+        const CardResult check = source->checkRemoval(uri);
+        if (check.status() != CardResult::NotThisSource) {
+            return check;
+        }
+    }
     for (BasePersonsDataSource *source : std::as_const(s_registry->table)) {
         auto *editable = qobject_cast<BasePersonsDataSourceV2 *>(source);
         if (editable && editable->canDeleteContact(uri)) {
-            return true;
+            return CardResult::done();
         }
     }
-    return false;
+    return CardResult::failure(CardResult::NotThisSource, i18n("No data source can delete %1.", uri));
 }
 
 bool PersonPluginManager::deleteContacts(const QStringList &uris)
 {
+    return deleteContactsWithResult(uris).isOk();
+}
+
+PersonResult PersonPluginManager::deleteContactsWithResult(const QStringList &uris)
+{
+    assertGuiThread();
+    PersonManager *const db = PersonManager::instance();
+    QStringList contacts;
+    bool allCards = !uris.isEmpty();
     for (const QString &uri : uris) {
-        if (!canDeleteContact(uri)) {
-            qCWarning(LX_PEOPLE_CORE) << "No data source can delete" << uri << "- deleting none of" << uris;
-            return false;
+        const QStringList these = isPersonUri(uri) ? db->contactsForPersonUri(uri) : QStringList {uri};
+        for (const QString &contact : these) {
+            allCards = allCards && cardSourceOf(contact);
+            contacts << contact;
         }
     }
-    bool all = true;
-    for (const QString &uri : uris) {
-        if (!deleteContact(uri)) {
-            qCWarning(LX_PEOPLE_CORE) << "Deleting failed:" << uri;
-            all = false;
+    // Without a database there is no journal to undo from: the cards are
+    // deleted as sources without cards delete theirs.
+    if (allCards && db->isOpen()) {
+        return db->deleteContacts(uris);
+    }
+    if (contacts.isEmpty()) {
+        return PersonResultData::make(PersonResult::Delete, uris.isEmpty() ? PersonResult::Unchanged : PersonResult::NotFound, uris,
+                                      uris.isEmpty() ? QString() : i18n("There is no person %1; nothing was deleted.", uris.first()));
+    }
+    if (contacts.size() > 1) {
+        for (const QString &contact : std::as_const(contacts)) {
+            const CardResult check = deletionCheck(contact);
+            if (!check.isOk()) {
+                qCWarning(LX_PEOPLE_CORE) << "No data source can delete" << contact << "- deleting none of" << contacts;
+                return PersonResultData::make(PersonResult::Delete, PersonResult::Refused, uris,
+                                              i18n("%1 Nothing was deleted.", check.errorString()));
+            }
         }
     }
-    return all;
+    QStringList failed;
+    for (const QString &contact : std::as_const(contacts)) {
+        if (!deleteWithoutTrash(contact)) {
+            if (contacts.size() > 1) {
+                qCWarning(LX_PEOPLE_CORE) << "Deleting failed:" << contact;
+            }
+            failed << contact;
+        }
+    }
+    if (!failed.isEmpty()) {
+        // A source that says why, says it.
+        const CardResult check = contacts.size() == 1 ? deletionCheck(contacts.first()) : CardResult::done();
+        return PersonResultData::make(PersonResult::Delete, PersonResult::Refused, uris,
+                                      !check.isOk() ? check.errorString()
+                                                    : i18n("%1 could not be deleted.", failed.join(QStringLiteral(", "))));
+    }
+    return PersonResultData::make(PersonResult::Delete, PersonResult::Done, uris,
+                                  contacts.size() == 1 ? i18n("Deleted %1.", contacts.first())
+                                                       : i18n("Deleted %1 contacts.", contacts.size()));
 }

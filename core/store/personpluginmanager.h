@@ -2,6 +2,9 @@
 #define SOREVAN_PERSONPLUGINMANAGER_H
 
 #include "lx6people_export.h"
+#include "personresult.h"
+
+#include <cardresult.h>
 
 #include <QHash>
 #include <QList>
@@ -46,7 +49,9 @@ LX6PEOPLE_EXPORT bool addContact(const QVariantMap &properties);
  * Offers @p uri to every editable source registered so far; true when one
  * deleted it. A deleted contact that belonged to a stored person is then
  * detached from it (with PersonManager's usual signal), so that a new
- * contact under the same URI does not join that person.
+ * contact under the same URI does not join that person. A card of a source
+ * that keeps cards goes into the trash, and undo brings it back (see
+ * deleteContactsWithResult()).
  */
 LX6PEOPLE_EXPORT bool deleteContact(const QString &uri);
 
@@ -60,6 +65,26 @@ LX6PEOPLE_EXPORT bool canDeleteContact(const QString &uri);
  * were.
  */
 LX6PEOPLE_EXPORT bool deleteContacts(const QStringList &uris);
+
+/**
+ * Whether deleting @p uri would be done, and if not, why: Done when a
+ * source would delete it; otherwise the reason of the source that owns it
+ * (a read-only card, a link out of its directory, a file that is gone, each
+ * naming the file), or NotThisSource when no source owns the URI. Deletes
+ * nothing.
+ */
+LX6PEOPLE_EXPORT Sorevan::CardResult deletionCheck(const QString &uri);
+
+/**
+ * Deletes the contacts @p uris name (a person URI: all its contacts), all
+ * or none, and says what happened or why nothing did. When every contact's
+ * source keeps cards (BasePersonsDataSourceV3), this is
+ * PersonManager::deleteContacts() of the process-wide database: the cards go
+ * into the trash as one journalled change that undo takes back. Contacts of
+ * other sources are deleted as deleteContacts() does, journalled as a
+ * deletion undo cannot take back.
+ */
+LX6PEOPLE_EXPORT Sorevan::PersonResult deleteContactsWithResult(const QStringList &uris);
 }
 }
 

@@ -44,6 +44,12 @@ public:
         Undo,
         Rename,
         Forget,
+        /// Contacts deleted into the trash.
+        Delete,
+        /// New or edited cards recorded in the journal.
+        RecordCards,
+        /// The trash emptied.
+        EmptyTrash,
     };
     Q_ENUM(Operation)
 
@@ -78,6 +84,8 @@ public:
         NotOpen,
         /// Writing failed (a full disk, an I/O error); nothing was changed.
         Failed,
+        /// A data source refused (a read-only card, a link out of its directory, a URI no source keeps); nothing was changed.
+        Refused,
     };
     Q_ENUM(Code)
 

@@ -2,12 +2,14 @@
 
 #include "sorevanvcard.h"
 #include "vcard_debug.h"
+#include "vcardcardplace.h"
 #include "vcardcontact.h"
 #include "vcarddirectories.h"
 #include "vcardfilereader.h"
 
 #include <abstractcontact.h>
 #include <vyfileutils.h>
+#include <vyi18n.h>
 #include <vypluginfactory.h>
 
 #include <QDebug>
@@ -16,14 +18,16 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 VCardDataSource::VCardDataSource(QObject *parent)
-    : BasePersonsDataSourceV2(parent, QVariantList())
+    : BasePersonsDataSourceV3(parent, QVariantList())
 {
 }
 
@@ -85,94 +89,155 @@ QString VCardDataSource::newContactFileName()
 
 bool VCardDataSource::deleteContact(const QString &uri)
 {
-    RemovableFile file;
-    if (!findRemovableFile(uri, &file)) {
-        return false;
-    }
-    const bool removed = ::unlinkat(file.directory, file.name.constData(), 0) == 0;
-    ::close(file.directory);
-    return removed;
+    const Sorevan::CardResult card = checkRemoval(uri);
+    return card.isOk() && removeCard(uri, card.cardText()).isOk();
 }
 
 bool VCardDataSource::canDeleteContact(const QString &uri)
 {
-    RemovableFile file;
-    if (!findRemovableFile(uri, &file)) {
-        return false;
-    }
-    // Removing a file changes its directory, so that is what must be writable.
-    const bool writable = ::faccessat(file.directory, ".", W_OK, AT_EACCESS) == 0;
-    ::close(file.directory);
-    return writable;
+    return checkRemoval(uri).isOk();
 }
 
-bool VCardDataSource::findRemovableFile(const QString &uri, RemovableFile *file)
+Sorevan::CardResult VCardDataSource::readCard(const QString &uri)
 {
-    const QString prefix = VCardDirectories::uriPrefix();
-    if (!uri.startsWith(prefix)) {
-        return false;
-    }
-    // Only the scheme prefix is taken off: a path may itself contain "vcard:/",
-    // and removing that too would name another file.
-    const QString path = uri.mid(prefix.size());
+    VCardCardPlace place;
+    const Sorevan::CardResult found = place.find(uri, VCardCardPlace::Existing);
+    return found.isOk() ? place.read() : found;
+}
 
-    // Only what the scan reads as a contact may go: a path spelled as the
-    // scan spells it, below the contacts directory, through no hidden
-    // directory and no link, naming a regular file with a contact's name.
-    const QString contactsDir = VCardDirectories::contactsDirectory();
-    if (!path.startsWith(contactsDir + QLatin1Char('/'))) {
-        return false;
-    }
-    // No empty, "." or ".." segment either: those start with a dot or are empty.
-    const QStringList components = path.mid(contactsDir.size() + 1).split(QLatin1Char('/'));
-    for (const QString &component : components) {
-        if (component.isEmpty() || component.startsWith(QLatin1Char('.'))) {
-            return false;
-        }
-    }
-    if (!VCardDirectories::isContactFileName(components.last())) {
-        return false;
-    }
+Sorevan::CardResult VCardDataSource::checkRemoval(const QString &uri)
+{
+    VCardCardPlace place;
+    const Sorevan::CardResult found = place.find(uri, VCardCardPlace::Removable);
+    return found.isOk() ? place.read() : found;
+}
 
-    // Walk down from the real contacts directory without following links,
-    // so that no link, however it is swapped in, leads the removal elsewhere.
-    char *realContacts = ::realpath(VyFileUtils::encodeFileName(contactsDir).constData(), nullptr);
-    if (!realContacts) {
-        return false;
+Sorevan::CardResult VCardDataSource::removeCard(const QString &uri, const QByteArray &expectedText)
+{
+    VCardCardPlace place;
+    const Sorevan::CardResult found = place.find(uri, VCardCardPlace::Removable);
+    if (!found.isOk()) {
+        return found;
     }
-    const QByteArray root(realContacts);
-    ::free(realContacts);
-    int dirFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (qsizetype i = 0; dirFd >= 0 && i + 1 < components.size(); ++i) {
-        const int next =
-            ::openat(dirFd, VyFileUtils::encodeFileName(components.at(i)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(dirFd);
-        dirFd = next;
+    const Sorevan::CardResult current = place.read();
+    if (!current.isOk()) {
+        return current;
     }
-    if (dirFd < 0) {
-        return false;
+    if (current.cardText() != expectedText) {
+        return Sorevan::CardResult::failure(Sorevan::CardResult::Conflict,
+                                            i18n("%1 was changed by another program since it was read; it was not deleted.", place.path()),
+                                            place.path());
     }
-    const QByteArray name = VyFileUtils::encodeFileName(components.last());
-    struct stat st;
-    const bool exists = ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    bool removable = exists && S_ISREG(st.st_mode);
-    if (exists && S_ISLNK(st.st_mode)) {
-        // A link to a card of the tree is a contact too; removing it removes
-        // only the link, but one leading out of the tree is not ours.
-        char *target = ::realpath(VyFileUtils::encodeFileName(path).constData(), nullptr);
-        if (target) {
-            const QByteArray real(target);
-            ::free(target);
-            removable = real.startsWith(root + '/') && ::stat(real.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::unlinkat(place.directory(), place.name().constData(), 0) != 0) {
+        return Sorevan::CardResult::failure(Sorevan::CardResult::Failed,
+                                            i18n("%1 cannot be deleted: %2.", place.path(), QString::fromLocal8Bit(std::strerror(errno))),
+                                            place.path());
+    }
+    // The removal is lasting only once the directory is on the device:
+    // the trash that holds the card now must not be the only one to lose it.
+    ::fsync(place.directory());
+    return Sorevan::CardResult::done(current.cardText(), place.path());
+}
+
+Sorevan::CardResult VCardDataSource::restoreCard(const QString &uri, const QByteArray &cardText)
+{
+    if (cardText.size() > VCardFileReader::MaxFileSize) {
+        return Sorevan::CardResult::failure(Sorevan::CardResult::Refused,
+                                            i18n("The card for %1 is larger than %2 MiB, which the directory does not read.", uri,
+                                                 VCardFileReader::MaxFileSize / (1024 * 1024)));
+    }
+    VCardCardPlace place;
+    const Sorevan::CardResult found = place.find(uri, VCardCardPlace::NewFile);
+    if (!found.isOk()) {
+        return found;
+    }
+    const auto failed = [&place](const QString &step, int error) {
+        return Sorevan::CardResult::failure(
+            Sorevan::CardResult::Failed,
+            i18n("%1 cannot be written (%2): %3; nothing was put back.", place.path(), step, QString::fromLocal8Bit(std::strerror(error))),
+            place.path());
+    };
+    // Written whole under a hidden name first (which the scan passes over),
+    // then linked to its name: a link never replaces what is there, so a
+    // file another program put at that place meanwhile is kept.
+    const QByteArray temporary = ".restore-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const int dir = place.directory();
+    const int fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return failed(i18n("creating it"), errno);
+    }
+    const auto discard = [dir, &temporary, fd]() {
+        ::close(fd);
+        ::unlinkat(dir, temporary.constData(), 0);
+    };
+    qsizetype written = 0;
+    while (written < cardText.size()) {
+        const ssize_t n = ::write(fd, cardText.constData() + written, size_t(cardText.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            discard();
+            return failed(i18n("writing it"), error);
+        }
+        written += n;
     }
-    if (!removable) {
-        ::close(dirFd);
-        return false;
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        discard();
+        return failed(i18n("flushing it"), error);
     }
-    file->directory = dirFd;
-    file->name = name;
-    return true;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlinkat(dir, temporary.constData(), 0);
+        return failed(i18n("closing it"), error);
+    }
+    if (::linkat(dir, temporary.constData(), dir, place.name().constData(), 0) != 0) {
+        const int error = errno;
+        ::unlinkat(dir, temporary.constData(), 0);
+        if (error == EEXIST) {
+            return Sorevan::CardResult::failure(Sorevan::CardResult::Conflict,
+                                                i18n("Another file is at %1 now; it was left as it is.", place.path()), place.path());
+        }
+        return failed(i18n("naming it"), error);
+    }
+    ::unlinkat(dir, temporary.constData(), 0);
+    if (::fsync(dir) != 0) {
+        const int error = errno;
+        // Not on the device: the card is not back for sure, so it is not back at all.
+        ::unlinkat(dir, place.name().constData(), 0);
+        return failed(i18n("flushing its directory"), error);
+    }
+    return Sorevan::CardResult::done(cardText, place.path());
+}
+
+Sorevan::CardResult VCardDataSource::replaceCard(const QString &uri, const QByteArray &expectedText, const QByteArray &cardText)
+{
+    if (cardText.size() > VCardFileReader::MaxFileSize) {
+        return Sorevan::CardResult::failure(Sorevan::CardResult::Refused,
+                                            i18n("The card for %1 is larger than %2 MiB, which the directory does not read.", uri,
+                                                 VCardFileReader::MaxFileSize / (1024 * 1024)));
+    }
+    VCardCardPlace place;
+    const Sorevan::CardResult found = place.find(uri, VCardCardPlace::Removable);
+    if (!found.isOk()) {
+        return found;
+    }
+    const Sorevan::CardResult current = place.read();
+    if (!current.isOk()) {
+        return current;
+    }
+    if (current.cardText() != expectedText) {
+        return Sorevan::CardResult::failure(Sorevan::CardResult::Conflict,
+                                            i18n("%1 was changed by another program since; nothing was written.", place.path()),
+                                            place.path());
+    }
+    QString error;
+    if (!VyFileUtils::replaceFile(place.path(), cardText, &error)) {
+        return Sorevan::CardResult::failure(Sorevan::CardResult::Failed, error, place.path());
+    }
+    return Sorevan::CardResult::done(cardText, place.path());
 }
 
 namespace
@@ -187,6 +252,6 @@ QObject *createVCardDataSource(QWidget *parentWidget, QObject *parent, const VyP
 }
 
 VY_PLUGIN_FACTORY_WITH_JSON(SorevanVCard_factory, "sorevanvcard.json",
-                            registerPlugin(&Sorevan::BasePersonsDataSourceV2::staticMetaObject, &createVCardDataSource);)
+                            registerPlugin(&Sorevan::BasePersonsDataSourceV3::staticMetaObject, &createVCardDataSource);)
 
 #include "vcarddatasource.moc"

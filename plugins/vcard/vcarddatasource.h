@@ -1,13 +1,14 @@
 #ifndef SOREVAN_VCARDDATASOURCE_H
 #define SOREVAN_VCARDDATASOURCE_H
 
-#include <basepersonsdatasourcev2.h>
+#include <basepersonsdatasourcev3.h>
 
 /**
  * The vCard data source: contacts are the vCard files below the contacts
- * directory; new contacts are written to its "own" subdirectory.
+ * directory; new contacts are written to its "own" subdirectory. Cards are
+ * deleted with a reason, put back and replaced as BasePersonsDataSourceV3 says.
  */
-class VCardDataSource : public Sorevan::BasePersonsDataSourceV2
+class VCardDataSource : public Sorevan::BasePersonsDataSourceV3
 {
 public:
     explicit VCardDataSource(QObject *parent = nullptr);
@@ -19,21 +20,17 @@ public:
     /// Whether deleteContact(@p uri) would remove a file: the same checks, and a writable directory.
     bool canDeleteContact(const QString &uri) override;
 
+    Sorevan::CardResult readCard(const QString &uri) override;
+    Sorevan::CardResult checkRemoval(const QString &uri) override;
+    Sorevan::CardResult removeCard(const QString &uri, const QByteArray &expectedText) override;
+    Sorevan::CardResult restoreCard(const QString &uri, const QByteArray &cardText) override;
+    Sorevan::CardResult replaceCard(const QString &uri, const QByteArray &expectedText, const QByteArray &cardText) override;
+
     /// A name for a new contact's file: "contact-" and 16 random hex digits, ".vcard".
     static QString newContactFileName();
 
 protected:
     Sorevan::AllContactsMonitor *createAllContactsMonitor() override;
-
-private:
-    // A contact file that may be removed: its directory, opened, and its name in it.
-    struct RemovableFile
-    {
-        int directory = -1;
-        QByteArray name;
-    };
-    // Finds the file @p uri names if the source may remove it; the caller closes file->directory.
-    static bool findRemovableFile(const QString &uri, RemovableFile *file);
 };
 
 #endif

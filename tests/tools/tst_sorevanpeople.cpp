@@ -293,7 +293,8 @@ private Q_SLOTS:
         QTest::newRow("merge unknown uri") << QStringList {"merge", "vcard://nowhere-a.vcf", "vcard://nowhere-b.vcf"} << 1
                                            << QByteArray("no person or contact");
         QTest::newRow("unmerge a lone contact") << QStringList {"unmerge", "vcard://nowhere.vcf"} << 1 << QByteArray("nothing to unmerge");
-        QTest::newRow("delete unknown") << QStringList {"delete", "vcard://nowhere.vcf"} << 1 << QByteArray("could delete");
+        QTest::newRow("delete unknown") << QStringList {"delete", "vcard://nowhere.vcf"} << 1
+                                        << QByteArray("is not in the contacts directory");
         QTest::newRow("unknown command") << QStringList {"frobnicate"} << 2 << QByteArray("unknown command");
         QTest::newRow("unknown option") << QStringList {"list", "--frob"} << 2 << QByteArray("unknown option");
     }

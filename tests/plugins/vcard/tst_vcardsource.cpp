@@ -2,6 +2,7 @@
 
 #include <abstracteditablecontact.h>
 #include <basepersonsdatasourcev2.h>
+#include <basepersonsdatasourcev3.h>
 #include <testsupport.h>
 #include <vyfileutils.h>
 #include <vypluginfactory.h>
@@ -852,66 +853,87 @@ private Q_SLOTS:
         QTest::addColumn<QString>("uri");
         QTest::addColumn<QString>("victim"); // a file that must survive
         QTest::addColumn<QString>("link"); // "link>target", made first when given
+        QTest::addColumn<QString>("reason"); // what the refusal says
         QTest::newRow("dot-dot out of the tree") << "vcard:/%in/../outside.vcf"
                                                  << "%data/outside.vcf"
-                                                 << "";
+                                                 << ""
+                                                 << "hidden, empty";
         QTest::newRow("dot-dot staying inside") << "vcard:/%in/sub/../x.vcf"
                                                 << "%in/x.vcf"
-                                                << "";
+                                                << ""
+                                                << "hidden, empty";
         QTest::newRow("dot segment") << "vcard:/%in/./x.vcf"
                                      << "%in/x.vcf"
-                                     << "";
+                                     << ""
+                                     << "hidden, empty";
         QTest::newRow("double separator") << "vcard:/%in//x.vcf"
                                           << "%in/x.vcf"
-                                          << "";
+                                          << ""
+                                          << "hidden, empty";
         QTest::newRow("sibling with the same prefix") << "vcard:/%in-other/x.vcf"
                                                       << "%data/sorevanvcard-other/x.vcf"
-                                                      << "";
+                                                      << ""
+                                                      << "is not in the contacts directory";
         QTest::newRow("relative path") << "vcard:/sorevanvcard/x.vcf"
                                        << "%in/x.vcf"
-                                       << "";
+                                       << ""
+                                       << "is not in the contacts directory";
         QTest::newRow("another scheme") << "sorevan://%in/x.vcf"
                                         << "%in/x.vcf"
-                                        << "";
+                                        << ""
+                                        << "is not a contact of the vCard directory";
         QTest::newRow("no scheme") << "%in/x.vcf"
                                    << "%in/x.vcf"
-                                   << "";
+                                   << ""
+                                   << "is not a contact of the vCard directory";
         QTest::newRow("upper-case scheme") << "VCARD:/%in/x.vcf"
                                            << "%in/x.vcf"
-                                           << "";
+                                           << ""
+                                           << "is not a contact of the vCard directory";
         QTest::newRow("the directory itself") << "vcard:/%in"
                                               << "%in/x.vcf"
-                                              << "";
+                                              << ""
+                                              << "is not in the contacts directory";
         QTest::newRow("a directory of a contact's name") << "vcard:/%in/dir.vcf"
                                                          << "%in/dir.vcf/x.vcf"
-                                                         << "";
+                                                         << ""
+                                                         << "is no regular file";
         QTest::newRow("embedded prefix") << "vcard:/%in/vcard:/x.vcf"
                                          << "%in/x.vcf"
-                                         << "";
+                                         << ""
+                                         << "does not exist";
         QTest::newRow("not a contact") << "vcard:/%in/notes.txt"
                                        << "%in/notes.txt"
-                                       << "";
+                                       << ""
+                                       << "does not end in .vcf or .vcard";
         QTest::newRow("editor backup") << "vcard:/%in/x.vcf~"
                                        << "%in/x.vcf~"
-                                       << "";
+                                       << ""
+                                       << "does not end in .vcf or .vcard";
         QTest::newRow("hidden file") << "vcard:/%in/.x.vcf"
                                      << "%in/.x.vcf"
-                                     << "";
+                                     << ""
+                                     << "hidden, empty";
         QTest::newRow("file below .git") << "vcard:/%in/.git/x.vcf"
                                          << "%in/.git/x.vcf"
-                                         << "";
+                                         << ""
+                                         << "hidden, empty";
         QTest::newRow("linked directory out of the tree") << "vcard:/%in/link/x.vcf"
                                                           << "%data/elsewhere/x.vcf"
-                                                          << "%in/link>%data/elsewhere";
+                                                          << "%in/link>%data/elsewhere"
+                                                          << "is reached through";
         QTest::newRow("linked directory inside the tree") << "vcard:/%in/alias/x.vcf"
                                                           << "%in/sub/x.vcf"
-                                                          << "%in/alias>%in/sub";
+                                                          << "%in/alias>%in/sub"
+                                                          << "is reached through";
         QTest::newRow("link to a file out of the tree") << "vcard:/%in/evil.vcf"
                                                         << "%data/outside.vcf"
-                                                        << "%in/evil.vcf>%data/outside.vcf";
+                                                        << "%in/evil.vcf>%data/outside.vcf"
+                                                        << "outside the contacts directory";
         QTest::newRow("link to a directory") << "vcard:/%in/dirlink.vcf"
                                              << "%in/sub/x.vcf"
-                                             << "%in/dirlink.vcf>%in/sub";
+                                             << "%in/dirlink.vcf>%in/sub"
+                                             << "no regular file";
     }
 
     // Deleting removes only a contact of this source: anything else, beside
@@ -921,6 +943,7 @@ private Q_SLOTS:
         QFETCH(QString, uri);
         QFETCH(QString, victim);
         QFETCH(QString, link);
+        QFETCH(QString, reason);
         const QString victimPath = expand(victim);
         QVERIFY(writeFile(victimPath, card("FN:Victim\r\n")));
         QVERIFY(QDir().mkpath(file(QStringLiteral("sub"))));
@@ -930,9 +953,16 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(target) || QFileInfo(target).isFile());
             QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0);
         }
-        // Asking first gives the same answer as trying.
+        // Asking first gives the same answer as trying, and says why.
         QVERIFY(!m_source->canDeleteContact(expand(uri)));
         QVERIFY(!m_source->deleteContact(expand(uri)));
+        auto *cards = qobject_cast<BasePersonsDataSourceV3 *>(m_source);
+        QVERIFY(cards);
+        for (const CardResult &refusal : {cards->checkRemoval(expand(uri)), cards->removeCard(expand(uri), readFile(victimPath))}) {
+            QVERIFY(!refusal.isOk());
+            QVERIFY2(refusal.errorString().contains(reason), qPrintable(refusal.errorString()));
+            QCOMPARE(refusal.status() == CardResult::NotThisSource, !expand(uri).startsWith(QLatin1String("vcard:/")));
+        }
         QVERIFY(QFile::exists(victimPath));
         if (!link.isEmpty()) {
             QVERIFY(QFileInfo(expand(link.section(QLatin1Char('>'), 0, 0))).isSymLink());
@@ -991,6 +1021,128 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, watchTimeout);
         QCOMPARE(removed.first().at(0).toString(), uri);
+    }
+
+    void cardWritesKeepWhatOthersWrote_data()
+    {
+        // What is at the card's place first: bytes, "fifo", "read-only:" + bytes, or nothing.
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("expected"); // the text the caller believes is there
+        QTest::addColumn<QByteArray>("text"); // what restore and replace write
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("after"); // the place afterwards; empty: nothing there
+        QTest::addColumn<QString>("reason");
+        const QByteArray a = card("FN:Ada\r\n");
+        const QByteArray b = card("FN:Ada Lovelace\r\n");
+        const QByteArray other = card("FN:Someone Else\r\n");
+        QTest::newRow("remove") << "remove"
+                                << "a.vcf" << a << a << QByteArray() << int(CardResult::Done) << QByteArray() << "";
+        QTest::newRow("remove, changed since") << "remove"
+                                               << "a.vcf" << other << a << QByteArray() << int(CardResult::Conflict) << other
+                                               << "changed by another program";
+        QTest::newRow("remove a read-only card")
+            << "remove"
+            << "a.vcf" << QByteArray("read-only:") + a << a << QByteArray() << int(CardResult::Refused) << a << "is read-only";
+        QTest::newRow("remove a FIFO") << "remove"
+                                       << "a.vcf" << QByteArray("fifo") << a << QByteArray() << int(CardResult::Refused)
+                                       << QByteArray("fifo") << "no regular file";
+        QTest::newRow("remove what is gone") << "remove"
+                                             << "a.vcf" << QByteArray() << a << QByteArray() << int(CardResult::NotFound) << QByteArray()
+                                             << "does not exist";
+        QTest::newRow("restore") << "restore"
+                                 << "a.vcf" << QByteArray() << QByteArray() << a << int(CardResult::Done) << a << "";
+        QTest::newRow("restore into a gone directory")
+            << "restore"
+            << "gone/deeper/a.vcf" << QByteArray() << QByteArray() << a << int(CardResult::Done) << a << "";
+        QTest::newRow("restore over another card")
+            << "restore"
+            << "a.vcf" << other << QByteArray() << a << int(CardResult::Conflict) << other << "Another file is at";
+        QTest::newRow("restore over a FIFO") << "restore"
+                                             << "a.vcf" << QByteArray("fifo") << QByteArray() << a << int(CardResult::Conflict)
+                                             << QByteArray("fifo") << "Another file is at";
+        QTest::newRow("replace") << "replace"
+                                 << "a.vcf" << a << a << b << int(CardResult::Done) << b << "";
+        QTest::newRow("replace, changed since")
+            << "replace"
+            << "a.vcf" << other << a << b << int(CardResult::Conflict) << other << "changed by another program";
+        QTest::newRow("replace a read-only card")
+            << "replace"
+            << "a.vcf" << QByteArray("read-only:") + a << a << b << int(CardResult::Refused) << a << "is read-only";
+        QTest::newRow("read a FIFO") << "read"
+                                     << "a.vcf" << QByteArray("fifo") << QByteArray() << QByteArray() << int(CardResult::Refused)
+                                     << QByteArray("fifo") << "no regular file";
+    }
+
+    // Removing, putting back and replacing a card act only on the bytes the
+    // caller saw: whatever another program wrote meanwhile stays, and a
+    // failure leaves no half-written or hidden file behind.
+    void cardWritesKeepWhatOthersWrote()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, relative);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, expected);
+        QFETCH(QByteArray, text);
+        QFETCH(int, status);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, reason);
+        auto *cards = qobject_cast<BasePersonsDataSourceV3 *>(m_source);
+        QVERIFY(cards);
+        const QString path = file(relative);
+        const QByteArray encoded = QFile::encodeName(path);
+        if (before == "fifo") {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+        } else if (before.startsWith("read-only:")) {
+            QVERIFY(writeFile(path, before.mid(10)));
+            QCOMPARE(::chmod(encoded.constData(), 0444), 0);
+            before = before.mid(10);
+        } else if (!before.isEmpty()) {
+            QVERIFY(writeFile(path, before));
+        }
+        const QString uri = uriOf(path);
+        CardResult result;
+        if (operation == QLatin1String("remove")) {
+            result = cards->removeCard(uri, expected);
+            if (status != int(CardResult::Done)) {
+                // Asking first gives the same answer, unless only the bytes differ.
+                QCOMPARE(cards->checkRemoval(uri).isOk(), status == int(CardResult::Conflict));
+            }
+        } else if (operation == QLatin1String("restore")) {
+            result = cards->restoreCard(uri, text);
+        } else if (operation == QLatin1String("replace")) {
+            result = cards->replaceCard(uri, expected, text);
+        } else {
+            result = cards->readCard(uri);
+        }
+        QCOMPARE(int(result.status()), status);
+        QVERIFY2(result.errorString().contains(reason), qPrintable(result.errorString()));
+        QCOMPARE(result.errorString().isEmpty(), status == int(CardResult::Done));
+        if (!result.isOk()) {
+            QVERIFY2(result.errorString().contains(path), qPrintable(result.errorString()));
+        }
+        struct stat st;
+        if (after.isEmpty()) {
+            QVERIFY(::lstat(encoded.constData(), &st) != 0);
+        } else if (after == "fifo") {
+            QVERIFY(::lstat(encoded.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        } else {
+            QCOMPARE(readFile(path), after);
+        }
+        if (operation == QLatin1String("restore") && result.isOk()) {
+            // Put back private, as new cards are, and its directories with it.
+            QVERIFY(::stat(encoded.constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 0777, 0600u);
+            QCOMPARE(result.cardText(), text);
+        }
+        // No temporary file of a write stays beside the card.
+        const QStringList hidden = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Hidden | QDir::Files | QDir::System);
+        for (const QString &name : hidden) {
+            QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+        }
+        ::chmod(encoded.constData(), 0644);
     }
 
     void deleteContactRemovesItsFile()

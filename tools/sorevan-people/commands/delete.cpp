@@ -4,6 +4,7 @@
 #include "../personsdatabase.h"
 #include "../session.h"
 
+#include <personchange.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personuri.h>
@@ -18,29 +19,23 @@ int deleteContacts(const Invocation &invocation)
         return ExitFailure;
     }
     loadDataSources(false);
-    QStringList contacts {uri};
-    if (Sorevan::isPersonUri(uri)) {
-        contacts = PersonManager::instance()->contactsForPersonUri(uri);
-        if (contacts.isEmpty()) {
-            return fail(i18n("no person %1").arg(terminalText(uri)));
+    // A person goes whole or not at all; a refusal says which card and why.
+    const Sorevan::PersonResult result = Sorevan::PersonPluginManager::deleteContactsWithResult({uri});
+    if (!result.isOk()) {
+        if (result.code() == Sorevan::PersonResult::Busy || result.code() == Sorevan::PersonResult::ReadOnly
+            || result.code() == Sorevan::PersonResult::NotOpen) {
+            return failWith(result);
         }
-        // A person goes whole or not at all.
-        for (const QString &contact : std::as_const(contacts)) {
-            if (!Sorevan::PersonPluginManager::canDeleteContact(contact)) {
-                return fail(i18n("no data source can delete %1; nothing deleted").arg(terminalText(contact)));
-            }
-        }
+        return fail(i18n("cannot delete %1: %2", terminalText(uri), terminalText(result.text())));
     }
-    int failed = 0;
-    for (const QString &contact : std::as_const(contacts)) {
-        if (Sorevan::PersonPluginManager::deleteContact(contact)) {
-            out() << i18n("deleted %1", terminalText(contact)) << Qt::endl;
-        } else {
-            ++failed;
-            err() << "sorevan-people: " << i18n("no data source could delete %1", terminalText(contact)) << Qt::endl;
-        }
+    const QStringList deleted = result.contactUris().isEmpty() ? QStringList {uri} : result.contactUris();
+    for (const QString &contact : deleted) {
+        out() << i18n("deleted %1", terminalText(contact)) << Qt::endl;
     }
-    return failed ? ExitFailure : ExitSuccess;
+    if (result.change().isValid() && result.change().kind() == Sorevan::PersonChange::CardDelete) {
+        out() << i18n("kept in the trash for %1 days; \"undo %2\" puts it back", 30, result.change().id()) << Qt::endl;
+    }
+    return ExitSuccess;
 }
 }
 
@@ -49,7 +44,8 @@ CommandDefinition deleteCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("delete");
     definition.synopsis = QStringLiteral("URI");
-    definition.summary = i18n("deletes a contact (its file), or every contact of a person URI");
+    definition.summary = i18n("deletes a contact (its file), or every contact of a person URI, into the\n"
+                              "trash, where undo finds it for 30 days; says why when it is refused");
     definition.minArguments = 1;
     definition.maxArguments = 1;
     definition.argumentsHint = i18n("delete takes one contact or person URI");

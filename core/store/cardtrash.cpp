@@ -1,0 +1,264 @@
+#include "cardtrash_p.h"
+
+#include "core_debug.h"
+
+#include <vyfileutils.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Sorevan
+{
+namespace
+{
+const char cardSuffix[] = ".vcf";
+const char settledSuffix[] = ".json";
+const char pendingSuffix[] = ".pending";
+
+// The time an id begins with: milliseconds since the epoch, then "-".
+qint64 stampOf(const QString &id)
+{
+    bool ok = false;
+    const qint64 stamp = id.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+    return ok ? stamp : -1;
+}
+
+bool syncDirectory(const QString &directory)
+{
+    const int fd = ::open(VyFileUtils::encodeFileName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QByteArray describe(const TrashItem &item)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("batch"), item.batch);
+    object.insert(QStringLiteral("uri"), item.contactUri);
+    object.insert(QStringLiteral("location"), item.location);
+    object.insert(QStringLiteral("name"), item.name);
+    object.insert(QStringLiteral("person"), item.personUri);
+    object.insert(QStringLiteral("mergedWith"), QJsonArray::fromStringList(item.mergedWith));
+    object.insert(QStringLiteral("time"), item.time.toMSecsSinceEpoch());
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool readDescription(const QString &path, TrashItem *item)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(1024 * 1024));
+    if (!document.isObject()) {
+        return false;
+    }
+    const QJsonObject object = document.object();
+    item->batch = object.value(QStringLiteral("batch")).toString();
+    item->contactUri = object.value(QStringLiteral("uri")).toString();
+    item->location = object.value(QStringLiteral("location")).toString();
+    item->name = object.value(QStringLiteral("name")).toString();
+    item->personUri = object.value(QStringLiteral("person")).toString();
+    item->mergedWith.clear();
+    for (const QJsonValue &value : object.value(QStringLiteral("mergedWith")).toArray()) {
+        item->mergedWith << value.toString();
+    }
+    item->time = QDateTime::fromMSecsSinceEpoch(qint64(object.value(QStringLiteral("time")).toDouble()), Qt::UTC);
+    return !item->contactUri.isEmpty();
+}
+}
+
+CardTrash::CardTrash(const QString &directory)
+    : m_directory(directory)
+{
+}
+
+QDateTime CardTrash::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+QString CardTrash::path(const QString &id, const char *suffix) const
+{
+    return m_directory + QLatin1Char('/') + id + QLatin1String(suffix);
+}
+
+bool CardTrash::ensureDirectory(QString *errorString)
+{
+    return VyFileUtils::makePrivatePath(m_directory, errorString);
+}
+
+bool CardTrash::add(TrashItem *item, const QByteArray &cardText, QString *errorString)
+{
+    if (!ensureDirectory(errorString)) {
+        return false;
+    }
+    item->time = now();
+    item->id = QStringLiteral("%1-%2")
+                   .arg(item->time.toMSecsSinceEpoch(), 13, 10, QLatin1Char('0'))
+                   .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    item->pending = true;
+    // The card first: a description without its card would promise what is not kept.
+    const QString card =
+        VyFileUtils::writeNewFile(m_directory, item->id + QLatin1String(cardSuffix), cardText, errorString, VyFileUtils::PrivateFile);
+    if (card.isEmpty()) {
+        return false;
+    }
+    if (card != path(item->id, cardSuffix)) {
+        // The name was taken (it never is: its random part): keep nothing under another.
+        QFile::remove(card);
+        if (errorString) {
+            *errorString = QStringLiteral("%1 exists already").arg(path(item->id, cardSuffix));
+        }
+        return false;
+    }
+    const QString description = VyFileUtils::writeNewFile(m_directory, item->id + QLatin1String(pendingSuffix), describe(*item),
+                                                          errorString, VyFileUtils::PrivateFile);
+    if (description != path(item->id, pendingSuffix)) {
+        if (!description.isEmpty()) {
+            QFile::remove(description);
+        }
+        QFile::remove(card);
+        return false;
+    }
+    return true;
+}
+
+bool CardTrash::settle(const QString &id, QString *errorString)
+{
+    const QByteArray from = VyFileUtils::encodeFileName(path(id, pendingSuffix));
+    const QByteArray to = VyFileUtils::encodeFileName(path(id, settledSuffix));
+    if (::rename(from.constData(), to.constData()) != 0 || !syncDirectory(m_directory)) {
+        if (errorString) {
+            *errorString = QStringLiteral("%1: %2").arg(path(id, pendingSuffix), QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CardTrash::cardText(const QString &id, QByteArray *text) const
+{
+    QFile file(path(id, cardSuffix));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    *text = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+TrashItem CardTrash::item(const QString &id) const
+{
+    TrashItem item;
+    for (const char *suffix : {settledSuffix, pendingSuffix}) {
+        if (readDescription(path(id, suffix), &item) && QFile::exists(path(id, cardSuffix))) {
+            item.id = id;
+            item.pending = suffix == pendingSuffix;
+            return item;
+        }
+    }
+    return TrashItem();
+}
+
+bool CardTrash::remove(const QString &id)
+{
+    // The description first: an entry without it is no entry, and its card
+    // left behind is removed with it here or by the next empty().
+    bool ok = true;
+    for (const char *suffix : {settledSuffix, pendingSuffix, cardSuffix}) {
+        const QString file = path(id, suffix);
+        if (::unlink(VyFileUtils::encodeFileName(file).constData()) != 0 && errno != ENOENT) {
+            qCWarning(LX_PEOPLE_CORE) << "Could not remove" << file << "from the trash:" << std::strerror(errno);
+            ok = false;
+        }
+    }
+    syncDirectory(m_directory);
+    return ok;
+}
+
+QList<TrashItem> CardTrash::items(bool withPending) const
+{
+    QList<TrashItem> found;
+    const QDir dir(m_directory);
+    QStringList patterns {QStringLiteral("*") + QLatin1String(settledSuffix)};
+    if (withPending) {
+        patterns << QStringLiteral("*") + QLatin1String(pendingSuffix);
+    }
+    const QStringList names = dir.entryList(patterns, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        const QString id = name.left(name.lastIndexOf(QLatin1Char('.')));
+        TrashItem item = this->item(id);
+        if (!item.id.isEmpty()) {
+            found.append(item);
+        }
+    }
+    return found;
+}
+
+QStringList CardTrash::pendingIds() const
+{
+    QStringList ids;
+    const QStringList names = QDir(m_directory).entryList({QStringLiteral("*") + QLatin1String(pendingSuffix)}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        ids << name.left(name.size() - int(sizeof pendingSuffix - 1));
+    }
+    return ids;
+}
+
+int CardTrash::expire()
+{
+    const qint64 limit = now().addDays(-KeepDays).toMSecsSinceEpoch();
+    const QDir dir(m_directory);
+    int removed = 0;
+    // Only lasting entries: a pending one is a deletion cut short, which the
+    // next change finishes or drops.
+    const QStringList names = dir.entryList({QStringLiteral("*") + QLatin1String(settledSuffix)}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        const QString id = name.left(name.size() - int(sizeof settledSuffix - 1));
+        const qint64 stamp = stampOf(id);
+        if (stamp < 0) {
+            continue;
+        }
+        if (stamp >= limit) {
+            break; // sorted by name, and so by time
+        }
+        if (remove(id)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int CardTrash::empty(QString *errorString)
+{
+    int removed = 0;
+    bool ok = true;
+    const QStringList names = QDir(m_directory).entryList({QStringLiteral("*") + QLatin1String(settledSuffix)}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        const QString id = name.left(name.size() - int(sizeof settledSuffix - 1));
+        if (remove(id)) {
+            ++removed;
+        } else {
+            ok = false;
+            if (errorString) {
+                *errorString = QStringLiteral("%1 could not be removed").arg(path(id, cardSuffix));
+            }
+        }
+    }
+    return ok ? removed : -1;
+}
+}
