@@ -597,6 +597,10 @@ private Q_SLOTS:
         QVERIFY(labels.contains(QStringLiteral("Mobile")));
         QVERIFY(labels.contains(QStringLiteral("Work")));
         QVERIFY(labels.contains(QStringLiteral("Birthday")));
+        // Where each of its cards lives, labelled by card.
+        const QString folder = QStringLiteral("vCard files on this computer, in ") + m_cards;
+        QCOMPARE(values.count(folder), 2);
+        QVERIFY(labels.contains(QStringLiteral("mario1.vcf")) && labels.contains(QStringLiteral("mario2.vcf")));
         // Which card holds what.
         QVERIFY2(texts(QStringLiteral("fieldHolders")).contains(QStringLiteral("on mario2.vcf")),
                  qPrintable(texts(QStringLiteral("fieldHolders")).join(u'|')));

@@ -2,10 +2,12 @@
 
 #ifdef SOREVAN_HAVE_CARDDAV
 #include "accountsdialog.h"
+#include "syncstatuslabel.h"
 #endif
 #include "appsetup.h"
 #include "cardaccess.h"
 #include "contacteditor.h"
+#include "contactsource.h"
 #include "historywindow.h"
 #include "journalundo.h"
 #include "messagebar.h"
@@ -104,7 +106,7 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     leftLayout->setContentsMargins(0, 0, 0, 0);
     m_searchField = new QLineEdit;
     m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(tr("Search by name, e-mail address or phone number"));
+    m_searchField->setPlaceholderText(tr("Search by name, e-mail, address, organisation or number"));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->installEventFilter(this);
     m_view = new QTreeView;
@@ -201,6 +203,10 @@ ContactsWindow::ContactsWindow(QWidget *parent)
     m_progress->hide();
     statusBar()->addWidget(m_status, 1);
     statusBar()->addPermanentWidget(m_progress);
+#ifdef SOREVAN_HAVE_CARDDAV
+    m_syncStatus = new SyncStatusLabel;
+    statusBar()->addPermanentWidget(m_syncStatus);
+#endif
 
     // Filtering many persons takes a moment: wait for a pause in typing.
     m_searchTimer = new QTimer(this);
@@ -329,6 +335,12 @@ void ContactsWindow::buildActions()
     connect(accounts, &QAction::triggered, this, [this] {
         auto *dialog = new AccountsDialog(this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // Accounts added or removed there show in the status bar.
+        connect(dialog, &QDialog::finished, this, [this] {
+            if (m_syncStatus && isLoaded()) {
+                m_syncStatus->attach();
+            }
+        });
         dialog->open();
     });
 #endif
@@ -455,6 +467,9 @@ void ContactsWindow::finishLoading()
     updateUndoActions();
     // The first stop of the keyboard, with its focus shown.
     m_searchField->setFocus(Qt::TabFocusReason);
+#ifdef SOREVAN_HAVE_CARDDAV
+    m_syncStatus->attach();
+#endif
     statusBar()->showMessage(tr("Loaded in %1 s").arg(m_loadTimer.elapsed() / 1000.0, 0, 'f', 1), 5000);
     Q_EMIT loaded();
 }
@@ -551,15 +566,19 @@ void ContactsWindow::showDetails()
     const QPixmap pixmap =
         photo.metaType() == QMetaType::fromType<QImage>() ? QPixmap::fromImage(photo.value<QImage>()) : photo.value<QPixmap>();
     QMap<QString, QString> cards;
+    QMap<QString, QString> sources;
     if (!current.parent().isValid() && m_model->rowCount(current) > 1) {
         for (int i = 0; i < m_model->rowCount(current); ++i) {
             const QString uri = contactUriAt(m_model->index(i, 0, current));
             if (!uri.isEmpty()) {
                 cards.insert(uri, QFileInfo(QUrl(uri).path()).fileName());
+                sources.insert(uri, ContactSource::describe(uri));
             }
         }
+    } else if (const QString uri = contactUriAt(current); !uri.isEmpty()) {
+        sources.insert(uri, ContactSource::describe(uri));
     }
-    m_details->setDetails(current.data(PersonsModel::FormattedNameRole).toString(), pixmap, m_model->details(current), cards);
+    m_details->setDetails(current.data(PersonsModel::FormattedNameRole).toString(), pixmap, m_model->details(current), cards, sources);
 }
 
 void ContactsWindow::updateActions()

@@ -18,6 +18,7 @@ class QProgressBar;
 class QStackedWidget;
 class QTimer;
 class QTreeView;
+class SyncStatusLabel;
 
 namespace Sorevan
 {
@@ -175,6 +176,8 @@ private:
     PersonDetailsPane *m_details = nullptr;
     Sorevan::PersonData *m_person = nullptr;
     QLabel *m_status = nullptr;
+    /// The server accounts' syncs; null when the program is built without them.
+    SyncStatusLabel *m_syncStatus = nullptr;
     QProgressBar *m_progress = nullptr;
     QAction *m_new = nullptr;
     QAction *m_edit = nullptr;

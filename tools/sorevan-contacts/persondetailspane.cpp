@@ -273,7 +273,7 @@ void PersonDetailsPane::addRow(const QString &label, const QString &value, const
 }
 
 void PersonDetailsPane::setDetails(const QString &name, const QPixmap &photo, const ContactDetails &details,
-                                   const QMap<QString, QString> &contactNames)
+                                   const QMap<QString, QString> &contactNames, const QMap<QString, QString> &sources)
 {
     m_contactNames = contactNames;
     m_name->setText(name);
@@ -360,16 +360,22 @@ void PersonDetailsPane::setDetails(const QString &name, const QPixmap &photo, co
         addSection(tr("Groups"));
         addRow(QString(), details.categories().join(QStringLiteral(", ")), details.field(QStringLiteral("CATEGORIES")), {}, false);
     }
-    if (!contactNames.isEmpty() && contactNames.size() > 1) {
-        addSection(tr("Cards"));
-        for (auto it = contactNames.cbegin(); it != contactNames.cend(); ++it) {
-            addRow(QString(), it.value(), ContactField(), {}, false);
-        }
-    }
     if (m_row == 0 && !name.isEmpty()) {
         auto *nothing = new QLabel(tr("No phone number, address or other detail on this card."));
         nothing->setObjectName(QStringLiteral("noDetails"));
         nothing->setForegroundRole(QPalette::PlaceholderText);
-        m_grid->addWidget(nothing, 0, 0, 1, 3);
+        m_grid->addWidget(nothing, m_row++, 0, 1, 3);
+    }
+    if (!sources.isEmpty()) {
+        // Where each card lives: this computer's folder, a server account's address book.
+        addSection(sources.size() > 1 ? tr("Address books") : tr("Address book"));
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            addRow(sources.size() > 1 ? contactNames.value(it.key()) : QString(), it.value(), ContactField(), {}, false);
+        }
+    } else if (!contactNames.isEmpty() && contactNames.size() > 1) {
+        addSection(tr("Cards"));
+        for (auto it = contactNames.cbegin(); it != contactNames.cend(); ++it) {
+            addRow(QString(), it.value(), ContactField(), {}, false);
+        }
     }
 }

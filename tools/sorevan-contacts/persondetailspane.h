@@ -29,10 +29,11 @@ public:
     /**
      * Shows @p details with @p name and @p photo; @p contactNames names the
      * cards of a person of several contacts (contact URI to what to call it),
-     * empty for one contact.
+     * empty for one contact. @p sources says, by contact URI, which address
+     * book each contact comes from.
      */
     void setDetails(const QString &name, const QPixmap &photo, const Sorevan::ContactDetails &details,
-                    const QMap<QString, QString> &contactNames = {});
+                    const QMap<QString, QString> &contactNames = {}, const QMap<QString, QString> &sources = {});
     void clear();
 
     /// The date of today, for ages (settable so that tests know the age).

@@ -168,7 +168,7 @@ int main(int argc, char **argv)
     view->setCurrentIndex(mario);
     view->expand(mario);
     view->scrollTo(mario);
-    window.resize(1100, 760);
+    window.resize(1100, 980);
     if (!save(&window, out.filePath(QStringLiteral("sorevan-contacts.png")))) {
         return 1;
     }
