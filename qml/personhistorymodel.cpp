@@ -8,16 +8,37 @@
 #include <personpluginmanager.h>
 
 #include <QFileInfo>
+#include <QHash>
+#include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 using Sorevan::PersonChange;
 
 class PersonHistoryModelPrivate
 {
 public:
+    explicit PersonHistoryModelPrivate(PersonHistoryModel *model)
+        : model(model)
+    {
+    }
+
+    PersonHistoryModel *const model;
     QList<PersonChange> changes;
     int limit = 200;
     QString lastError;
+    // The contacts the rows name, followed: a card read later or renamed
+    // redraws the rows. Held, so the source keeps its cards meanwhile
+    // instead of reading them again for every row drawn.
+    QHash<QString, Sorevan::ContactMonitorPtr> monitors;
+    bool refreshScheduled = false;
+
+    QString nameOf(const QString &contactUri);
+    QString namesOf(const QStringList &contactUris);
+    QString describe(const PersonChange &change, const PersonChange &undone);
+    void scheduleRefresh();
+    void refresh();
 
     int rowOf(qint64 id) const
     {
@@ -41,14 +62,22 @@ public:
     }
 };
 
-namespace
-{
 // A contact by its own name (not its person's, which a merge or its undo
-// changes), or by its file's name when it has none.
-QString nameOf(const QString &contactUri)
+// changes), or by its file's name while it has none: a row drawn before the
+// source has read its cards says so until they are read, then is redrawn.
+QString PersonHistoryModelPrivate::nameOf(const QString &contactUri)
 {
-    Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QUrl(contactUri).scheme());
-    const QSharedPointer<Sorevan::ContactMonitor> monitor = source ? source->contactMonitor(contactUri) : nullptr;
+    Sorevan::ContactMonitorPtr monitor = monitors.value(contactUri);
+    if (!monitor) {
+        Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QUrl(contactUri).scheme());
+        monitor = source ? source->contactMonitor(contactUri) : nullptr;
+        if (monitor && model) {
+            monitors.insert(contactUri, monitor);
+            QObject::connect(monitor.data(), &Sorevan::ContactMonitor::contactChanged, model, [this] {
+                scheduleRefresh();
+            });
+        }
+    }
     const Sorevan::AbstractContact::Ptr contact = monitor ? monitor->contact() : Sorevan::AbstractContact::Ptr();
     const QString name = contact ? contact->customProperty(Sorevan::AbstractContact::NameProperty).toString() : QString();
     if (!name.isEmpty()) {
@@ -58,7 +87,28 @@ QString nameOf(const QString &contactUri)
     return file.isEmpty() ? contactUri : file;
 }
 
-QString namesOf(const QStringList &contactUris)
+void PersonHistoryModelPrivate::scheduleRefresh()
+{
+    // Cards arrive by the thousand when a source loads: one redraw for them all.
+    if (refreshScheduled) {
+        return;
+    }
+    refreshScheduled = true;
+    QTimer::singleShot(0, model, [this] {
+        refresh();
+    });
+}
+
+void PersonHistoryModelPrivate::refresh()
+{
+    refreshScheduled = false;
+    if (!changes.isEmpty()) {
+        Q_EMIT model->dataChanged(model->index(0, 0), model->index(int(changes.size()) - 1, 0),
+                                  {Qt::DisplayRole, PersonHistoryModel::TextRole});
+    }
+}
+
+QString PersonHistoryModelPrivate::namesOf(const QStringList &contactUris)
 {
     QStringList names;
     for (const QString &uri : contactUris) {
@@ -73,11 +123,48 @@ QString namesOf(const QStringList &contactUris)
     }
     return names.value(0);
 }
+
+namespace
+{
+QString describeWith(const PersonChange &change, const PersonChange &undone, const std::function<QString(const QStringList &)> &namesOf)
+{
+    const QString names = namesOf(change.contactUris());
+    switch (change.kind()) {
+    case PersonChange::Merge:
+        return PersonHistoryModel::tr("Merged %1").arg(names);
+    case PersonChange::Unmerge:
+        return PersonHistoryModel::tr("Split %1").arg(names);
+    case PersonChange::Undo:
+        return undone.isValid() ? PersonHistoryModel::tr("Undid: %1").arg(describeWith(undone, PersonChange(), namesOf))
+                                : PersonHistoryModel::tr("Undid a change");
+    case PersonChange::Separate:
+        return PersonHistoryModel::tr("Not the same person: %1").arg(names);
+    case PersonChange::Unseparate:
+        return PersonHistoryModel::tr("Maybe the same person again: %1").arg(names);
+    case PersonChange::Rename:
+        return PersonHistoryModel::tr("Followed %1 to a new file").arg(names);
+    case PersonChange::Redo:
+        return undone.isValid() ? PersonHistoryModel::tr("Redid: %1").arg(describeWith(undone, PersonChange(), namesOf))
+                                : PersonHistoryModel::tr("Redid a change");
+    case PersonChange::Delete:
+        return PersonHistoryModel::tr("Deleted %1").arg(names);
+    case PersonChange::Invalid:
+        break;
+    }
+    return QString();
+}
+}
+
+QString PersonHistoryModelPrivate::describe(const PersonChange &change, const PersonChange &undone)
+{
+    return describeWith(change, undone, [this](const QStringList &uris) {
+        return namesOf(uris);
+    });
 }
 
 PersonHistoryModel::PersonHistoryModel(QObject *parent)
     : QAbstractListModel(parent)
-    , d(new PersonHistoryModelPrivate)
+    , d(new PersonHistoryModelPrivate(this))
 {
     connect(PersonManager::instance(), &PersonManager::changeRecorded, this, &PersonHistoryModel::onChangeRecorded);
     reload();
@@ -99,8 +186,8 @@ QVariant PersonHistoryModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case TextRole:
-        return describeChange(change,
-                              change.kind() == PersonChange::Undo ? PersonManager::instance()->change(change.undoes()) : PersonChange());
+        return d->describe(change,
+                           change.kind() == PersonChange::Undo ? PersonManager::instance()->change(change.undoes()) : PersonChange());
     case ChangeIdRole:
         return change.id();
     case KindRole:
@@ -184,8 +271,7 @@ QString PersonHistoryModel::describe(qint64 changeId) const
     if (!change.isValid()) {
         return QString();
     }
-    return describeChange(change,
-                          change.kind() == PersonChange::Undo ? PersonManager::instance()->change(change.undoes()) : PersonChange());
+    return d->describe(change, change.kind() == PersonChange::Undo ? PersonManager::instance()->change(change.undoes()) : PersonChange());
 }
 
 void PersonHistoryModel::reload()
@@ -198,28 +284,11 @@ void PersonHistoryModel::reload()
 
 QString PersonHistoryModel::describeChange(const PersonChange &change, const PersonChange &undone)
 {
-    const QString names = namesOf(change.contactUris());
-    switch (change.kind()) {
-    case PersonChange::Merge:
-        return tr("Merged %1").arg(names);
-    case PersonChange::Unmerge:
-        return tr("Split %1").arg(names);
-    case PersonChange::Undo:
-        return undone.isValid() ? tr("Undid: %1").arg(describeChange(undone)) : tr("Undid a change");
-    case PersonChange::Separate:
-        return tr("Not the same person: %1").arg(names);
-    case PersonChange::Unseparate:
-        return tr("Maybe the same person again: %1").arg(names);
-    case PersonChange::Rename:
-        return tr("Followed %1 to a new file").arg(names);
-    case PersonChange::Redo:
-        return undone.isValid() ? tr("Redid: %1").arg(describeChange(undone)) : tr("Redid a change");
-    case PersonChange::Delete:
-        return tr("Deleted %1").arg(names);
-    case PersonChange::Invalid:
-        break;
-    }
-    return QString();
+    // Named as they are now, without following those not read yet.
+    PersonHistoryModelPrivate once(nullptr);
+    return describeWith(change, undone, [&once](const QStringList &uris) {
+        return once.namesOf(uris);
+    });
 }
 
 void PersonHistoryModel::onChangeRecorded(const PersonChange &change)
