@@ -8,7 +8,9 @@
 //   each kind of difference found in at least 90% of the pairs it makes
 //   time for 100,000 persons, keys and grading included                   (aim: under 1 s)
 // on two books written apart: a family address book of eight cultures and a company directory.
-// BENCH_EVIDENCE_TYPO=jw takes Jaro-Winkler instead of Damerau-Levenshtein for typos.
+// BENCH_EVIDENCE_TYPO=jw takes Jaro-Winkler instead of Damerau-Levenshtein for typos;
+// BENCH_EVIDENCE_NAME_ALONE=N suggests a name alone while at most N persons carry it;
+// BENCH_EVIDENCE_VERBOSE=1 shows wrong and missed pairs and counts them by their evidence.
 // Usage: bench_evidence [persons, default 100000] [runs, default 3]
 // BENCH_EVIDENCE_DUMP=FILE writes every pair of the book of the given size
 // (positions, strength, evidence) to FILE, one line each, so two builds can
@@ -51,6 +53,9 @@ Outcome search(const QList<AbstractContact::Ptr> &contacts, const QString &regio
     // Numbers of every culture are written with their country code or read
     // as numbers of the book's owner, here in Germany.
     options.phoneRegion = region;
+    if (qEnvironmentVariableIsSet("BENCH_EVIDENCE_NAME_ALONE")) {
+        options.nameAloneLimit = qEnvironmentVariableIntValue("BENCH_EVIDENCE_NAME_ALONE");
+    }
     EvidenceSearch s(options);
     for (const AbstractContact::Ptr &c : contacts) {
         s.addPerson(c);
@@ -313,7 +318,8 @@ int main(int argc, char **argv)
         }
         // A firm in the United States: its numbers are written the American way.
         const Outcome outcome = search(contacts, QStringLiteral("US"));
-        std::printf("company directory, %d cards: %.1f ms, %lld pairs\n", persons, outcome.ms, qint64(outcome.pairs.size()));
+        std::printf("company directory, %d cards: %.1f ms (keys %.1f ms), %lld pairs\n", persons, outcome.ms, outcome.keysMs,
+                    qint64(outcome.pairs.size()));
         quality(cards, outcome.pairs);
         if (verbose) {
             showWrongStrong(cards, outcome.pairs, 20);

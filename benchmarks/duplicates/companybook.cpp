@@ -100,8 +100,10 @@ private:
         }
         e.firmIndex = pick(int(std::size(firms)));
         e.firm = QString::fromLatin1(firms[e.firmIndex]);
-        e.desk =
-            QStringLiteral("+1 555 %1%2 %3").arg(e.firmIndex / 10).arg(e.firmIndex % 10).arg(1000 + id % 9000, 4, 10, QLatin1Char('0'));
+        // Each desk of a firm has an extension of its own (a number once
+        // taken from a counter shared by all firms, which gave two people of
+        // one firm one desk once the counter passed 9,000).
+        e.desk = QStringLiteral("+1 555 %1%2 %3").arg(e.firmIndex / 10).arg(e.firmIndex % 10).arg(1000 + nextExtension[e.firmIndex]++);
         if (chance(0.6)) {
             e.mobile = QStringLiteral("+1 %1 %2 %3").arg(201 + pick(700)).arg(200 + pick(800)).arg(pick(10000), 4, 10, QLatin1Char('0'));
         }
@@ -124,6 +126,7 @@ private:
         return *owner == id ? plain : QStringLiteral("%1%2@%3.example").arg(local).arg(id).arg(firm);
     }
     QHash<QString, int> addressOwners;
+    int nextExtension[std::size(firms)] = {};
 
     GeneratedCard card(const Employee &e, int source, bool later, int id)
     {

@@ -19,8 +19,12 @@ struct Phone
 {
     QString written;
     QByteArray tail;
+    /// E.164 of a valid number; for one that is not valid, its digits read the same way (PhoneKeys::Reader::uncheckedKey).
     QString e164;
     bool parsed = false;
+    bool valid = false;
+    /// Whether its length is one its plan allows: -1 until asked.
+    qint8 mayBeValid = -1;
     bool fixedLine = false;
 };
 
@@ -90,6 +94,8 @@ enum NameAgreement {
     NoNameAgreement = 0,
     Transliterated,
     WithoutMarks,
+    /// An initial or a given name alone that the card's own address spells out.
+    CompletedByAddress,
     Nickname,
     Normalized,
     Exact,
@@ -141,6 +147,10 @@ struct PairFacts
     bool namesAgree = false;
     /// The same full birthday, the same name (up to case, accents and order) and any value shared.
     bool birthdayNameAndValue = false;
+    /// The same full birthday and the same name (up to case, accents and order), nothing else needed.
+    bool birthdayAndName = false;
+    /// One of the two has no name, and they share a personal e-mail address and a personal number.
+    bool detailsWithoutName = false;
 };
 
 /**
@@ -156,8 +166,20 @@ struct PairFacts
 // | numbers differ           | review   | a father and his son of one name, each with his own mobile, sharing the landline; an old card beside a new one |
 // | personal detail and name | strong   | one mobile number or personal address and the same name (case, accents, order, "Last, First", a nickname, "ue" for "ü", a typo, a second family name left out) |
 // | birthday, name and value | strong   | the same full birthday and the same name beside any shared value (a family's landline) |
+// | birthday and name        | strong   | the same name and the same full birthday: a father and his son of one name differ in the year, twins in the given name |
+// | details without a name   | strong   | a card without a name (a number saved from a call, an address from a mail) with the other's personal e-mail address and mobile |
 // | names differ             | review   | "A. Tomaszewski" / "Andrzej Tomaszewski" with one mobile: an initial may be another family member's; Vietnamese names that differ in their marks; a name in another script |
 // | nothing personal shared  | review   | namesakes at one employer's info@; a family's landline and household address; a name alone |
+//
+// An initial or a given name alone agrees with the full name when the
+// card's own personal e-mail address spells that name out ("J. Horvath"
+// <jason.horvath@…> is Jason Horvath); a personal value is one that few
+// persons of one name carry, whatever the source (a work mobile, a desk
+// number, first.last@firm), while a switchboard number or info@ that many
+// carry is weak. A name that is all two cards share is suggested only when
+// at most three persons carry it, the words stand in one order, and nothing
+// tells the two apart (each its own mobile, another birthday, and where
+// three carry the name, each its own personal address).
 //
 // clang-format on
 struct StrengthRule
@@ -183,6 +205,14 @@ const StrengthRule strengthRules[] = {
     {GradedMatch::BirthdayNameAndValue, GradedMatch::Strong,
      [](const PairFacts &f) {
          return f.birthdayNameAndValue;
+     }},
+    {GradedMatch::BirthdayAndName, GradedMatch::Strong,
+     [](const PairFacts &f) {
+         return f.birthdayAndName;
+     }},
+    {GradedMatch::DetailsWithoutName, GradedMatch::Strong,
+     [](const PairFacts &f) {
+         return f.detailsWithoutName;
      }},
     {GradedMatch::NamesDiffer, GradedMatch::Review,
      [](const PairFacts &f) {
@@ -260,7 +290,49 @@ struct EvidenceSearch::Private
         if (!phone.parsed) {
             phone.parsed = true;
             phone.e164 = phoneReader->e164(phone.written, &phone.fixedLine);
+            phone.valid = !phone.e164.isEmpty();
+            if (!phone.valid) {
+                phone.e164 = phoneReader->uncheckedKey(phone.written);
+            }
         }
+    }
+
+    /**
+     * Whether @p phone, when the other person lacks it, tells the two
+     * apart: a valid number that may be a mobile. A landline is a
+     * household's or a desk's beside one's mobile, and a number that is no
+     * valid number (an extension, a typo) testifies to nothing. The length
+     * is checked first: it rules out most such numbers without the costly
+     * full read.
+     */
+    bool tellsApart(Phone &phone)
+    {
+        if (phone.tail.isEmpty()) {
+            return false;
+        }
+        if (phone.mayBeValid < 0) {
+            phone.mayBeValid = phoneReader->mayBeValid(phone.written) ? 1 : 0;
+        }
+        if (phone.mayBeValid == 0) {
+            return false;
+        }
+        parse(phone);
+        return phone.valid && !phone.fixedLine;
+    }
+
+    /// How many persons carry the name key @p key (its block's size).
+    int carriersOfName(const QByteArray &key)
+    {
+        const auto [begin, end] = block(keyHash(NameKey, key));
+        return int(end - begin);
+    }
+
+    /// Whether @p person has a personal e-mail address (neither a role's nor a household's).
+    bool hasPersonalAddress(const Person &person)
+    {
+        return std::any_of(person.emails.cbegin(), person.emails.cend(), [this](const Email &e) {
+            return !EmailKeys::isRoleAddress(e.normalized) && !isHouseholdAddress(e.normalized);
+        });
     }
 
     /**
@@ -354,7 +426,8 @@ struct EvidenceSearch::Private
         return household;
     }
 
-    Pair grade(int a, int b);
+    /// Grades a pair; unless @p everyFact, a pair that is not suggested is left as soon as that is clear.
+    Pair grade(int a, int b, bool everyFact);
 
     const QList<QStringList> &wordsOf(Person &person)
     {
@@ -367,7 +440,140 @@ struct EvidenceSearch::Private
         return person.words;
     }
     QList<Pair> gradeCandidates(std::vector<quint64> &candidates);
+
+    /// Adds the forms that the person's own addresses complete (an initial, a given name alone) with their keys.
+    void completeNames(Person &person, int position);
 };
+
+namespace
+{
+// "schroeder" and "schröder" (folded "schroder") alike, as addresses write them.
+QString withoutUmlautLetters(QString text)
+{
+    text.replace(QLatin1String("ae"), QLatin1String("a"));
+    text.replace(QLatin1String("oe"), QLatin1String("o"));
+    text.replace(QLatin1String("ue"), QLatin1String("u"));
+    return text;
+}
+
+/**
+ * Whether the words @p a and @p b of two names stand in one order, read
+ * round from any word ("Park Murphy Jeffrey" is "Jeffrey Park Murphy"
+ * written family first), where a word the other lacks (an initial, a
+ * nickname) may stand for any. "Jeffrey Park-Murphy" and "Jeffrey
+ * Murphy-Park" are two names: the order of double family names is the
+ * family's.
+ */
+bool inOneOrder(const QStringList &a, const QStringList &b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size() || n < 3) {
+        return true;
+    }
+    for (qsizetype shift = 0; shift < n; ++shift) {
+        bool fits = true;
+        for (qsizetype i = 0; i < n && fits; ++i) {
+            const QString &x = a.at(i);
+            const QString &y = b.at((i + shift) % n);
+            fits = x == y || (!b.contains(x) && !a.contains(y));
+        }
+        if (fits) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Whether @p exact (words joined by blanks) is one word, or has a word of one letter: cheap, before the full look.
+bool mayBeShortened(const QString &exact)
+{
+    qsizetype wordLength = 0;
+    bool oneWord = true;
+    for (QChar c : exact) {
+        if (c == u' ') {
+            if (wordLength == 1) {
+                return true;
+            }
+            oneWord = false;
+            wordLength = 0;
+        } else {
+            ++wordLength;
+        }
+    }
+    return oneWord || wordLength == 1;
+}
+
+/// The letters of the local part of @p normalized (an address), folded as names are.
+QString localLetters(const QString &normalized)
+{
+    const qsizetype at = normalized.indexOf(u'@');
+    QString letters;
+    letters.reserve(std::max<qsizetype>(at, 0));
+    for (qsizetype i = 0; i < at; ++i) {
+        const QChar c = normalized.at(i);
+        if (c.isLetter()) {
+            letters += c;
+        }
+    }
+    return withoutUmlautLetters(NameSimilarity::foldedWords(letters).join(QString()));
+}
+
+/**
+ * The words of the full name that @p address spells out for the name of
+ * the folded words @p words, when that name is an initial and family
+ * names ("j horvath" with "jason.horvath@…" or "horvath.jason@…") or a
+ * given name alone ("aleksandra" with "aleksandra.urbanski@…"); empty
+ * otherwise.
+ */
+QStringList completedByAddress(const QStringList &words, const QString &letters)
+{
+    constexpr qsizetype MinCompletion = 2;
+    if (letters.isEmpty()) {
+        return {};
+    }
+    if (words.size() == 1) {
+        const QString given = withoutUmlautLetters(words.first());
+        if (given.size() < MinCompletion) {
+            return {};
+        }
+        if (letters.startsWith(given) && letters.size() - given.size() >= MinCompletion) {
+            return {words.first(), letters.mid(given.size())};
+        }
+        if (letters.endsWith(given) && letters.size() - given.size() >= MinCompletion) {
+            return {words.first(), letters.left(letters.size() - given.size())};
+        }
+        return {};
+    }
+    // Any one-letter word may be the initial ("A. O Brien" for "A. O'Brien"):
+    // the rest, together, are the family names.
+    for (qsizetype initial = 0; initial < words.size(); ++initial) {
+        if (words.at(initial).size() != 1) {
+            continue;
+        }
+        QString family;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (i != initial) {
+                family += withoutUmlautLetters(words.at(i));
+            }
+        }
+        if (family.size() < MinCompletion) {
+            continue;
+        }
+        QString given;
+        if (letters.endsWith(family)) {
+            given = letters.left(letters.size() - family.size());
+        } else if (letters.startsWith(family)) {
+            given = letters.mid(family.size());
+        }
+        if (given.size() >= MinCompletion && given.startsWith(words.at(initial))) {
+            QStringList completed = words;
+            completed[initial] = given;
+            return completed;
+        }
+    }
+    return {};
+}
+}
 
 EvidenceSearch::EvidenceSearch(const Options &options)
     : d(new Private)
@@ -419,6 +625,14 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
     }
     for (const NameForm &form : std::as_const(person.names)) {
         d->addKey(person, position, keyHash(NameKey, form.folded));
+        if (person.birthYear > 0) {
+            // The same name and birthday is a small block even where the
+            // name alone is too common to make pairs.
+            d->addKey(
+                person, position,
+                keyHash(NameKey,
+                        form.folded + '|' + QByteArray::number(person.birthYear * 10000 + person.birthMonth * 100 + person.birthDay)));
+        }
         if (!form.nickname.isEmpty()) {
             d->addKey(person, position, keyHash(NameKey, form.nickname));
         }
@@ -445,6 +659,7 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
         person.emails.append({written.trimmed(), normalized});
         d->addKey(person, position, keyHash(EmailKey, normalized));
     }
+    d->completeNames(person, position);
 
     QStringList phones = stringsOf(contact->customProperty(AbstractContact::AllPhoneNumbersProperty));
     phones += stringsOf(contact->customProperty(AbstractContact::PhoneNumberProperty));
@@ -459,14 +674,73 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
             continue;
         }
         const QByteArray tail = PhoneKeys::tail(trimmed);
-        person.phones.append({trimmed, tail, QString(), false, false});
+        person.phones.append({trimmed, tail, QString()});
         if (!tail.isEmpty()) {
             d->addKey(person, position, keyHash(PhoneKey, tail));
         }
     }
 }
 
-EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
+namespace
+{
+bool isSuggestion(const EvidenceSearch::Pair &pair)
+{
+    return pair.worthALook && std::any_of(pair.evidence.cbegin(), pair.evidence.cend(), [](const GradedMatch::Evidence &e) {
+               // Weak name evidence (a transliteration, a name without its
+               // accents, a similar name beside a shared value) is still worth a
+               // look; weak contact details and a birthday alone are not.
+               return e.reason != Match::PhoneDigitsMatch && e.reason != Match::SharedEmailMatch
+                   && e.reason != Match::SharedPhoneNumberMatch && e.reason != Match::BirthdayMatch;
+           });
+}
+}
+
+void EvidenceSearch::Private::completeNames(Person &person, int position)
+{
+    if (person.emails.isEmpty()) {
+        return;
+    }
+    const qsizetype written = person.names.size();
+    for (qsizetype f = 0; f < written; ++f) {
+        if (person.names.at(f).fromNickname || !mayBeShortened(person.names.at(f).exact)) {
+            continue;
+        }
+        const QStringList tokens = NameKeyMaker::tokens(person.names.at(f).written);
+        const QStringList words = NameSimilarity::foldedWords(person.names.at(f).written);
+        if (words.isEmpty() || words.size() > 4 || words.size() != tokens.size()) {
+            continue;
+        }
+        for (const Email &e : std::as_const(person.emails)) {
+            if (EmailKeys::isRoleAddress(e.normalized)) {
+                continue;
+            }
+            QStringList completed = completedByAddress(words, localLetters(e.normalized));
+            if (completed.isEmpty()) {
+                continue;
+            }
+            // The words the card has stay as written ("O'Brien" keeps its
+            // apostrophe), so that the form meets the other card's forms.
+            for (qsizetype i = 0; i < tokens.size(); ++i) {
+                if (completed.at(i) == words.at(i)) {
+                    completed[i] = tokens.at(i);
+                }
+            }
+            NameForm form = names.form(person.names.at(f).written, completed);
+            if (form.folded.isEmpty()) {
+                continue;
+            }
+            form.fromAddress = true;
+            addKey(person, position, keyHash(NameKey, form.folded));
+            if (!form.nickname.isEmpty()) {
+                addKey(person, position, keyHash(NameKey, form.nickname));
+            }
+            person.names.append(form);
+            break;
+        }
+    }
+}
+
+EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b, bool everyFact)
 {
     Pair pair;
     pair.lower = std::min(a, b);
@@ -484,10 +758,15 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     NameAgreement best = NoNameAgreement;
     GradedMatch::Evidence nameEvidence;
     NameForm *bestShown = nullptr;
+    // The name key the two share: its block tells how many persons carry the name.
+    QByteArray bestKey;
+    qsizetype bestLower = -1;
+    qsizetype bestUpper = -1;
     for (NameForm &l : lower.names) {
         for (NameForm &u : upper.names) {
             NameAgreement agreement = NoNameAgreement;
             NameForm *shown = &l;
+            QByteArray key = l.folded;
             if (l.exact == u.exact) {
                 agreement = Exact;
             } else if (l.folded == u.folded) {
@@ -495,11 +774,14 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
                 agreement = marksDiffer && (l.marksCarryMeaning || u.marksCarryMeaning) ? WithoutMarks : Normalized;
             } else if ((!l.nickname.isEmpty() || !u.nickname.isEmpty()) && orFolded(l.nickname, l) == orFolded(u.nickname, u)) {
                 agreement = Nickname;
+                key = orFolded(l.nickname, l);
             } else if ((!l.transliterated.isEmpty() || !u.transliterated.isEmpty())
                        && orFolded(l.transliterated, l) == orFolded(u.transliterated, u)) {
                 agreement = Transliterated;
                 shown = l.transliterated.isEmpty() ? &l : &u;
+                key = orFolded(l.transliterated, l);
             } else if (l.identity == u.identity) {
+                key = l.identity;
                 // A nickname seen through the transliteration: in one script
                 // ("Саша", "Александр") it is a nickname, across scripts it
                 // stays a transliteration.
@@ -510,9 +792,18 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
             if ((l.fromNickname || u.fromNickname) && agreement > Nickname) {
                 agreement = Nickname;
             }
+            if ((l.fromAddress || u.fromAddress) && agreement >= Nickname) {
+                agreement = CompletedByAddress;
+                shown = l.fromAddress ? &l : &u;
+            } else if (l.fromAddress || u.fromAddress) {
+                agreement = NoNameAgreement;
+            }
             if (agreement > best) {
                 best = agreement;
                 bestShown = shown;
+                bestKey = key;
+                bestLower = &l - lower.names.data();
+                bestUpper = &u - upper.names.data();
                 nameEvidence = {Match::NameMatch, l.written, u.written, QString()};
             }
         }
@@ -544,6 +835,12 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     case Transliterated:
         nameEvidence.reason = Match::TransliteratedNameMatch;
         break;
+    case CompletedByAddress:
+        nameEvidence.reason = Match::SimilarNameMatch;
+        nameEvidence.normalized =
+            NameSimilarity::kindName(bestShown->written.contains(u' ') ? NameSimilarity::Initial : NameSimilarity::GivenOnly)
+            + QLatin1String(" in address");
+        break;
     case NoNameAgreement:
         break;
     }
@@ -552,6 +849,8 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     }
 
     bool sharesPersonalDetail = false;
+    bool sharesPersonalAddress = false;
+    bool sharesPersonalNumber = false;
     for (const Email &l : std::as_const(lower.emails)) {
         for (const Email &u : std::as_const(upper.emails)) {
             if (l.normalized != u.normalized) {
@@ -559,17 +858,18 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
             }
             const bool weak = EmailKeys::isRoleAddress(l.normalized) || isHouseholdAddress(l.normalized);
             pair.evidence.append({weak ? Match::SharedEmailMatch : Match::EmailMatch, l.written, u.written, l.normalized});
-            sharesPersonalDetail = sharesPersonalDetail || !weak;
+            sharesPersonalAddress = sharesPersonalAddress || !weak;
         }
     }
 
     // Phone numbers: compared by their last digits first; only numbers that
     // end alike are parsed as numbers, once each.
-    bool lowerHasOther = false;
+    QVarLengthArray<bool, 16> lowerShared(lower.phones.size(), false);
     QVarLengthArray<bool, 16> upperShared(upper.phones.size(), false);
     QVarLengthArray<QString, 4> seen;
-    for (Phone &l : lower.phones) {
-        bool shared = false;
+    for (int i = 0; i < lower.phones.size(); ++i) {
+        Phone &l = lower.phones[i];
+        bool &shared = lowerShared[i];
         for (int k = 0; k < upper.phones.size(); ++k) {
             Phone &u = upper.phones[k];
             if (l.tail.isEmpty() || l.tail != u.tail) {
@@ -588,8 +888,8 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
                 // son of one name no better than the name does.
                 const bool weak = l.fixedLine || u.fixedLine || isHouseholdNumber(l);
                 pair.evidence.append({weak ? Match::SharedPhoneNumberMatch : Match::PhoneNumberMatch, l.written, u.written, l.e164});
-                sharesPersonalDetail = sharesPersonalDetail || !weak;
-            } else if (l.e164.isEmpty() || u.e164.isEmpty()) {
+                sharesPersonalNumber = sharesPersonalNumber || !weak;
+            } else if (!l.valid || !u.valid) {
                 shared = true;
                 upperShared[k] = true;
                 const QString digits = QString::fromLatin1(l.tail);
@@ -600,16 +900,24 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
                 pair.evidence.append({Match::PhoneDigitsMatch, l.written, u.written, digits});
             }
         }
-        lowerHasOther = lowerHasOther || (!shared && !l.tail.isEmpty());
     }
-    bool upperHasOther = false;
-    for (int k = 0; k < upper.phones.size(); ++k) {
-        upperHasOther = upperHasOther || (!upperShared.at(k) && !upper.phones.at(k).tail.isEmpty());
-    }
+    sharesPersonalDetail = sharesPersonalAddress || sharesPersonalNumber;
     // Each has a number the other lacks: a father and his son of one name
     // (who may share the landline), or an old card beside a new one; either
-    // way, for a look before merging.
-    const bool phonesConflict = lowerHasOther && upperHasOther;
+    // way, for a look before merging. Telling a mobile from a landline
+    // takes a full read of the number, so this is asked only of pairs that
+    // are suggested.
+    const auto phonesConflict = [&]() {
+        const auto hasOther = [this](QList<Phone> &phones, const QVarLengthArray<bool, 16> &shared) {
+            for (int k = 0; k < phones.size(); ++k) {
+                if (!shared.at(k) && tellsApart(phones[k])) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        return hasOther(lower.phones, lowerShared) && hasOther(upper.phones, upperShared);
+    };
 
     // Name evidence, when there is any, comes first; the rest are shared values.
     const bool sharesDetail = pair.evidence.size() > (best != NoNameAgreement ? 1 : 0);
@@ -642,6 +950,7 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
     // Birthdays: the same date supports, a different one speaks against.
     bool birthdaysDiffer = false;
     bool sameFullBirthday = false;
+    bool birthdaySupports = false;
     if (lower.birthMonth > 0 && upper.birthMonth > 0) {
         const bool sameDay = lower.birthMonth == upper.birthMonth && lower.birthDay == upper.birthDay;
         const bool bothYears = lower.birthYear > 0 && upper.birthYear > 0;
@@ -654,14 +963,36 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
                       .arg(lower.birthDay, 2, 10, QLatin1Char('0'))
                 : QStringLiteral("--%1-%2").arg(lower.birthMonth, 2, 10, QLatin1Char('0')).arg(lower.birthDay, 2, 10, QLatin1Char('0'));
             pair.evidence.append({Match::BirthdayMatch, lower.birthdayWritten, upper.birthdayWritten, normalized});
+            birthdaySupports = true;
         } else if (!sameDay || bothYears) {
             birthdaysDiffer = true;
             pair.conflicts.append({Match::BirthdayMatch, lower.birthdayWritten, upper.birthdayWritten, QString()});
         }
     }
 
-    const PairFacts facts {birthdaysDiffer, phonesConflict, sharesPersonalDetail, best >= Nickname || similarSpelling,
-                           sameFullBirthday && best >= Normalized && sharesDetail};
+    if (best != NoNameAgreement && !sharesDetail && !birthdaySupports) {
+        // A name and nothing else: worth a look while few carry it and
+        // nothing tells the two apart.
+        // One person's home and work addresses on two cards are common;
+        // among three or more namesakes, cards that each name an address
+        // of their own are more often two of them.
+        const int carriers = carriersOfName(bestKey);
+        pair.worthALook = !birthdaysDiffer && carriers <= options.nameAloneLimit
+            && inOneOrder(wordsOf(lower).at(bestLower), wordsOf(upper).at(bestUpper))
+            && (carriers <= 2 || !(hasPersonalAddress(lower) && hasPersonalAddress(upper))) && !phonesConflict();
+    }
+    if (!everyFact && !isSuggestion(pair)) {
+        return pair;
+    }
+
+    const bool nameless = lower.names.isEmpty() || upper.names.isEmpty();
+    const PairFacts facts {birthdaysDiffer,
+                           phonesConflict(),
+                           sharesPersonalDetail,
+                           best >= CompletedByAddress || similarSpelling,
+                           sameFullBirthday && best >= Normalized && sharesDetail,
+                           sameFullBirthday && best >= Normalized,
+                           nameless && sharesPersonalAddress && sharesPersonalNumber};
     const StrengthRule &rule = decidingRule(facts);
     pair.strength = rule.strength;
     pair.decision = rule.decision;
@@ -670,16 +1001,6 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b)
 
 namespace
 {
-bool isSuggestion(const EvidenceSearch::Pair &pair)
-{
-    return std::any_of(pair.evidence.cbegin(), pair.evidence.cend(), [](const GradedMatch::Evidence &e) {
-        // Weak name evidence (a transliteration, a name without its
-        // accents, a similar name beside a shared value) is still worth a
-        // look; weak contact details and a birthday alone are not.
-        return e.reason != Match::PhoneDigitsMatch && e.reason != Match::SharedEmailMatch && e.reason != Match::SharedPhoneNumberMatch
-            && e.reason != Match::BirthdayMatch;
-    });
-}
 
 quint64 packPair(int lower, int upper)
 {
@@ -699,7 +1020,7 @@ QList<EvidenceSearch::Pair> EvidenceSearch::Private::gradeCandidates(std::vector
         if (excluded && excluded(lower, upper)) {
             continue;
         }
-        Pair pair = grade(lower, upper);
+        Pair pair = grade(lower, upper, false);
         if (isSuggestion(pair)) {
             out.append(std::move(pair));
         }
@@ -759,5 +1080,5 @@ QList<EvidenceSearch::Pair> EvidenceSearch::findFor(int person)
 
 EvidenceSearch::Pair EvidenceSearch::grade(int a, int b)
 {
-    return d->grade(a, b);
+    return d->grade(a, b, true);
 }

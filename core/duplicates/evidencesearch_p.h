@@ -47,6 +47,10 @@ public:
         /// An e-mail address or a phone number shared by at least this many
         /// persons proves nothing about one of them.
         int sharedLimit = 5;
+        /// A name that is all two persons share is worth a look only when
+        /// at most this many persons carry it: a name that five persons of
+        /// a book carry says nothing about which two of them are one.
+        int nameAloneLimit = 3;
     };
 
     /// One suggested pair: positions lower < upper in the list of persons.
@@ -58,6 +62,9 @@ public:
         QList<GradedMatch::Evidence> evidence;
         QList<GradedMatch::Evidence> conflicts;
         GradedMatch::Decision decision = GradedMatch::NothingPersonalShared;
+        /// False for a pair that only a common name, or a name beside
+        /// details that tell the two apart, brings together: graded, but not suggested.
+        bool worthALook = true;
     };
 
     explicit EvidenceSearch(const Options &options);

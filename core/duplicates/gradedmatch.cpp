@@ -83,6 +83,12 @@ QString similarityText(const QString &kind)
     if (kind == QLatin1String("umlaut spelling")) {
         return i18nc("how two names differ", "umlauts spelled out");
     }
+    if (kind == QLatin1String("initial in address")) {
+        return i18nc("how two names differ", "initial, its e-mail address spells the name out");
+    }
+    if (kind == QLatin1String("given name only in address")) {
+        return i18nc("how two names differ", "given name only, its e-mail address spells the name out");
+    }
     return kind;
 }
 
@@ -150,6 +156,10 @@ QString GradedMatch::decisionText(Decision decision)
         return i18nc("why a duplicate is not strong", "the names do not agree");
     case NothingPersonalShared:
         return i18nc("why a duplicate is not strong", "nothing personal is shared");
+    case BirthdayAndName:
+        return i18nc("why a duplicate is strong", "the name and the full birthday agree");
+    case DetailsWithoutName:
+        return i18nc("why a duplicate is strong", "a card without a name has the other's personal address and number");
     }
     return QString();
 }

@@ -49,6 +49,10 @@ public:
         NamesDiffer = 4,
         /// Review: nothing personal is shared (a landline, a household or role address, the name alone).
         NothingPersonalShared = 5,
+        /// Strong: the same name and the same full birthday, nothing against them.
+        BirthdayAndName = 6,
+        /// Strong: a card without a name shares a personal e-mail address and a personal number with the other.
+        DetailsWithoutName = 7,
     };
     Q_ENUM(Decision)
 

@@ -61,6 +61,9 @@ struct NameForm
     bool marksCarryMeaning = false;
     /// Made from a nickname of the card and the family name: agrees as a nickname at best.
     bool fromNickname = false;
+    /// An initial or a given name alone completed by the card's own e-mail
+    /// address ("J. Horvath" with jason.horvath@…): agrees as a similar name at best.
+    bool fromAddress = false;
 };
 
 /**

@@ -195,6 +195,27 @@ PhoneKeys::Reader::Reading PhoneKeys::Reader::read(const QString &number)
     return reading;
 }
 
+QString PhoneKeys::Reader::uncheckedKey(const QString &number)
+{
+    int countryCode = 0;
+    quint64 nationalNumber = 0;
+    if (!readPlainly(PhoneNumberUtil::GetInstance(), number, m_regionCountryCode, m_trunkPrefix, &countryCode, &nationalNumber)) {
+        return {};
+    }
+    return u'+' + QString::number(countryCode) + QString::number(nationalNumber);
+}
+
+bool PhoneKeys::Reader::mayBeValid(const QString &number)
+{
+    const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
+    int countryCode = 0;
+    quint64 nationalNumber = 0;
+    if (!readPlainly(util, number, m_regionCountryCode, m_trunkPrefix, &countryCode, &nationalNumber)) {
+        return true;
+    }
+    return util->IsPossibleNumber(plainNumber(countryCode, nationalNumber));
+}
+
 QString PhoneKeys::defaultRegion()
 {
     const QLocale locale = QLocale::system();

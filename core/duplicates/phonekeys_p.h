@@ -51,6 +51,18 @@ public:
     /// The same as e164(number, region, fixedLine).
     QString e164(const QString &number, bool *fixedLine = nullptr);
 
+    /**
+     * For a number that is no valid number (an internal extension, a plan
+     * the library does not know, a made-up number): its digits as
+     * "+<country code><national number>" read the same way, so that one
+     * number written as "+1 555 18 4096" and "555 18 4096" gives one key;
+     * empty when it cannot be read plainly.
+     */
+    QString uncheckedKey(const QString &number);
+
+    /// Whether @p number, read the plain way, has a length its country's plan allows; true when it cannot be read plainly. Cheap.
+    bool mayBeValid(const QString &number);
+
 private:
     struct Reading
     {

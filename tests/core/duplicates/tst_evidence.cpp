@@ -333,6 +333,7 @@ private Q_SLOTS:
                                             << "Eva Weber"
                                             << "office@example.org"
                                             << "none" << Reasons {};
+        // One person's home and work addresses.
         QTest::newRow("different addresses") << "Hans Müller"
                                              << "hans@example.org"
                                              << "Hans Müller"
@@ -398,23 +399,34 @@ private Q_SLOTS:
         QTest::newRow("wrong region") << "US" << same << "+49 170 1234567"
                                       << "0170 1234567"
                                       << "review" << Reasons {Match::NameMatch, Match::PhoneDigitsMatch};
+        // A number the plan does not know (here a range kept for drama),
+        // written two ways: the same digits are the same number.
         QTest::newRow("not a valid number") << "GB" << same << "07700 900123"
                                             << "+44 7700 900123"
-                                            << "review" << Reasons {Match::NameMatch, Match::PhoneDigitsMatch};
+                                            << "strong" << nameAndNumber;
+        QTest::newRow("not valid, other digits, same tail") << "GB" << same << "07700 900123"
+                                                            << "+44 7710 900123"
+                                                            << "review" << Reasons {Match::NameMatch, Match::PhoneDigitsMatch};
         QTest::newRow("number alone") << "DE"
                                       << "Somebody Else"
                                       << "+49 170 1234567"
                                       << "0170 1234567"
                                       << "review" << Reasons {Match::PhoneNumberMatch};
+        QTest::newRow("unknown number alone") << "GB"
+                                              << "Somebody Else"
+                                              << "07700 900123"
+                                              << "+44 7700 900123"
+                                              << "review" << Reasons {Match::PhoneNumberMatch};
         QTest::newRow("digits alone") << "GB"
                                       << "Somebody Else"
                                       << "07700 900123"
-                                      << "+44 7700 900123"
+                                      << "+44 7710 900123"
                                       << "none" << Reasons {};
-        // Same last digits, different numbers: no evidence, and a conflict.
+        // Same last digits, different numbers: each has a mobile of its own,
+        // and the name is all they share.
         QTest::newRow("other number, same tail") << "DE" << same << "+49 170 1234567"
                                                  << "+49 171 1234567"
-                                                 << "review" << Reasons {Match::NameMatch};
+                                                 << "none" << Reasons {};
         QTest::newRow("extension ignored") << "DE" << same << "+49 170 1234567 ext. 12"
                                            << "0170 1234567"
                                            << "strong" << nameAndNumber;
@@ -442,7 +454,8 @@ private Q_SLOTS:
     }
 
     // A father and his son of one name: whatever else they share, different
-    // phone numbers keep them from a strong match.
+    // phone numbers keep them from a strong match; with nothing but the name
+    // shared they are not suggested at all.
     void fatherAndSon_data()
     {
         QTest::addColumn<QStringList>("emailsFather");
@@ -462,10 +475,12 @@ private Q_SLOTS:
         Reasons found;
         const QString strength =
             judge(person(QStringLiteral("Hans Müller"), emailsFather, {QStringLiteral("+49 170 1234567")}),
-                  person(QStringLiteral("Hans Müller"), emailsSon, {QStringLiteral("+49 151 7654321")}), QStringLiteral("DE"), &found);
-        QCOMPARE(strength, QStringLiteral("review"));
-        QCOMPARE(found.first(), Match::NameMatch);
+                  person(QStringLiteral("Hans Müller"), emailsSon, {QStringLiteral("+49 151 17654321")}), QStringLiteral("DE"), &found);
+        QCOMPARE(strength, emailsFather.isEmpty() ? QStringLiteral("none") : QStringLiteral("review"));
         QVERIFY(!found.contains(Match::PhoneNumberMatch));
+        if (!emailsFather.isEmpty()) {
+            QCOMPARE(found.first(), Match::NameMatch);
+        }
     }
 
     void structuredName()
@@ -959,6 +974,219 @@ private Q_SLOTS:
         });
         QCOMPARE(hasBirthday, decision != GradedMatch::BirthdaysDiffer);
         QCOMPARE(!pair.conflicts.isEmpty(), decision == GradedMatch::BirthdaysDiffer);
+    }
+
+    // An initial or a given name alone is the full name when the card's own
+    // personal address spells that name out; then a shared personal value
+    // merges the two. An address of another name, or a role's, completes nothing.
+    void addressCompletesAName_data()
+    {
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QStringList>("emails");
+        QTest::addColumn<QString>("full");
+        QTest::addColumn<QStringList>("fullEmails");
+        QTest::addColumn<bool>("sharedMobile");
+        QTest::addColumn<int>("decision");
+
+        const int strong = GradedMatch::PersonalDetailAndName;
+        const int differ = GradedMatch::NamesDiffer;
+        const QStringList none;
+        QTest::newRow("initial") << "J. Horvath" << QStringList {"jason.horvath@acme.example"} << "Jason Horvath" << none << true << strong;
+        QTest::newRow("family name first") << "J. Horvath" << QStringList {"horvath_jason@acme.example"} << "Jason Horvath" << none << true
+                                           << strong;
+        QTest::newRow("apostrophe") << "A. O'Brien" << QStringList {"amy.obrien@acme.example"} << "Amy O'Brien" << none << true << strong;
+        QTest::newRow("double family name") << "R. Andersen-Chen" << QStringList {"rebecca.andersenchen@acme.example"}
+                                            << "Andersen-Chen, Rebecca" << none << true << strong;
+        QTest::newRow("then a nickname") << "R. Andersen-Chen" << QStringList {"rebecca.andersenchen@acme.example"} << "Becky Andersen-Chen"
+                                         << none << true << strong;
+        QTest::newRow("umlauts spelled out") << "J. Schröder" << QStringList {"juergen.schroeder@example.org"} << "Jürgen Schröder" << none
+                                             << true << strong;
+        QTest::newRow("given name alone") << "Aleksandra" << QStringList {"aleksandra.urbanski@example.org"} << "Aleksandra Urbański"
+                                          << none << true << strong;
+        // The address the two share is the short card's own.
+        QTest::newRow("the shared address") << "J. Horvath" << QStringList {"jason.horvath@acme.example", "info@acme.example"}
+                                            << "Horvath, Jason" << QStringList {"jason.horvath@acme.example"} << false << strong;
+        QTest::newRow("another name's address")
+            << "A. Tomaszewski" << QStringList {"anna.tomaszewska@example.org"} << "Andrzej Tomaszewski" << none << true << differ;
+        QTest::newRow("a role address") << "J. Horvath" << QStringList {"jason@acme.example", "info@acme.example"} << "Jason Horvath"
+                                        << none << true << differ;
+        QTest::newRow("initial of another name") << "K. Horvath" << QStringList {"jason.horvath@acme.example"} << "Jason Horvath" << none
+                                                 << true << int(GradedMatch::NothingPersonalShared);
+    }
+
+    void addressCompletesAName()
+    {
+        QFETCH(QString, shortName);
+        QFETCH(QStringList, emails);
+        QFETCH(QString, full);
+        QFETCH(QStringList, fullEmails);
+        QFETCH(bool, sharedMobile);
+        QFETCH(int, decision);
+        const QStringList mobile = sharedMobile ? QStringList {QStringLiteral("+49 170 1234567")} : QStringList();
+        const EvidenceSearch::Pair pair = pairOf(person(shortName, emails, mobile), person(full, fullEmails, mobile));
+        if (decision == GradedMatch::NothingPersonalShared) {
+            // "K." is no initial of Jason: only the number links them, and it
+            // is a card of another name's.
+            QVERIFY(pair.evidence.isEmpty() || pair.strength == GradedMatch::Review);
+            return;
+        }
+        QVERIFY(!pair.evidence.isEmpty());
+        QCOMPARE(int(pair.decision), decision);
+        QCOMPARE(pair.strength, decision == GradedMatch::NamesDiffer ? GradedMatch::Review : GradedMatch::Strong);
+        if (pair.strength == GradedMatch::Strong) {
+            QCOMPARE(pair.evidence.first().reason, Match::SimilarNameMatch);
+            QVERIFY2(pair.evidence.first().normalized.endsWith(QLatin1String(" in address")), qPrintable(pair.evidence.first().normalized));
+            GradedMatch graded(Match(), pair.strength, pair.evidence);
+            QVERIFY2(graded.explanation().contains(QLatin1String("e-mail address spells the name out")), qPrintable(graded.explanation()));
+        }
+    }
+
+    // A name that is all two cards share is suggested only while few carry
+    // it and nothing on the cards tells the two apart.
+    void nameAlone_data()
+    {
+        QTest::addColumn<QList<QStringList>>("cards"); // name, then e-mail addresses ("@") and numbers
+        QTest::addColumn<bool>("suggested");
+
+        const auto card = [](const char *name, QStringList more = {}) {
+            more.prepend(QString::fromUtf8(name));
+            return more;
+        };
+        QTest::newRow("two carry it") << QList<QStringList> {card("Hans Müller", {"hans@example.org"}), card("Müller, Hans")} << true;
+        QTest::newRow("three carry it") << QList<QStringList> {card("Hans Müller"), card("Hans Müller"), card("Hans Muller")} << true;
+        QTest::newRow("four carry it") << QList<QStringList> {card("Hans Müller"), card("Hans Müller"), card("Hans Müller"),
+                                                              card("Hans Müller")}
+                                       << false;
+        QTest::newRow("each a mobile of its own")
+            << QList<QStringList> {card("Hans Müller", {"+49 170 1234567"}), card("Hans Müller", {"+49 151 17654321"})} << false;
+        QTest::newRow("a mobile and a landline")
+            << QList<QStringList> {card("Hans Müller", {"+49 170 1234567"}), card("Hans Müller", {"+49 30 12345678"})} << true;
+        QTest::newRow("two addresses") << QList<QStringList> {card("Hans Müller", {"hans@home.example"}),
+                                                              card("Hans Müller", {"hm@work.example"})}
+                                       << true;
+        QTest::newRow("two addresses, three carry it") << QList<QStringList> {card("Hans Müller", {"hans@home.example"}),
+                                                                              card("Hans Müller", {"hm@work.example"}), card("Hans Müller")}
+                                                       << false;
+        QTest::newRow("an address and a mobile")
+            << QList<QStringList> {card("Hans Müller", {"hans@example.org"}), card("Hans Müller", {"+49 170 1234567"})} << true;
+        QTest::newRow("double family names the other way round")
+            << QList<QStringList> {card("Jeffrey Park-Murphy"), card("Jeffrey Murphy-Park")} << false;
+        QTest::newRow("written family name first")
+            << QList<QStringList> {card("Jeffrey Park-Murphy"), card("Park-Murphy, Jeffrey")} << true;
+        QTest::newRow("through a nickname, three words")
+            << QList<QStringList> {card("Maggie Fischer-Petrov"), card("Margaret Fischer-Petrov")} << true;
+        QTest::newRow("through a nickname, the other way round")
+            << QList<QStringList> {card("Maggie Petrov-Fischer"), card("Margaret Fischer-Petrov")} << false;
+    }
+
+    void nameAlone()
+    {
+        QFETCH(QList<QStringList>, cards);
+        QFETCH(bool, suggested);
+        EvidenceSearch::Options options;
+        options.phoneRegion = QStringLiteral("DE");
+        EvidenceSearch search(options);
+        for (const QStringList &c : cards) {
+            QStringList emails;
+            QStringList phones;
+            for (const QString &value : c.mid(1)) {
+                (value.contains(u'@') ? emails : phones).append(value);
+            }
+            search.addPerson(person(c.first(), emails, phones));
+        }
+        const QList<EvidenceSearch::Pair> pairs = search.findAll();
+        const bool found = std::any_of(pairs.cbegin(), pairs.cend(), [](const EvidenceSearch::Pair &p) {
+            return p.lower == 0 && p.upper == 1;
+        });
+        QCOMPARE(found, suggested);
+        // What is suggested of a name alone is for review.
+        for (const EvidenceSearch::Pair &p : pairs) {
+            QCOMPARE(p.strength, GradedMatch::Review);
+        }
+    }
+
+    // The same name and the same full birthday are strong on their own, also
+    // where the name is too common to make pairs; a father and his son of one
+    // name differ in the year.
+    void birthdayAndName()
+    {
+        EvidenceSearch::Options options;
+        options.phoneRegion = QStringLiteral("DE");
+        EvidenceSearch search(options);
+        for (int i = 0; i < 30; ++i) {
+            search.addPerson(person(QStringLiteral("Hans Weber"), {}, {}, birthdayCard(QByteArray::number(1940 + i) + "-03-04")));
+        }
+        search.addPerson(person(QStringLiteral("Weber, Hans"), {}, {}, birthdayCard("19550304")));
+        const QList<EvidenceSearch::Pair> pairs = search.findAll();
+        QCOMPARE(pairs.size(), 1);
+        QCOMPARE(pairs.first().lower, 15);
+        QCOMPARE(pairs.first().upper, 30);
+        QCOMPARE(pairs.first().strength, GradedMatch::Strong);
+        QCOMPARE(pairs.first().decision, GradedMatch::BirthdayAndName);
+
+        const EvidenceSearch::Pair fatherAndSon = pairOf(person(QStringLiteral("Hans Weber"), {}, {}, birthdayCard("1950-03-04")),
+                                                         person(QStringLiteral("Hans Weber"), {}, {}, birthdayCard("1980-03-04")));
+        QVERIFY(fatherAndSon.evidence.isEmpty());
+    }
+
+    // A card without a name that has the other's personal address and its
+    // mobile: two independent personal values agree.
+    void namelessCardWithTwoPersonalValues()
+    {
+        const QStringList mobile {QStringLiteral("+49 170 1234567")};
+        const QStringList address {QStringLiteral("hans.weber@example.org")};
+        const EvidenceSearch::Pair both = pairOf(person(QString(), address, mobile), person(QStringLiteral("Hans Weber"), address, mobile));
+        QCOMPARE(both.strength, GradedMatch::Strong);
+        QCOMPARE(both.decision, GradedMatch::DetailsWithoutName);
+        const EvidenceSearch::Pair one = pairOf(person(QString(), address), person(QStringLiteral("Hans Weber"), address, mobile));
+        QCOMPARE(one.strength, GradedMatch::Review);
+        // Two names that disagree are no card without a name.
+        const EvidenceSearch::Pair named =
+            pairOf(person(QStringLiteral("Eva Weber"), address, mobile), person(QStringLiteral("Hans Weber"), address, mobile));
+        QCOMPARE(named.strength, GradedMatch::Review);
+    }
+
+    // Which numbers, one on each card and neither shared, tell two cards of
+    // one name and one personal address apart: two mobiles do; a mobile
+    // beside a landline or beside a number that is no valid number does not.
+    void numbersThatTellApart_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("numberA");
+        QTest::addColumn<QString>("numberB");
+        QTest::addColumn<bool>("strong");
+
+        QTest::newRow("two mobiles") << "DE"
+                                     << "+49 170 1234567"
+                                     << "+49 151 17654321" << false;
+        QTest::newRow("a mobile and a landline") << "DE"
+                                                 << "+49 170 1234567"
+                                                 << "+49 30 12345678" << true;
+        QTest::newRow("a mobile and an extension") << "US"
+                                                   << "+1 415 555 0143"
+                                                   << "+1 555 18 4096" << true;
+        // North American numbers do not say whether they are mobiles.
+        QTest::newRow("two North American numbers") << "US"
+                                                    << "+1 415 555 0143"
+                                                    << "+1 212 555 0199" << false;
+    }
+
+    void numbersThatTellApart()
+    {
+        QFETCH(QString, region);
+        QFETCH(QString, numberA);
+        QFETCH(QString, numberB);
+        QFETCH(bool, strong);
+        EvidenceSearch::Options options;
+        options.phoneRegion = region;
+        EvidenceSearch search(options);
+        const QStringList address {QStringLiteral("hans.weber@example.org")};
+        search.addPerson(person(QStringLiteral("Hans Weber"), address, {numberA}));
+        search.addPerson(person(QStringLiteral("Weber, Hans"), address, {numberB}));
+        const QList<EvidenceSearch::Pair> pairs = search.findAll();
+        QCOMPARE(pairs.size(), 1);
+        QCOMPARE(pairs.first().strength == GradedMatch::Strong, strong);
+        QCOMPARE(pairs.first().decision, strong ? GradedMatch::PersonalDetailAndName : GradedMatch::NumbersDiffer);
     }
 
     // Every pair says in words why it is suggested and why it is not strong.

@@ -85,9 +85,11 @@ private Q_SLOTS:
 
     void init()
     {
-        // Five persons of one name, one row each, in this order.
+        // Five persons of one name, one row each, in this order, on one
+        // landline (a name that five carry is, alone, no evidence).
+        const QVariantMap landline {{QStringLiteral("phoneNumber"), QStringLiteral("+49 30 12345678")}};
         for (int n = 0; n < 5; ++n) {
-            TestSupport::addContact(PeopleFixture::memory(), uri(n), TestSupport::named(QStringLiteral("Ann Lee")));
+            TestSupport::addContact(PeopleFixture::memory(), uri(n), TestSupport::named(QStringLiteral("Ann Lee"), landline));
         }
     }
 
