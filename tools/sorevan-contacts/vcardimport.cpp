@@ -9,9 +9,9 @@
 
 namespace
 {
-QString tr(const char *text, const char *disambiguation = nullptr, int n = -1)
+QString tr(const char *text)
 {
-    return QCoreApplication::translate("CardImport", text, disambiguation, n);
+    return QCoreApplication::translate("CardImport", text);
 }
 
 // The dialog's label is set anew at most this often: a large export reads thousands of cards a second.
@@ -38,15 +38,15 @@ CardImportResult importVCardFiles(const QStringList &paths, QWidget *window)
         progress.setAutoClose(false);
         QElapsedTimer sinceLabel;
         sinceLabel.start();
-        QObject::connect(&import, &Sorevan::CardImport::progress, &progress,
-                         [&progress, &sinceLabel](int cards, qint64 bytesRead, qint64 bytesTotal) {
-                             if (sinceLabel.elapsed() < labelIntervalMs && bytesRead < bytesTotal) {
-                                 return;
-                             }
-                             sinceLabel.restart();
-                             progress.setLabelText(tr("Importing vCard files… %n card(s) read", nullptr, cards));
-                             progress.setValue(bytesTotal > 0 ? int(bytesRead * 1000 / bytesTotal) : 0);
-                         });
+        QObject::connect(
+            &import, &Sorevan::CardImport::progress, &progress, [&progress, &sinceLabel](int cards, qint64 bytesRead, qint64 bytesTotal) {
+                if (sinceLabel.elapsed() < labelIntervalMs && bytesRead < bytesTotal) {
+                    return;
+                }
+                sinceLabel.restart();
+                progress.setLabelText(tr("Importing vCard files… %1 read").arg(cards == 1 ? tr("1 card") : tr("%1 cards").arg(cards)));
+                progress.setValue(bytesTotal > 0 ? int(bytesRead * 1000 / bytesTotal) : 0);
+            });
         QObject::connect(&import, &Sorevan::CardImport::waitingForOtherImport, &progress, [&progress] {
             progress.setLabelText(tr("Waiting for another import to finish…"));
         });

@@ -78,6 +78,8 @@ void describe(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.screenshot);
     parser.addOption(options.size);
     parser.addOption(options.page);
+    parser.addPositionalArgument(QStringLiteral("files"), i18n("vCard files to import (cards present already are left out)."),
+                                 QStringLiteral("[FILE.vcf...]"));
 }
 
 // Options QGuiApplication takes for itself (qguiapplication.cpp and the
@@ -203,6 +205,13 @@ int main(int argc, char **argv)
             return 2;
         }
         initialProperties.insert(QStringLiteral("startPage"), page);
+    }
+    QStringList files;
+    for (const QString &file : parser.positionalArguments()) {
+        files << QFileInfo(file).absoluteFilePath();
+    }
+    if (!files.isEmpty()) {
+        initialProperties.insert(QStringLiteral("filesToImport"), files);
     }
     engine.setInitialProperties(initialProperties);
     // Run from the build tree, the module lies beside the program.

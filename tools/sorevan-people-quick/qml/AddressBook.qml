@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import org.xol.people 1.0
 
@@ -22,6 +23,7 @@ FocusScope {
     readonly property alias personList: listPane
     readonly property alias details: detailsPage
     readonly property bool suggestionsRunning: suggestions.running
+    readonly property bool importRunning: importer.running
 
     function showPerson() {
         if (stack.depth > 1) {
@@ -86,6 +88,15 @@ FocusScope {
         showList();
     }
 
+    // vCard files (URLs or paths) imported as contacts; a second import of the same cards adds nothing.
+    function importFiles(files) {
+        importer.importFiles(files);
+    }
+
+    function chooseImportFiles() {
+        importDialog.open();
+    }
+
     // Every change gets its undo.
     function announce(text, changeId) {
         snackbar.show(text, changeId);
@@ -116,6 +127,39 @@ FocusScope {
 
     PersonHistory {
         id: history
+    }
+
+    VCardImport {
+        id: importer
+
+        onFinished: message => {
+            if (importedContacts.length === 0) {
+                snackbar.showMessage(message);
+                return;
+            }
+            snackbar.showWithUndo(message, () => {
+                if (importer.undoImport()) {
+                    snackbar.showMessage(qsTr("Undone: %1").arg(message));
+                } else {
+                    snackbar.showMessage(importer.lastError);
+                }
+            });
+        }
+    }
+
+    FileDialog {
+        id: importDialog
+
+        objectName: "importDialog"
+        title: qsTr("Import vCard files")
+        fileMode: FileDialog.OpenFiles
+        nameFilters: [qsTr("vCard files (*.vcf *.vcard)"), qsTr("All files (*)")]
+        onAccepted: importer.importFiles(selectedFiles)
+    }
+
+    Shortcut {
+        sequence: "Ctrl+I"
+        onActivated: importDialog.open()
     }
 
     Shortcut {
@@ -158,6 +202,13 @@ FocusScope {
                 }
 
                 ToolButton {
+                    objectName: "importButton"
+                    text: qsTr("Import")
+                    icon.name: "document-import"
+                    onClicked: importDialog.open()
+                }
+
+                ToolButton {
                     objectName: "historyButton"
                     text: qsTr("History")
                     icon.name: "document-open-recent"
@@ -170,6 +221,30 @@ FocusScope {
                     icon.name: "edit-find-replace"
                     onClicked: book.showSuggestions()
                 }
+            }
+        }
+
+        // A large export takes a while: how far it is, with a way to stop it.
+        RowLayout {
+            objectName: "importProgress"
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 6
+            visible: importer.running
+
+            ProgressBar {
+                Layout.fillWidth: true
+                value: importer.fraction
+            }
+
+            Label {
+                text: qsTr("%n card(s) read", "", importer.cardsRead)
+            }
+
+            ToolButton {
+                objectName: "cancelImportButton"
+                text: qsTr("Stop")
+                onClicked: importer.cancel()
             }
         }
 

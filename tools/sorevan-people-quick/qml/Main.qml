@@ -6,9 +6,11 @@ ApplicationWindow {
     id: window
 
     // True once every data source has reported: the list is complete then.
-    readonly property bool ready: book.ready && (startPage !== "suggestions" || !book.suggestionsRunning)
+    readonly property bool ready: book.ready && (startPage !== "suggestions" || !book.suggestionsRunning) && !book.importRunning
     // A page to open once the persons are listed: "person", "edit", "new", "suggestions" or "history".
     property string startPage
+    // vCard files given on the command line, imported at the start.
+    property var filesToImport: []
     // The first person is chosen once its row is made.
     property bool editWhenChosen: false
 
@@ -30,6 +32,12 @@ ApplicationWindow {
             function onCurrentPersonUriChanged() {
                 window.editWhenChosen = false;
                 book.showEditor(book.personList.currentPersonUri);
+            }
+        }
+
+        Component.onCompleted: {
+            if (window.filesToImport.length > 0) {
+                importFiles(window.filesToImport);
             }
         }
 
