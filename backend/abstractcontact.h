@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QSharedData>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -47,6 +48,17 @@ public:
     static const QString AllEmailsProperty;
     /// "picture": a QImage, a QPixmap or the QUrl of a local image file.
     static const QString PictureProperty;
+    /**
+     * The key of the photo decoded to fit in @p size, "picture:WxH": a
+     * contact that knows it answers a QImage of at most that size (aspect
+     * kept, never enlarged; a null image when it has no photo), which costs
+     * a fraction of decoding the whole photo. A contact that does not know it
+     * answers an invalid QVariant, as for any unknown key; the core's
+     * Sorevan::contactPhoto() then scales "picture".
+     */
+    static QString pictureKey(const QSize &size);
+    /// The size that a key of pictureKey() names; an invalid size for any other key.
+    static QSize sizeOfPictureKey(const QString &key);
     /// "vcard": the complete vCard text, a QByteArray.
     static const QString VCardProperty;
     /// "all-groups": the names of the contact's groups, a list.

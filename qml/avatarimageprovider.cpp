@@ -40,7 +40,12 @@ QPixmap AvatarImageProvider::requestPixmap(const QString &id, QSize *size, const
         return QPixmap();
     }
 
-    const QPixmap avatar = Sorevan::pixmapFromPicture(person.contactCustomProperty(Sorevan::AbstractContact::PictureProperty));
+    // Decoded at the size shown rather than whole and scaled down after.
+    const QPixmap avatar = QPixmap::fromImage(Sorevan::photoOfSize(
+        [&person](const QString &key) {
+            return person.contactCustomProperty(key);
+        },
+        requestedSize));
     if (avatar.isNull()) {
         return QPixmap();
     }

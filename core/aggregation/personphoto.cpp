@@ -37,6 +37,34 @@ QPixmap pixmapFromPicture(const QVariant &picture)
     return QPixmap::fromImage(imageFromPicture(picture));
 }
 
+QImage photoOfSize(const std::function<QVariant(const QString &key)> &ask, const QSize &size)
+{
+    if (size.isEmpty()) {
+        return imageFromPicture(ask(AbstractContact::PictureProperty));
+    }
+    const QVariant sized = ask(AbstractContact::pictureKey(size));
+    if (sized.isValid()) {
+        return imageFromPicture(sized);
+    }
+    const QImage full = imageFromPicture(ask(AbstractContact::PictureProperty));
+    if (full.isNull() || (full.width() <= size.width() && full.height() <= size.height())) {
+        return full;
+    }
+    return full.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage contactPhoto(const AbstractContact::Ptr &contact, const QSize &size)
+{
+    if (!contact) {
+        return QImage();
+    }
+    return photoOfSize(
+        [&contact](const QString &key) {
+            return contact->customProperty(key);
+        },
+        size);
+}
+
 QPixmap placeholderPhoto()
 {
     // Kept in the pixmap cache under a key of its own: loading it by its

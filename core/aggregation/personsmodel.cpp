@@ -528,6 +528,15 @@ QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QSt
     return contact ? contact->customProperty(key) : QVariant();
 }
 
+QImage PersonsModel::photo(const QModelIndex &index, const QSize &size) const
+{
+    return photoOfSize(
+        [this, &index](const QString &key) {
+            return contactCustomProperty(index, key);
+        },
+        size);
+}
+
 ContactDetails PersonsModel::details(const QModelIndex &index) const
 {
     if (index.model() != this) {

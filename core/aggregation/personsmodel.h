@@ -5,6 +5,8 @@
 #include "lx6people_export.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
+#include <QSize>
 
 namespace Sorevan
 {
@@ -67,6 +69,13 @@ public:
      * the first contact that knows them). Invalid for an invalid index.
      */
     QVariant contactCustomProperty(const QModelIndex &index, const QString &key) const;
+    /**
+     * The photo of the row (a person's, or a contact's) decoded to fit in
+     * @p size, aspect kept and never enlarged; null when it has none (where
+     * PhotoRole gives the placeholder). An avatar asked for this way costs a
+     * fraction of PhotoRole's whole photo.
+     */
+    QImage photo(const QModelIndex &index, const QSize &size) const;
 
     /**
      * Every field of a contact row's contact, or of a person row's person

@@ -18,18 +18,30 @@ namespace
 constexpr int defaultCount = 128;
 constexpr qsizetype defaultBytes = 16 * 1024 * 1024;
 
-QImage decode(const QByteArray &encoded)
+QImage decode(const QByteArray &encoded, const QSize &fit)
 {
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
-    return Picture::readImage(&buffer);
+    return Picture::readImage(&buffer, fit);
+}
+
+struct Key
+{
+    QByteArray encoded;
+    QSize fit; // invalid for the full image
+    bool operator==(const Key &other) const { return fit == other.fit && encoded == other.encoded; }
+};
+
+size_t qHash(const Key &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.encoded, key.fit.width(), key.fit.height());
 }
 
 class Cache
 {
 public:
-    QImage find(const QByteArray &key)
+    QImage find(const Key &key)
     {
         const auto it = m_index.constFind(key);
         if (it == m_index.cend())
@@ -38,7 +50,7 @@ public:
         return it.value()->image;
     }
 
-    void insert(const QByteArray &key, const QImage &image)
+    void insert(const Key &key, const QImage &image)
     {
         const qsizetype bytes = image.sizeInBytes();
         if (m_maxCount <= 0 || bytes > m_maxBytes || m_index.contains(key))
@@ -72,7 +84,7 @@ public:
 private:
     struct Entry
     {
-        QByteArray key;
+        Key key;
         QImage image;
         qsizetype bytes;
     };
@@ -88,7 +100,7 @@ private:
     }
 
     std::list<Entry> m_order; // most recently used first
-    QHash<QByteArray, std::list<Entry>::iterator> m_index;
+    QHash<Key, std::list<Entry>::iterator> m_index;
     qsizetype m_cost = 0;
     int m_maxCount = defaultCount;
     qsizetype m_maxBytes = defaultBytes;
@@ -107,22 +119,28 @@ namespace PhotoCache
 
 QImage image(const QByteArray &encoded)
 {
+    return image(encoded, QSize());
+}
+
+QImage image(const QByteArray &encoded, const QSize &fit)
+{
     if (encoded.isEmpty())
         return QImage();
+    const Key key {encoded, fit.isEmpty() ? QSize() : fit};
     Cache &c = cache();
     {
         QMutexLocker lock(&c.mutex);
-        const QImage found = c.find(encoded);
+        const QImage found = c.find(key);
         if (!found.isNull())
             return found;
         ++c.decodes;
     }
     // Decoded outside the lock: two threads may decode the same bytes at
     // once, which costs time but gives the same image.
-    const QImage decoded = decode(encoded);
+    const QImage decoded = decode(encoded, key.fit);
     if (!decoded.isNull()) {
         QMutexLocker lock(&c.mutex);
-        c.insert(encoded, decoded);
+        c.insert(key, decoded);
     }
     return decoded;
 }

@@ -111,6 +111,19 @@ QImage Picture::data() const
     return PhotoCache::image(d->rawData);
 }
 
+QImage Picture::data(const QSize &size) const
+{
+    if (size.isEmpty())
+        return data();
+    if (!d->intern || d->rawData.isEmpty())
+        return QImage();
+    if (!d->given.isNull()) {
+        const QSize fitted = d->given.size().boundedTo(d->given.size().scaled(size, Qt::KeepAspectRatio));
+        return fitted == d->given.size() ? d->given : d->given.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return PhotoCache::image(d->rawData, size);
+}
+
 void Picture::setData(const QImage &image)
 {
     QByteArray bytes;
@@ -193,6 +206,23 @@ int Picture::maxPhotoSide()
 
 QImage Picture::readImage(QIODevice *device)
 {
+    return readImage(device, QSize());
+}
+
+namespace
+{
+// @p size made to fit in @p fit, its aspect kept, never larger, never empty.
+QSize fittedSize(const QSize &size, const QSize &fit)
+{
+    if (fit.isEmpty() || (size.width() <= fit.width() && size.height() <= fit.height()))
+        return size;
+    return size.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+}
+
+QImage Picture::readImage(QIODevice *device, const QSize &fit)
+{
+    const QSize bound = !fit.isEmpty() ? fit.boundedTo(QSize(photoSideLimit, photoSideLimit)) : QSize(photoSideLimit, photoSideLimit);
     QImageReader reader(device);
     reader.setAllocationLimit(decodeMegabytes);
     const QSize declared = reader.size();
@@ -201,8 +231,17 @@ QImage Picture::readImage(QIODevice *device)
             qCDebug(LX_CONTACTS) << "photo refused: it declares" << declared.width() << "x" << declared.height() << "pixels";
             return QImage();
         }
-        if (declared.width() > photoSideLimit || declared.height() > photoSideLimit) {
-            reader.setScaledSize(declared.scaled(photoSideLimit, photoSideLimit, Qt::KeepAspectRatio));
+        // The decoder scales while it decodes, by a power of two (a JPEG's
+        // in the transform itself), which is most of the saving; the rest is
+        // scaled here, more cheaply than the decoder scales an odd factor.
+        const QSize fitted = fittedSize(declared, bound);
+        int reduction = 1;
+        while (reduction < 8 && declared.width() / (reduction * 2) >= fitted.width()
+               && declared.height() / (reduction * 2) >= fitted.height()) {
+            reduction *= 2;
+        }
+        if (reduction > 1) {
+            reader.setScaledSize(QSize((declared.width() + reduction - 1) / reduction, (declared.height() + reduction - 1) / reduction));
         }
     }
     QImage image;
@@ -210,9 +249,11 @@ QImage Picture::readImage(QIODevice *device)
         qCDebug(LX_CONTACTS) << "photo data is no readable image:" << reader.errorString();
         return QImage();
     }
-    // A format that tells no size before decoding is bounded afterwards.
-    if (image.width() > photoSideLimit || image.height() > photoSideLimit) {
-        image = image.scaled(photoSideLimit, photoSideLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // What the decoder's scaling left, and a format that tells no size
+    // before decoding, are brought to the size here.
+    const QSize fitted = fittedSize(image.size(), bound);
+    if (fitted != image.size()) {
+        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;
 }

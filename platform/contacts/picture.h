@@ -50,6 +50,13 @@ public:
 
     /// The decoded image; null for a URL, no data, or bytes that are no image.
     QImage data() const;
+    /**
+     * The image decoded to fit in @p size, its aspect kept and never larger
+     * than data() would be: an avatar costs a fraction of a full decode, as
+     * the decoder scales while it decodes (a JPEG by its own scaling).
+     * Decoded images are kept per size asked. An empty @p size is data().
+     */
+    QImage data(const QSize &size) const;
     /// Stores @p image as PNG bytes (type "png").
     void setData(const QImage &image);
 
@@ -74,6 +81,8 @@ public:
      * Null when the bytes are no image or are refused.
      */
     static QImage readImage(QIODevice *device);
+    /// The same, decoded to fit in @p fit (aspect kept, never enlarged) unless that is empty.
+    static QImage readImage(QIODevice *device, const QSize &fit);
     static qint64 maxPhotoPixels();
     static int maxPhotoSide();
 

@@ -56,6 +56,26 @@ Addressee::List VCardConverter::parseVCards(const QByteArray &vcard) const
     return list;
 }
 
+VCardConverter::Summary VCardConverter::parseSummary(const QByteArray &vcard) const
+{
+    VCardParser parser(vcard);
+    parser.setSourceName(d->sourceName);
+    parser.setSummaryOnly(true);
+    Summary summary;
+    if (!parser.next(summary.card)) {
+        qCDebug(LX_CONTACTS) << "no vCard in" << vcard.size() << "bytes of input";
+        return summary;
+    }
+    summary.holdsCard = parser.heldAnything();
+    summary.photo = parser.photoLocation();
+    return summary;
+}
+
+Picture VCardConverter::photoAt(const QByteArray &vcard, const PhotoLocation &location)
+{
+    return VCardParser::photoAt(vcard, location);
+}
+
 QByteArray VCardConverter::createVCard(const Addressee &addressee, Version version) const
 {
     QByteArray out;

@@ -235,6 +235,13 @@ bool isPlainEncodingToken(const char *b, qsizetype n)
     return equalsUpper(b, n, "8BIT") || equalsUpper(b, n, "7BIT");
 }
 
+// The properties a summary of a card is made of.
+bool isSummaryName(const char *b, qsizetype n)
+{
+    return equalsUpper(b, n, "FN") || equalsUpper(b, n, "N") || equalsUpper(b, n, "EMAIL") || equalsUpper(b, n, "TEL")
+        || equalsUpper(b, n, "PHOTO");
+}
+
 } // namespace
 
 struct VCardParser::Head
@@ -476,6 +483,7 @@ VCardParser::VCardParser(const QByteArray &data)
             dst[i] = bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
         }
         m_data = text.toUtf8();
+        m_converted = true;
     }
     // The data is not copied: it may be a mapped file of many cards.
     m_begin = m_data.constData();
@@ -657,6 +665,9 @@ bool VCardParser::next(Addressee &card)
     m_pendingBegin = false;
     m_version21 = false;
     m_photoTaken = false;
+    m_heldAnything = false;
+    m_skipped = 0;
+    m_photoLocation = PhotoLocation();
     m_problem = NoProblem;
 
     // No room is reserved for properties: a file of many empty cards would
@@ -707,15 +718,23 @@ bool VCardParser::next(Addressee &card)
         lastWasEmptyAgent = vn == 0 && equalsUpper(head.name, head.nameSize, "AGENT");
         // The limit counts what is kept, so that a record written back (with
         // the empty FN and N a 3.0 writer adds) reads back whole.
-        if (d.properties.size() >= maxPropertiesPerCard) {
+        if (d.properties.size() + m_skipped >= maxPropertiesPerCard) {
             if (!warned)
                 qCWarning(LX_CONTACTS).noquote() << "too many vCard properties; ignoring the rest of the card" << sourceForWarning();
             warned = true;
             m_problem = TooManyProperties;
             continue;
         }
+        if (m_summaryOnly && !isSummaryName(head.name, head.nameSize)) {
+            // Every such property is kept by a whole read (only an empty
+            // name or the photo is dropped), so it counts as kept.
+            ++m_skipped;
+            continue;
+        }
+        m_lineStart = lineStart;
         addProperty(d, head);
     }
+    m_heldAnything = m_skipped > 0 || !result.isEmpty();
     // The data ended inside the card: what came of it may lack anything.
     if (!ended && m_problem == NoProblem)
         m_problem = Truncated;
@@ -756,6 +775,11 @@ void VCardParser::addProperty(AddresseePrivate &card, const Head &head)
     if (maybePhoto && takePhoto(card, *p, photo)) {
         card.properties.removeLast();
         card.photoIndex = card.properties.size();
+        if (!m_converted) {
+            m_photoLocation.offset = m_lineStart - m_data.constData();
+            m_photoLocation.size = m_pos - m_lineStart;
+            m_photoLocation.version21 = m_version21;
+        }
         return;
     }
     if (isEmptyName(*p))
@@ -905,6 +929,29 @@ bool VCardParser::isEmptyName(const PropertyData &p)
             return false;
     }
     return true;
+}
+
+Picture VCardParser::photoAt(const QByteArray &data, const PhotoLocation &location)
+{
+    if (!location.isValid() || location.offset > data.size() || location.size > data.size() - location.offset)
+        return Picture();
+    // The photo's line alone in a card of the same version: it reads as it
+    // did in the whole card, since how a line continues depends only on it
+    // and on the lines of its own.
+    const QByteArrayView line(data.constData() + location.offset, location.size);
+    QByteArray card;
+    card.reserve(location.size + 48);
+    card.append(location.version21 ? "BEGIN:VCARD\r\nVERSION:2.1\r\n" : "BEGIN:VCARD\r\nVERSION:3.0\r\n");
+    card.append(line);
+    if (!line.endsWith('\n') && !line.endsWith('\r'))
+        card.append("\r\n");
+    card.append("END:VCARD\r\n");
+    VCardParser parser(card);
+    parser.setSummaryOnly(true);
+    Addressee read;
+    if (!parser.next(read) || read.d->properties.size() > 0)
+        return Picture();
+    return read.photo();
 }
 
 } // namespace VyContacts

@@ -2,6 +2,7 @@
 #define SOREVAN_VCARDPARSER_P_H
 
 #include "addressee.h"
+#include "vcardconverter.h"
 #include "vcardproperty_p.h"
 
 #include <QByteArray>
@@ -26,6 +27,18 @@ public:
     bool next(Addressee &card);
     /// What the data is (a file's path), named in warnings.
     void setSourceName(const QString &name) { m_source = name; }
+    /**
+     * Keeps of each card only the properties a summary needs (FN, N, EMAIL,
+     * TEL and the photo); the others are read over and counted, so that the
+     * limits and heldAnything() come out as for the whole card.
+     */
+    void setSummaryOnly(bool summaryOnly) { m_summaryOnly = summaryOnly; }
+    /// Whether the card next() gave last held any property or photo, kept or not.
+    bool heldAnything() const { return m_heldAnything; }
+    /// Where the photo of the card next() gave last lies in the data; invalid when it has none.
+    PhotoLocation photoLocation() const { return m_photoLocation; }
+    /// The photo of the card whose photo line @p location names in @p data; empty when that is no photo line.
+    static Picture photoAt(const QByteArray &data, const PhotoLocation &location);
 
     /// What was left out of the card next() gave last, if anything.
     enum Problem { NoProblem, Truncated, TooManyProperties, LineTooLong };
@@ -89,6 +102,13 @@ private:
     const char *m_pendingBeginAt = nullptr;
     bool m_version21 = false;
     bool m_photoTaken = false;
+    bool m_summaryOnly = false;
+    bool m_heldAnything = false;
+    // The data was converted (from UTF-16): positions in it are not positions in the input.
+    bool m_converted = false;
+    int m_skipped = 0;
+    const char *m_lineStart = nullptr;
+    PhotoLocation m_photoLocation;
     Problem m_problem = NoProblem;
 };
 

@@ -58,7 +58,13 @@ QVariant CardBackedContact::customProperty(const QString &key) const
     }
     if (key == AbstractContact::PictureProperty) {
         // Decoded only now, and kept only in the bounded cache of recent photos.
-        return QVariant::fromValue<QImage>(m_data.hasPhoto() ? m_data.card().addressee().photo().data() : QImage());
+        return QVariant::fromValue<QImage>(m_data.photo());
+    }
+    if (key.startsWith(AbstractContact::PictureProperty)) {
+        const QSize size = AbstractContact::sizeOfPictureKey(key);
+        if (size.isValid()) {
+            return QVariant::fromValue<QImage>(m_data.photo(size));
+        }
     }
     if (key == AbstractContact::AllPhoneNumbersProperty) {
         const QStringList phones = m_data.phoneNumbers();

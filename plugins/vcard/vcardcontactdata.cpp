@@ -13,11 +13,15 @@
 // length (a variable-length number) and its bytes; a count is a
 // variable-length number. The preferred address is stored empty when it is
 // one of the addresses, whose index (plus one) is then the number after it.
+// When the flags say the photo's place in the card is known, its offset and
+// size in the card's text follow, two more numbers.
 
 namespace
 {
 enum Flag : quint8 {
     HasPhoto = 0x01,
+    PhotoLocated = 0x02,
+    PhotoIn21 = 0x04,
 };
 
 void appendNumber(QByteArray &out, quint32 n)
@@ -146,9 +150,12 @@ VCardContactData VCardContactData::fromText(const QByteArray &text, const QStrin
     data.m_card = VyContacts::PackedVCard(text);
     VyContacts::VCardConverter converter;
     converter.setSourceName(sourceName);
-    const VyContacts::Addressee addressee = converter.parseVCard(text);
+    // Only what is kept here is read of the card; the rest of it is read
+    // from the packed text when asked for.
+    const VyContacts::VCardConverter::Summary summary = converter.parseSummary(text);
+    const VyContacts::Addressee &addressee = summary.card;
     if (holdsCard) {
-        *holdsCard = !addressee.isEmpty();
+        *holdsCard = summary.holdsCard;
     }
 
     const VyContacts::Picture photo = addressee.photo();
@@ -159,7 +166,9 @@ VCardContactData VCardContactData::fromText(const QByteArray &text, const QStrin
 
     QByteArray &out = data.m_fields;
     out.reserve(64);
-    out.append(char(photo.isIntern() && !photo.rawData().isEmpty() ? HasPhoto : 0));
+    const bool hasPhoto = photo.isIntern() && !photo.rawData().isEmpty();
+    const bool located = hasPhoto && summary.photo.isValid() && summary.photo.offset <= 0xFFFFFFFF && summary.photo.size <= 0xFFFFFFFF;
+    out.append(char((hasPhoto ? HasPhoto : 0) | (located ? PhotoLocated : 0) | (located && summary.photo.version21 ? PhotoIn21 : 0)));
     appendString(out, fullName);
     appendString(out, fullName.isEmpty() ? addressee.givenName() : QString());
     appendString(out, fullName.isEmpty() ? addressee.familyName() : QString());
@@ -173,6 +182,10 @@ VCardContactData VCardContactData::fromText(const QByteArray &text, const QStrin
     appendNumber(out, quint32(phones.size()));
     for (const VyContacts::PhoneNumber &phone : phones) {
         appendString(out, phone.number());
+    }
+    if (located) {
+        appendNumber(out, quint32(summary.photo.offset));
+        appendNumber(out, quint32(summary.photo.size));
     }
     out.squeeze();
     return data;
@@ -249,6 +262,41 @@ bool VCardContactData::hasPhoto() const
     return !m_fields.isEmpty() && (quint8(m_fields.at(0)) & HasPhoto);
 }
 
+VyContacts::PhotoLocation VCardContactData::photoLocation() const
+{
+    VyContacts::PhotoLocation location;
+    if (m_fields.isEmpty() || !(quint8(m_fields.at(0)) & PhotoLocated)) {
+        return location;
+    }
+    Reader r(m_fields);
+    r.toLists();
+    r.skipList();
+    r.skipList();
+    const quint32 offset = r.number();
+    const quint32 size = r.number();
+    if (r.ok()) {
+        location.offset = offset;
+        location.size = size;
+        location.version21 = quint8(m_fields.at(0)) & PhotoIn21;
+    }
+    return location;
+}
+
+QImage VCardContactData::photo(const QSize &size) const
+{
+    if (!hasPhoto()) {
+        return QImage();
+    }
+    const QByteArray text = m_card.text();
+    // Read from its own line when its place is known, which spares reading
+    // the rest of the card; from the whole card otherwise.
+    VyContacts::Picture picture = VyContacts::VCardConverter::photoAt(text, photoLocation());
+    if (picture.isEmpty()) {
+        picture = VyContacts::VCardConverter().parseVCard(text).photo();
+    }
+    return picture.data(size);
+}
+
 bool VCardContactData::isWellFormed() const
 {
     if (m_fields.isEmpty()) {
@@ -258,6 +306,10 @@ bool VCardContactData::isWellFormed() const
     r.toLists();
     r.skipList();
     r.skipList();
+    if (quint8(m_fields.at(0)) & PhotoLocated) {
+        r.number();
+        r.number();
+    }
     return r.ok() && r.atEnd();
 }
 

@@ -2,8 +2,11 @@
 #define SOREVAN_VCARDCONTACTDATA_H
 
 #include <packedvcard.h>
+#include <vcardconverter.h>
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +33,7 @@ public:
      * start after such a change reads every file again rather than showing
      * what an older reading made of it.
      */
-    static constexpr quint32 ReaderVersion = 2;
+    static constexpr quint32 ReaderVersion = 3;
 
     VCardContactData();
 
@@ -50,6 +53,15 @@ public:
     QString firstPhoneNumber() const;
     /// An image carried in the card (not a URL, which is never fetched).
     bool hasPhoto() const;
+    /**
+     * That image, decoded to fit in @p size (aspect kept, never enlarged; the
+     * whole image for an empty size); null when there is none. Read from
+     * the photo's own line in the packed text, whose place the first read
+     * kept, not from a parse of the whole card.
+     */
+    QImage photo(const QSize &size = QSize()) const;
+    /// Where the photo's line lies in the card's text; invalid when that is not known.
+    VyContacts::PhotoLocation photoLocation() const;
 
     const VyContacts::PackedVCard &card() const { return m_card; }
 

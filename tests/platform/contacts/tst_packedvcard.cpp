@@ -30,6 +30,21 @@ QByteArray png(int w, int h, Qt::GlobalColor color)
     return bytes;
 }
 
+QByteArray encoded(const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    // A left half red and a right half blue, to see that the whole image was scaled, not cut.
+    image.fill(Qt::red);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = size.width() / 2; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 QByteArray photoCard(int i)
 {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Card " + QByteArray::number(i)
@@ -203,6 +218,69 @@ private Q_SLOTS:
         QCOMPARE(PhotoCache::count(), 0);
         QCOMPARE(cards.at(5).photo().data().size(), QSize(13, 8));
         QCOMPARE(PhotoCache::count(), 0);
+    }
+
+    void photoDecodedAtTheSizeAsked_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("expected");
+
+        // A JPEG is scaled by its decoder by powers of two, then to the size;
+        // any other format after decoding. The aspect is kept, and a photo is never enlarged.
+        QTest::newRow("jpeg, an eighth") << QByteArray("JPEG") << QSize(512, 512) << QSize(64, 64) << QSize(64, 64);
+        QTest::newRow("jpeg, odd factor") << QByteArray("JPEG") << QSize(106, 106) << QSize(64, 64) << QSize(64, 64);
+        QTest::newRow("jpeg, wide") << QByteArray("JPEG") << QSize(400, 300) << QSize(64, 64) << QSize(64, 48);
+        QTest::newRow("jpeg, tall, odd size") << QByteArray("JPEG") << QSize(301, 602) << QSize(64, 64) << QSize(32, 64);
+        QTest::newRow("png, wide") << QByteArray("PNG") << QSize(300, 100) << QSize(48, 48) << QSize(48, 16);
+        QTest::newRow("smaller than asked") << QByteArray("PNG") << QSize(40, 30) << QSize(64, 64) << QSize(40, 30);
+        QTest::newRow("a non-square box") << QByteArray("JPEG") << QSize(200, 200) << QSize(100, 20) << QSize(20, 20);
+        QTest::newRow("thin line stays a pixel") << QByteArray("PNG") << QSize(1000, 2) << QSize(64, 64) << QSize(64, 1);
+        QTest::newRow("no size asked: the whole photo") << QByteArray("JPEG") << QSize(300, 200) << QSize() << QSize(300, 200);
+        QTest::newRow("beyond the largest side") << QByteArray("JPEG") << QSize(3000, 1500) << QSize(4000, 4000) << QSize(1024, 512);
+    }
+
+    void photoDecodedAtTheSizeAsked()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, source);
+        QFETCH(QSize, asked);
+        QFETCH(QSize, expected);
+        Picture picture;
+        picture.setRawData(encoded(source, format.constData()));
+        const QImage image = picture.data(asked);
+        QCOMPARE(image.size(), expected);
+        // Both halves are still there, in their places.
+        const QRgb left = image.pixel(0, image.height() / 2);
+        const QRgb right = image.pixel(image.width() - 1, image.height() / 2);
+        if (expected.width() > 4) {
+            QVERIFY2(qRed(left) > 200 && qBlue(left) < 60, qPrintable(QString::number(left, 16)));
+            QVERIFY2(qBlue(right) > 200 && qRed(right) < 60, qPrintable(QString::number(right, 16)));
+        }
+    }
+
+    // A list's avatars and a details view's photo are entries of their own:
+    // asking for one size again decodes nothing, asking for another decodes once.
+    void cacheServesEachSize()
+    {
+        Picture picture;
+        picture.setRawData(encoded(QSize(256, 256), "JPEG"));
+        const qint64 before = PhotoCache::decodeCount();
+        QCOMPARE(picture.data(QSize(64, 64)).size(), QSize(64, 64));
+        QCOMPARE(picture.data().size(), QSize(256, 256));
+        QCOMPARE(picture.data(QSize(32, 32)).size(), QSize(32, 32));
+        QCOMPARE(PhotoCache::decodeCount(), before + 3);
+        QCOMPARE(picture.data(QSize(64, 64)).size(), QSize(64, 64));
+        QCOMPARE(picture.data().size(), QSize(256, 256));
+        QCOMPARE(picture.data(QSize(32, 32)).size(), QSize(32, 32));
+        QCOMPARE(PhotoCache::decodeCount(), before + 3);
+        QCOMPARE(PhotoCache::count(), 3);
+        // A picture holding an image it was given scales that one.
+        QImage given(90, 30, QImage::Format_RGB32);
+        given.fill(Qt::green);
+        QCOMPARE(Picture(given).data(QSize(30, 30)).size(), QSize(30, 10));
+        QCOMPARE(PhotoCache::decodeCount(), before + 3);
     }
 
     void givenImageIsKept()

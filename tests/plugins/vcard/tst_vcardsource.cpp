@@ -160,6 +160,58 @@ private Q_SLOTS:
         QCOMPARE(contacts.first()->customProperty(QStringLiteral("name")).toString(), QStringLiteral("Ada"));
     }
 
+    // A list asks for avatars at the size it shows: answered from the photo's
+    // own line, decoded at that size, the same photo as the whole one.
+    void photoAtTheSizeAsked_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QSize>("size"); // of the answer; invalid when the key is no picture key
+        QTest::newRow("avatar") << AbstractContact::pictureKey(QSize(64, 64)) << QSize(64, 32);
+        QTest::newRow("wide box") << AbstractContact::pictureKey(QSize(300, 40)) << QSize(80, 40);
+        QTest::newRow("larger than the photo") << AbstractContact::pictureKey(QSize(1000, 1000)) << QSize(200, 100);
+        QTest::newRow("the whole photo") << AbstractContact::PictureProperty << QSize(200, 100);
+        QTest::newRow("no size") << QStringLiteral("picture:") << QSize();
+        QTest::newRow("zero side") << QStringLiteral("picture:0x64") << QSize();
+        QTest::newRow("not a number") << QStringLiteral("picture:64xa") << QSize();
+        QTest::newRow("something after") << QStringLiteral("picture:64x64x") << QSize();
+        QTest::newRow("another key") << QStringLiteral("pictures:64x64") << QSize();
+    }
+    void photoAtTheSizeAsked()
+    {
+        QFETCH(QString, key);
+        QFETCH(QSize, size);
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        // A 2.1 card, whose base64 block continues unindented, among other lines.
+        QByteArray body21 = "FN:Pic\r\nNOTE:before\r\nPHOTO;ENCODING=BASE64;PNG:";
+        const QByteArray b64 = png.toBase64();
+        for (int i = 0; i < b64.size(); i += 64)
+            body21 += b64.mid(i, 64) + "\r\n";
+        body21 += "\r\nTEL:1\r\n";
+        QVERIFY(writeFile(file(QStringLiteral("pic.vcf")), "BEGIN:VCARD\r\nVERSION:2.1\r\n" + body21 + "END:VCARD\r\n"));
+        QVERIFY(writeFile(file(QStringLiteral("none.vcf")), card("FN:No photo\r\n")));
+        auto monitor = m_source->allContactsMonitor();
+        const auto contact = monitor->contacts().value(uriOf(file(QStringLiteral("pic.vcf"))));
+        const auto without = monitor->contacts().value(uriOf(file(QStringLiteral("none.vcf"))));
+        QVERIFY(contact && without);
+        const QVariant value = contact->customProperty(key);
+        QCOMPARE(value.isValid(), size.isValid());
+        if (!size.isValid())
+            return;
+        QCOMPARE(value.metaType(), QMetaType::fromType<QImage>());
+        const QImage answered = value.value<QImage>();
+        QCOMPARE(answered.size(), size);
+        QVERIFY(qAbs(qGreen(answered.pixel(size.width() / 2, size.height() / 2)) - qGreen(image.pixel(100, 50))) < 16);
+        // A contact without photo knows the key too, and answers a null image.
+        const QVariant none = without->customProperty(key);
+        QVERIFY(none.isValid());
+        QVERIFY(none.value<QImage>().isNull());
+    }
+
     void properties_data()
     {
         QTest::addColumn<QByteArray>("body");
