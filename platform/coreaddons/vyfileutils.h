@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 /// Helpers for working with file names and for writing files safely.
 namespace VyFileUtils
 {
@@ -123,6 +125,24 @@ LX6COREADDONS_EXPORT QString writeNewFile(const QString &directory, const QStrin
  * the message then says so ("the new content is in place").
  */
 LX6COREADDONS_EXPORT bool replaceFile(const QString &path, const QByteArray &data, QString *errorString = nullptr,
+                                      WriteOptions options = SyncToDisk);
+
+/**
+ * The content of a file written piece by piece: called once, it hands each
+ * piece in order to the function it is given, and returns whether it gave
+ * everything (false gives up). That function returns false once writing has
+ * failed; there is no use in handing it more then.
+ */
+using ContentWriter = std::function<bool(const std::function<bool(QByteArrayView piece)> &write)>;
+
+/**
+ * replaceFile() for content made while it is written (a large export), so
+ * that it never has to be held whole: the pieces @p content hands out go to
+ * the temporary file as they come. Everything else is as for the other
+ * replaceFile(); when @p content gives up, the old file is left as it was
+ * and no temporary file stays behind.
+ */
+LX6COREADDONS_EXPORT bool replaceFile(const QString &path, const ContentWriter &content, QString *errorString = nullptr,
                                       WriteOptions options = SyncToDisk);
 
 /**

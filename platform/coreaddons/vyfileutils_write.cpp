@@ -56,7 +56,7 @@ int closeChecked(int fd)
 
 // Writes everything; false with errno set on a failed or short write that
 // cannot be continued.
-bool writeAll(int fd, const QByteArray &data)
+bool writeAll(int fd, QByteArrayView data)
 {
     const char *p = data.constData();
     qsizetype left = data.size();
@@ -134,12 +134,22 @@ bool createTempFile(const QByteArray &dir, const QByteArray &forName, mode_t mod
 
 // Writes, flushes and closes the temporary file. On failure the file is
 // removed and errno describes the failed step; @p step names it.
-bool fillTempFile(TempFile *temp, const QByteArray &data, VyFileUtils::WriteOptions options, const char **step)
+bool fillTempFile(TempFile *temp, const VyFileUtils::ContentWriter &content, VyFileUtils::WriteOptions options, const char **step)
 {
     int err = 0;
-    if (!writeAll(temp->fd, data)) {
+    int writeErr = 0;
+    const bool complete = content([temp, &writeErr](QByteArrayView piece) {
+        if (writeErr == 0 && !writeAll(temp->fd, piece)) {
+            writeErr = errno;
+        }
+        return writeErr == 0;
+    });
+    if (writeErr) {
         *step = "write";
-        err = errno;
+        err = writeErr;
+    } else if (!complete) {
+        *step = "content";
+        err = ECANCELED;
     } else if (!(options & VyFileUtils::NoSync) && ::fsync(temp->fd) < 0) {
         *step = "flush";
         err = errno;
@@ -158,6 +168,18 @@ bool fillTempFile(TempFile *temp, const QByteArray &data, VyFileUtils::WriteOpti
         return false;
     }
     return true;
+}
+
+VyFileUtils::ContentWriter wholeContent(const QByteArray &data)
+{
+    return [&data](const std::function<bool(QByteArrayView)> &write) {
+        return write(data);
+    };
+}
+
+bool fillTempFile(TempFile *temp, const QByteArray &data, VyFileUtils::WriteOptions options, const char **step)
+{
+    return fillTempFile(temp, wholeContent(data), options, step);
 }
 
 enum class PlaceResult { Placed, Exists, Failed };
@@ -395,6 +417,11 @@ QString VyFileUtils::writeNewFile(const QString &directory, const QString &name,
 
 bool VyFileUtils::replaceFile(const QString &path, const QByteArray &data, QString *errorString, WriteOptions options)
 {
+    return replaceFile(path, wholeContent(data), errorString, options);
+}
+
+bool VyFileUtils::replaceFile(const QString &path, const ContentWriter &content, QString *errorString, WriteOptions options)
+{
     if (path.isEmpty()) {
         setError(errorString, QStringLiteral("cannot write a file without a name"));
         return false;
@@ -455,7 +482,7 @@ bool VyFileUtils::replaceFile(const QString &path, const QByteArray &data, QStri
         return false;
     }
     const char *step = nullptr;
-    if (!fillTempFile(&temp, data, options, &step)) {
+    if (!fillTempFile(&temp, content, options, &step)) {
         setError(errorString, QStringLiteral("cannot write %1 (%2): %3").arg(path, QLatin1String(step), errnoText(errno)));
         return false;
     }

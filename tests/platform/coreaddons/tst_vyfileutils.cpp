@@ -253,6 +253,8 @@ private Q_SLOTS:
         QTest::newRow("new file at the limit") << "new" << limit << true;
         QTest::newRow("replacement past the limit") << "replace" << 4 * limit << false;
         QTest::newRow("replacement at the limit") << "replace" << limit << true;
+        QTest::newRow("replacement in pieces past the limit") << "replace-pieces" << 4 * limit << false;
+        QTest::newRow("replacement in pieces at the limit") << "replace-pieces" << limit << true;
     }
 
     // A write that fails part-way (here: the file size limit, as a full disk
@@ -314,6 +316,45 @@ private Q_SLOTS:
         const QString fresh = dir.filePath(QStringLiteral("fresh.vcf"));
         QVERIFY2(VyFileUtils::replaceFile(fresh, "fresh", &error), qPrintable(error));
         QCOMPARE(readFile(fresh), QByteArray("fresh"));
+    }
+
+    // Content handed over piece by piece lands whole; content that gives up
+    // part-way leaves the old file and nothing else.
+    void replaceFromPieces()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("export.vcf"));
+        QVERIFY(writeFile(path, "old content"));
+        const QList<QByteArray> pieces {"BEGIN:VCARD\r\n", QByteArray(), QByteArray(100000, 'x'), "END:VCARD\r\n"};
+        QString error;
+        QVERIFY2(VyFileUtils::replaceFile(
+                     path,
+                     [&pieces](const std::function<bool(QByteArrayView)> &write) {
+                         for (const QByteArray &piece : pieces) {
+                             if (!write(piece)) {
+                                 return false;
+                             }
+                         }
+                         return true;
+                     },
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(readFile(path), pieces.join());
+
+        int asked = 0;
+        const bool replaced = VyFileUtils::replaceFile(
+            path,
+            [&asked](const std::function<bool(QByteArrayView)> &write) {
+                ++asked;
+                return write("half a card") && false;
+            },
+            &error);
+        QVERIFY(!replaced);
+        QCOMPARE(asked, 1);
+        QVERIFY2(error.contains(QLatin1String("export.vcf")), qPrintable(error));
+        QCOMPARE(readFile(path), pieces.join());
+        QCOMPARE(allEntries(dir.path()), QStringList {QStringLiteral("export.vcf")});
     }
 
     void writeErrors_data()

@@ -5,6 +5,8 @@
 //   vyfilewriter new DIR NAME SIZE COUNT  COUNT new files of SIZE bytes, each
 //                                         telling this process and its number
 //   vyfilewriter replace PATH SIZE        replaces PATH with SIZE bytes
+//   vyfilewriter replace-pieces PATH SIZE the same, handed over in pieces of
+//                                         1000 bytes while they are written
 //
 // Prints each path written on stdout, errors on stderr; exits with 1 when a
 // write failed.
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
@@ -60,6 +63,24 @@ int main(int argc, char **argv)
         printf("%s\n", qPrintable(args.at(1)));
         return 0;
     }
-    fprintf(stderr, "usage: vyfilewriter new DIR NAME SIZE COUNT | replace PATH SIZE\n");
+    if (args.size() == 3 && args.at(0) == QLatin1String("replace-pieces")) {
+        const QByteArray data = content(0, args.at(2).toLongLong());
+        QString error;
+        const auto pieces = [&data](const std::function<bool(QByteArrayView)> &write) {
+            for (qsizetype at = 0; at < data.size(); at += 1000) {
+                if (!write(QByteArrayView(data).sliced(at, std::min<qsizetype>(1000, data.size() - at)))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!VyFileUtils::replaceFile(args.at(1), pieces, &error)) {
+            fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        printf("%s\n", qPrintable(args.at(1)));
+        return 0;
+    }
+    fprintf(stderr, "usage: vyfilewriter new DIR NAME SIZE COUNT | replace PATH SIZE | replace-pieces PATH SIZE\n");
     return 2;
 }
