@@ -744,6 +744,77 @@ private Q_SLOTS:
         QCOMPARE(cardOf(target, lukaszTarget), lukasz);
     }
 
+    // A book large enough that listing and export go through many runs of
+    // persons (and export through several threads): the JSON is exactly
+    // what QJsonDocument writes for it, whatever the cards hold, and export
+    // gives every person once, in the listing's order, each card as the
+    // person alone would be exported.
+    void largeBookListsAndExportsInOrder()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        const int count = 700;
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/%1.vcf").arg(i), exportCard(i)));
+        }
+        // Names a JSON encoder must escape, a card without e-mail or number,
+        // and a person of two contacts.
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/hostile.vcf"),
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Q \"quoted\" \\\\ back\\nslash\x01\x1f\x7f \xe2\x80\xa8 \xe2\x80\xae "
+                          "\xf0\x9f\x98\x80\r\nEMAIL:\"odd\"@example.org\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/bare.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bare\r\nEND:VCARD\r\n"));
+        QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/twin.vcf"), exportCard(5).replace("export-5", "export-twin")));
+        const QStringList dataArgs {QStringLiteral("--data-dir"), data};
+        const Run merged =
+            runRaw(dataArgs
+                   + QStringList {QStringLiteral("merge"), QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/5.vcf"),
+                                  QStringLiteral("vcard:/") + data + QStringLiteral("/sorevanvcard/twin.vcf")});
+        QVERIFY2(merged.status == 0, merged.err.constData());
+
+        const Run listed = runRaw(dataArgs + QStringList {QStringLiteral("list"), QStringLiteral("--json")});
+        QCOMPARE(listed.status, 0);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(listed.out, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(listed.out, document.toJson(QJsonDocument::Indented));
+        const QJsonArray persons = document.object().value(QLatin1String("persons")).toArray();
+        QCOMPARE(persons.size(), count + 2);
+        QVERIFY(names(document.object()).contains(QStringLiteral("Q \"quoted\" \\ back\nslash\x01\x1f\x7f \u2028 \u202e \U0001F600")));
+        QCOMPARE(personNamed(document.object(), QStringLiteral("Given Family5")).value(QLatin1String("contacts")).toArray().size(), 2);
+
+        const QString file = root.path() + QStringLiteral("/all.vcf");
+        const Run exported = runRaw(dataArgs + QStringList {QStringLiteral("export"), QStringLiteral("-o"), file});
+        QVERIFY2(exported.status == 0, exported.err.constData());
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray all = written.readAll();
+        QCOMPARE(runRaw(dataArgs + QStringList {QStringLiteral("export")}).out, all);
+        // Card i is person i's: by its name, and byte for byte for persons
+        // around the boundaries of the runs the export works in.
+        QList<QByteArray> cards = all.split('\n');
+        QList<QByteArray> byPerson;
+        QByteArray current;
+        for (const QByteArray &line : std::as_const(cards)) {
+            current += line + '\n';
+            if (line.startsWith("END:VCARD")) {
+                byPerson << current;
+                current.clear();
+            }
+        }
+        QCOMPARE(byPerson.size(), persons.size());
+        for (int i = 0; i < persons.size(); ++i) {
+            const QString name = persons.at(i)[QLatin1String("name")].toString();
+            if (name.startsWith(QLatin1String("Given Family"))) {
+                QVERIFY2(byPerson.at(i).contains("\nFN:" + name.toUtf8() + "\r\n"), byPerson.at(i).constData());
+            }
+        }
+        for (const int i : {0, 1, 255, 256, 257, 511, 512, count, count + 1}) {
+            const Run alone = runRaw(dataArgs + QStringList {QStringLiteral("export"), persons.at(i)[QLatin1String("uri")].toString()});
+            QCOMPARE(alone.status, 0);
+            QCOMPARE(alone.out, byPerson.at(i));
+        }
+    }
+
     void exportRefusesBadTargets_data()
     {
         QTest::addColumn<QString>("target");

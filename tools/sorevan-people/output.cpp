@@ -51,21 +51,128 @@ void printJson(const QJsonObject &object)
     out().flush();
 }
 
+StdoutBuffer::StdoutBuffer()
+{
+    m_text.reserve(BlockChars + 4096);
+    // What went through out() comes first.
+    out().flush();
+}
+
+StdoutBuffer::~StdoutBuffer()
+{
+    writeText();
+}
+
+bool StdoutBuffer::finish()
+{
+    writeText();
+    return std::fflush(stdout) == 0 && !failed();
+}
+
+bool StdoutBuffer::failed() const
+{
+    return std::ferror(stdout) != 0;
+}
+
+void StdoutBuffer::writeText()
+{
+    if (!m_text.isEmpty() && !failed()) {
+        // Text written here never holds a lone surrogate (terminalText and
+        // the JSON escapes see to it), so this is QTextStream's conversion.
+        const QByteArray bytes = m_text.toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    }
+    m_text.clear();
+}
+
+namespace JsonText
+{
 namespace
 {
-// Large enough that a write costs little next to the formatting, small
-// enough not to matter next to the model.
-constexpr qsizetype WriteBlock = 64 * 1024;
+char16_t hexDigit(uint value)
+{
+    return char16_t(value < 10 ? u'0' + value : u'a' + value - 10);
+}
+
+void appendUnicodeEscape(QString &out, char16_t u)
+{
+    const char16_t escape[] = {u'\\', u'u', hexDigit(u >> 12), hexDigit((u >> 8) & 0xf), hexDigit((u >> 4) & 0xf), hexDigit(u & 0xf)};
+    out.append(reinterpret_cast<const QChar *>(escape), 6);
+}
+}
+
+void appendString(QString &out, QStringView text)
+{
+    out += u'"';
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const char16_t *plain = begin; // start of the run that needs no escape
+    for (const char16_t *p = begin; p != end; ++p) {
+        const char16_t u = *p;
+        if (u >= 0x20 && u != u'"' && u != u'\\' && !QChar::isSurrogate(u)) {
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && p + 1 != end && QChar::isLowSurrogate(p[1])) {
+            ++p; // a pair stands for itself
+            continue;
+        }
+        out.append(reinterpret_cast<const QChar *>(plain), p - plain);
+        plain = p + 1;
+        switch (u) {
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case 0x08:
+            out += QLatin1String("\\b");
+            break;
+        case 0x0c:
+            out += QLatin1String("\\f");
+            break;
+        case 0x0a:
+            out += QLatin1String("\\n");
+            break;
+        case 0x0d:
+            out += QLatin1String("\\r");
+            break;
+        case 0x09:
+            out += QLatin1String("\\t");
+            break;
+        default:
+            // Other control characters, and a surrogate without its other half.
+            appendUnicodeEscape(out, u);
+        }
+    }
+    out.append(reinterpret_cast<const QChar *>(plain), end - plain);
+    out += u'"';
+}
+
+void appendIndent(QString &out, int depth)
+{
+    out.append(QString(4 * depth, u' '));
+}
+
+void appendStringArray(QString &out, const QStringList &values, int depth)
+{
+    out += QLatin1String("[\n");
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        appendIndent(out, depth + 1);
+        appendString(out, values.at(i));
+        out += QLatin1String(i + 1 < values.size() ? ",\n" : "\n");
+    }
+    appendIndent(out, depth);
+    out += u']';
+}
 }
 
 JsonArrayWriter::JsonArrayWriter(const QString &key)
 {
-    m_buffer.reserve(WriteBlock + 4096);
-    // The key as the encoder writes it (escapes included), from a one-key object.
-    const QByteArray head = QJsonDocument(QJsonObject {{key, QJsonArray()}}).toJson(QJsonDocument::Indented);
-    // "{\n    KEY: [\n    ]\n}\n": everything up to the empty array's closing.
-    m_buffer += head.left(head.lastIndexOf("    ]\n}\n"));
-    out().flush();
+    QString &text = m_output.text();
+    text += QLatin1String("{\n    ");
+    JsonText::appendString(text, key);
+    text += QLatin1String(": [\n");
 }
 
 JsonArrayWriter::~JsonArrayWriter()
@@ -75,57 +182,25 @@ JsonArrayWriter::~JsonArrayWriter()
     }
 }
 
-void JsonArrayWriter::append(const QJsonObject &element)
+QString &JsonArrayWriter::beginElement()
 {
+    QString &text = m_output.text();
     if (!m_empty) {
-        m_buffer += ",\n";
+        text += QLatin1String(",\n");
     }
     m_empty = false;
-    // An element stands two levels deep: the same text as a document of
-    // its own, every line indented by eight spaces. Strings never hold a
-    // raw line break (the encoder escapes it), so every '\n' ends a line.
-    const QByteArray text = QJsonDocument(element).toJson(QJsonDocument::Indented);
-    qsizetype start = 0;
-    const qsizetype end = text.endsWith('\n') ? text.size() - 1 : text.size();
-    while (start < end) {
-        qsizetype newline = text.indexOf('\n', start);
-        if (newline < 0 || newline > end) {
-            newline = end;
-        }
-        m_buffer += "        ";
-        m_buffer += QByteArrayView(text).sliced(start, newline - start);
-        if (newline < end) {
-            m_buffer += '\n';
-        }
-        start = newline + 1;
-    }
-    if (m_buffer.size() >= WriteBlock) {
-        writeBuffer();
-    }
+    return text;
 }
 
 bool JsonArrayWriter::finish()
 {
     m_finished = true;
+    QString &text = m_output.text();
     if (!m_empty) {
-        m_buffer += '\n';
+        text += u'\n';
     }
-    m_buffer += "    ]\n}\n";
-    writeBuffer();
-    return std::fflush(stdout) == 0 && !failed();
-}
-
-bool JsonArrayWriter::failed() const
-{
-    return std::ferror(stdout) != 0;
-}
-
-void JsonArrayWriter::writeBuffer()
-{
-    if (!m_buffer.isEmpty() && !failed()) {
-        std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
-    }
-    m_buffer.clear();
+    text += QLatin1String("    ]\n}\n");
+    return m_output.finish();
 }
 
 namespace
@@ -142,14 +217,13 @@ bool needsEscape(char32_t c)
 
 QString terminalText(const QString &text)
 {
-    bool clean = true;
-    for (const QChar c : text) {
-        if (needsEscape(c.unicode())) {
-            clean = false;
-            break;
-        }
+    // Printable ASCII, which most names and every URI are, is checked first.
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = p + text.size();
+    while (p != end && ((*p >= 0x20 && *p < 0x7f) || !needsEscape(*p))) {
+        ++p;
     }
-    if (clean) {
+    if (p == end) {
         return text;
     }
     QString result;

@@ -68,18 +68,133 @@ QJsonObject properties(const AbstractContact::Ptr &contact)
     return out;
 }
 
-QJsonObject summary(const QString &uri, const AbstractContact::Ptr &contact)
+// What a listing shows of a person or of one of its contacts.
+struct Summary
 {
-    QJsonObject o;
-    o.insert(QStringLiteral("uri"), uri);
-    o.insert(QStringLiteral("name"), contact ? contact->customProperty(AbstractContact::NameProperty).toString() : QString());
-    o.insert(QStringLiteral("emails"),
-             QJsonArray::fromStringList(contact ? stringList(contact->customProperty(AbstractContact::AllEmailsProperty)) : QStringList()));
-    o.insert(QStringLiteral("phoneNumber"), contact ? contact->customProperty(AbstractContact::PhoneNumberProperty).toString() : QString());
-    o.insert(QStringLiteral("phoneNumbers"),
-             QJsonArray::fromStringList(contact ? stringList(contact->customProperty(AbstractContact::AllPhoneNumbersProperty))
-                                                : QStringList()));
-    return o;
+    QString uri;
+    QString name;
+    QString phoneNumber;
+    QStringList emails;
+    QStringList phoneNumbers;
+};
+
+// The person's text lines need no single phone number: @p withPhoneNumber false leaves it out.
+Summary summaryOf(const QString &uri, const AbstractContact::Ptr &contact, bool withPhoneNumber = true)
+{
+    Summary s;
+    s.uri = uri;
+    if (contact) {
+        s.name = contact->customProperty(AbstractContact::NameProperty).toString();
+        s.emails = stringList(contact->customProperty(AbstractContact::AllEmailsProperty));
+        if (withPhoneNumber) {
+            s.phoneNumber = contact->customProperty(AbstractContact::PhoneNumberProperty).toString();
+        }
+        s.phoneNumbers = stringList(contact->customProperty(AbstractContact::AllPhoneNumbersProperty));
+    }
+    return s;
+}
+
+QJsonObject summaryToJson(const Summary &s)
+{
+    return QJsonObject {
+        {QStringLiteral("uri"), s.uri},
+        {QStringLiteral("name"), s.name},
+        {QStringLiteral("emails"), QJsonArray::fromStringList(s.emails)},
+        {QStringLiteral("phoneNumber"), s.phoneNumber},
+        {QStringLiteral("phoneNumbers"), QJsonArray::fromStringList(s.phoneNumbers)},
+    };
+}
+
+// A summary's members, from "emails" to "uri", as the indented document
+// writes them at @p depth: the keys in the order a JSON object sorts them.
+void appendSummaryMembers(QString &out, const Summary &s, int depth)
+{
+    JsonText::appendIndent(out, depth);
+    out += QLatin1String("\"emails\": ");
+    JsonText::appendStringArray(out, s.emails, depth);
+    out += QLatin1String(",\n");
+    JsonText::appendIndent(out, depth);
+    out += QLatin1String("\"name\": ");
+    JsonText::appendString(out, s.name);
+    out += QLatin1String(",\n");
+    JsonText::appendIndent(out, depth);
+    out += QLatin1String("\"phoneNumber\": ");
+    JsonText::appendString(out, s.phoneNumber);
+    out += QLatin1String(",\n");
+    JsonText::appendIndent(out, depth);
+    out += QLatin1String("\"phoneNumbers\": ");
+    JsonText::appendStringArray(out, s.phoneNumbers, depth);
+    out += QLatin1String(",\n");
+    JsonText::appendIndent(out, depth);
+    out += QLatin1String("\"uri\": ");
+    JsonText::appendString(out, s.uri);
+    out += u'\n';
+}
+
+/// A person row's summary and those of the contacts its sources hold (sorted by URI).
+struct PersonSummary
+{
+    Summary person;
+    QList<Summary> contacts;
+};
+
+PersonSummary personSummaryOf(const Session &session, const QModelIndex &row)
+{
+    PersonSummary p;
+    const QString personUri = row.data(PersonsModel::PersonUriRole).toString();
+    const auto combined = row.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    p.person = summaryOf(personUri, combined);
+    const QStringList contactUris = session.contactUrisOf(personUri);
+    p.contacts.reserve(contactUris.size());
+    for (const QString &uri : contactUris) {
+        const auto contact = session.contact(uri);
+        if (contact && contact == combined) {
+            // A person of one contact answers as that contact: asked once.
+            Summary same = p.person;
+            same.uri = uri;
+            p.contacts.append(same);
+        } else {
+            p.contacts.append(summaryOf(uri, contact));
+        }
+    }
+    return p;
+}
+
+void appendTextSummary(QString &text, const Summary &person)
+{
+    // Every value is escaped: a name must not be able to fake lines or drive the terminal.
+    const QString name = terminalText(person.name);
+    static const QString noName = i18n("(no name)");
+    text += name.isEmpty() ? noName : name;
+    text += QLatin1String("  ");
+    text += terminalText(person.uri);
+    text += u'\n';
+    const auto line = [&text](const QString &label, const QStringList &values) {
+        const QString value = values.join(QLatin1String(", "));
+        if (!value.isEmpty()) {
+            text += QLatin1String("    ");
+            text += label;
+            text += QLatin1String(": ");
+            text += terminalText(value);
+            text += u'\n';
+        }
+    };
+    // Looked up once: a listing writes them for every person.
+    static const QString emailLabel = i18nc("a person's e-mail addresses", "e-mail");
+    static const QString phoneLabel = i18nc("a person's phone numbers", "phone");
+    line(emailLabel, person.emails);
+    line(phoneLabel, person.phoneNumbers);
+}
+
+void appendContactLine(QString &text, const QString &contactUri, const QString &number)
+{
+    static const QString contactLabel = i18nc("one of a person's contacts, its URI follows", "contact");
+    text += QLatin1String("    ");
+    text += contactLabel;
+    text += u' ';
+    text += number;
+    text += terminalText(contactUri);
+    text += u'\n';
 }
 }
 
@@ -157,21 +272,20 @@ QString fieldLine(const ContactField &field, const QStringList &contactUris)
 
 QJsonObject personToJson(const Session &session, const QModelIndex &person, bool allProperties)
 {
-    const QString personUri = person.data(PersonsModel::PersonUriRole).toString();
-    const auto combined = person.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-    QJsonObject out = summary(personUri, combined);
+    const PersonSummary p = personSummaryOf(session, person);
+    QJsonObject out = summaryToJson(p.person);
     if (allProperties) {
+        const auto combined = person.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
         out.insert(QStringLiteral("properties"), properties(combined));
         out.insert(QStringLiteral("details"), session.model()->details(person).toJson());
     }
     QJsonArray contacts;
-    const QStringList contactUris = session.contactUrisOf(personUri);
-    for (const QString &uri : contactUris) {
-        const auto contact = session.contact(uri);
-        QJsonObject c = summary(uri, contact);
+    for (const Summary &contactSummary : p.contacts) {
+        QJsonObject c = summaryToJson(contactSummary);
         if (allProperties) {
+            const auto contact = session.contact(contactSummary.uri);
             c.insert(QStringLiteral("properties"), properties(contact));
-            c.insert(QStringLiteral("details"), ContactDetails::fromContact(contact, uri).toJson());
+            c.insert(QStringLiteral("details"), ContactDetails::fromContact(contact, contactSummary.uri).toJson());
         }
         contacts.append(c);
     }
@@ -179,61 +293,76 @@ QJsonObject personToJson(const Session &session, const QModelIndex &person, bool
     return out;
 }
 
+void appendPersonJson(QString &out, const Session &session, const QModelIndex &person, int depth)
+{
+    const PersonSummary p = personSummaryOf(session, person);
+    JsonText::appendIndent(out, depth);
+    out += QLatin1String("{\n");
+    JsonText::appendIndent(out, depth + 1);
+    out += QLatin1String("\"contacts\": [");
+    if (p.contacts.isEmpty()) {
+        out += u'\n';
+    }
+    for (qsizetype i = 0; i < p.contacts.size(); ++i) {
+        out += QLatin1String(i == 0 ? "\n" : ",\n");
+        JsonText::appendIndent(out, depth + 2);
+        out += QLatin1String("{\n");
+        appendSummaryMembers(out, p.contacts.at(i), depth + 3);
+        JsonText::appendIndent(out, depth + 2);
+        out += QLatin1String(i + 1 == p.contacts.size() ? "}\n" : "}");
+    }
+    JsonText::appendIndent(out, depth + 1);
+    out += QLatin1String("],\n");
+    appendSummaryMembers(out, p.person, depth + 1);
+    JsonText::appendIndent(out, depth);
+    out += u'}';
+}
+
+void appendPersonText(QString &text, const Session &session, const QModelIndex &person)
+{
+    // Only what the lines show is asked of the contacts.
+    const QString personUri = person.data(PersonsModel::PersonUriRole).toString();
+    const auto combined = person.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    appendTextSummary(text, summaryOf(personUri, combined, false));
+    const QStringList contactUris = session.contactUrisOf(personUri);
+    for (const QString &uri : contactUris) {
+        appendContactLine(text, uri, QString());
+    }
+}
+
 QString personToText(const Session &session, const QModelIndex &person, bool allProperties)
 {
-    const QJsonObject o = personToJson(session, person, allProperties);
-    // Every value is escaped: a name must not be able to fake lines or drive the terminal.
-    QString text = terminalText(o.value(QLatin1String("name")).toString());
-    if (text.isEmpty()) {
-        text = i18n("(no name)");
+    if (!allProperties) {
+        QString text;
+        appendPersonText(text, session, person);
+        return text;
     }
-    text += QLatin1String("  ") + terminalText(o.value(QLatin1String("uri")).toString()) + QLatin1Char('\n');
-    const auto line = [&text](const QString &label, const QString &value) {
-        if (!value.isEmpty()) {
-            text += QLatin1String("    ") + label + QLatin1String(": ") + terminalText(value) + QLatin1Char('\n');
-        }
-    };
-    QStringList emails;
-    for (const QJsonValue &e : o.value(QLatin1String("emails")).toArray()) {
-        emails << e.toString();
+    const PersonSummary p = personSummaryOf(session, person);
+    QString text;
+    appendTextSummary(text, p.person);
+    // Every field of every card, labelled; the e-mail and phone lines above only sum them up.
+    QStringList contactUris;
+    for (const Summary &contact : p.contacts) {
+        contactUris << contact.uri;
     }
-    static const QString emailLabel = i18nc("a person's e-mail addresses", "e-mail");
-    line(emailLabel, emails.join(QLatin1String(", ")));
-    QStringList phones;
-    for (const QJsonValue &p : o.value(QLatin1String("phoneNumbers")).toArray()) {
-        phones << p.toString();
-    }
-    static const QString phoneLabel = i18nc("a person's phone numbers", "phone");
-    line(phoneLabel, phones.join(QLatin1String(", ")));
-    if (allProperties) {
-        // Every field of every card, labelled; the e-mail and phone lines above only sum them up.
-        const QStringList contactUris = session.contactUrisOf(o.value(QLatin1String("uri")).toString());
-        for (const ContactField &field : session.model()->details(person).fields()) {
-            text += QLatin1String("    ") + fieldLine(field, contactUris) + QLatin1Char('\n');
-        }
+    for (const ContactField &field : session.model()->details(person).fields()) {
+        text += QLatin1String("    ") + fieldLine(field, contactUris) + QLatin1Char('\n');
     }
     int contactNumber = 0;
-    const QJsonArray contacts = o.value(QLatin1String("contacts")).toArray();
-    for (const QJsonValue &cv : contacts) {
-        const QJsonObject c = cv.toObject();
+    for (const Summary &contact : p.contacts) {
         ++contactNumber;
-        static const QString contactLabel = i18nc("one of a person's contacts, its URI follows", "contact");
-        text += QLatin1String("    ") + contactLabel + QLatin1Char(' ')
-            + (allProperties && contacts.size() > 1 ? QString::number(contactNumber) + QLatin1Char(' ') : QString())
-            + terminalText(c.value(QLatin1String("uri")).toString()) + QLatin1Char('\n');
-        if (allProperties) {
-            const QJsonObject props = c.value(QLatin1String("properties")).toObject();
-            for (auto it = props.begin(); it != props.end(); ++it) {
-                QString value = it.value().toString();
-                if (it.value().isArray()) {
-                    QStringList items;
-                    for (const QJsonValue &v : it.value().toArray()) {
-                        items << v.toString();
-                    }
-                    value = items.join(QLatin1String(", "));
+        appendContactLine(text, contact.uri, p.contacts.size() > 1 ? QString::number(contactNumber) + QLatin1Char(' ') : QString());
+        const QJsonObject props = properties(session.contact(contact.uri));
+        for (auto it = props.begin(); it != props.end(); ++it) {
+            QString value = it.value().toString();
+            if (it.value().isArray()) {
+                QStringList items;
+                for (const QJsonValue &v : it.value().toArray()) {
+                    items << v.toString();
                 }
-                text += QLatin1String("        ") + it.key() + QLatin1String(": ") + terminalText(value) + QLatin1Char('\n');
+                value = items.join(QLatin1String(", "));
             }
+            text += QLatin1String("        ") + it.key() + QLatin1String(": ") + terminalText(value) + QLatin1Char('\n');
         }
     }
     return text;

@@ -5,7 +5,12 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <QThread>
+
 #include <algorithm>
+#include <optional>
+#include <thread>
+#include <vector>
 
 using Sorevan::PersonsModel;
 
@@ -14,29 +19,60 @@ QList<QModelIndex> sortedPersons(const PersonsModel *model)
     struct Row
     {
         QModelIndex index;
-        QCollatorSortKey key;
+        std::optional<QCollatorSortKey> key; // made on the workers below
         QString uri;
     };
     // The C locale states no preference, and Qt collates it by code point
     // ("Zoe" before "ada" and "Çağla"); the Unicode default order, which
     // English uses, is what such a user expects instead.
     const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
-    QCollator collator {locale};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
     const int count = model->rowCount();
+    std::vector<QString> names;
     std::vector<Row> rows;
+    names.reserve(count);
     rows.reserve(count);
-    // One sort key per row: comparing keys is far cheaper than collating two strings.
     for (int row = 0; row < count; ++row) {
         const QModelIndex index = model->index(row, 0);
-        rows.push_back(Row {index, collator.sortKey(index.data(PersonsModel::FormattedNameRole).toString()),
-                            index.data(PersonsModel::PersonUriRole).toString()});
+        names.push_back(index.data(PersonsModel::FormattedNameRole).toString());
+        rows.push_back(Row {index, std::nullopt, index.data(PersonsModel::PersonUriRole).toString()});
     }
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        const int byName = a.key.compare(b.key);
+    const auto before = [](const Row &a, const Row &b) {
+        const int byName = a.key->compare(*b.key);
         return byName != 0 ? byName < 0 : a.uri < b.uri;
-    });
+    };
+    // One sort key per row, as comparing keys is far cheaper than collating
+    // two strings; making the keys is most of the work, so the rows are
+    // keyed and sorted in parts on the machine's cores (each with a
+    // collator of its own, as one is for one thread), then merged.
+    const int parts = count < 4096 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
+    std::vector<size_t> bounds;
+    for (int i = 0; i <= parts; ++i) {
+        bounds.push_back(size_t(count) * size_t(i) / size_t(parts));
+    }
+    const auto keyAndSort = [&](int part) {
+        QCollator collator {locale};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        for (size_t i = bounds[part]; i < bounds[part + 1]; ++i) {
+            rows[i].key = collator.sortKey(names[i]);
+        }
+        std::sort(rows.begin() + qsizetype(bounds[part]), rows.begin() + qsizetype(bounds[part + 1]), before);
+    };
+    std::vector<std::thread> threads;
+    for (int part = 1; part < parts; ++part) {
+        threads.emplace_back(keyAndSort, part);
+    }
+    keyAndSort(0);
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (size_t width = 1; width < size_t(parts); width *= 2) {
+        for (size_t first = 0; first + width < size_t(parts); first += 2 * width) {
+            const size_t last = std::min(first + 2 * width, size_t(parts));
+            std::inplace_merge(rows.begin() + qsizetype(bounds[first]), rows.begin() + qsizetype(bounds[first + width]),
+                               rows.begin() + qsizetype(bounds[last]), before);
+        }
+    }
     QList<QModelIndex> result;
     result.reserve(count);
     for (const Row &row : rows) {

@@ -69,13 +69,10 @@ bool Session::load(bool verbose)
     // Monitors made from here on (a command asking a source directly) load
     // as the framework does by default: whole before they are returned.
     Sorevan::AllContactsMonitor::setBackgroundLoading(wasBackground);
-    // The model shares these monitors, so asking for them again is cheap.
+    // The model shares these monitors, so asking for them again is cheap;
+    // their maps are shared too, not copied.
     for (Sorevan::BasePersonsDataSource *source : sources) {
-        const auto contacts = source->allContactsMonitor()->contacts();
-        m_contacts.reserve(m_contacts.size() + contacts.size());
-        for (auto it = contacts.begin(); it != contacts.end(); ++it) {
-            m_contacts.insert(it.key(), it.value());
-        }
+        m_sourceContacts.append(source->allContactsMonitor()->contacts());
     }
     if (verbose || timer.elapsed() > 1000) {
         err() << i18nc("persons, data sources, time", "Loaded %1 from %2 in %3 ms", i18np("%1 person", "%1 persons", m_model->rowCount()),
@@ -103,15 +100,25 @@ QString Session::resolvePersonUri(const QString &uri) const
     return m_model->indexForPersonUri(personUri).isValid() ? personUri : QString();
 }
 
+bool Session::holds(const QString &contactUri) const
+{
+    for (const auto &contacts : m_sourceContacts) {
+        if (contacts.contains(contactUri)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QStringList Session::contactUrisOf(const QString &personUri) const
 {
     if (!Sorevan::isPersonUri(personUri)) {
-        return m_contacts.contains(personUri) ? QStringList {personUri} : QStringList();
+        return holds(personUri) ? QStringList {personUri} : QStringList();
     }
     QStringList held;
     const QStringList stored = PersonManager::instance()->contactsForPersonUri(personUri);
     for (const QString &uri : stored) {
-        if (m_contacts.contains(uri)) {
+        if (holds(uri)) {
             held << uri;
         }
     }
@@ -121,5 +128,12 @@ QStringList Session::contactUrisOf(const QString &personUri) const
 
 Sorevan::AbstractContact::Ptr Session::contact(const QString &contactUri) const
 {
-    return m_contacts.value(contactUri);
+    // A later source wins for a URI that two of them hold, as in the model.
+    for (auto it = m_sourceContacts.crbegin(); it != m_sourceContacts.crend(); ++it) {
+        const auto found = it->constFind(contactUri);
+        if (found != it->cend()) {
+            return found.value();
+        }
+    }
+    return {};
 }

@@ -5,7 +5,8 @@
 
 #include <abstractcontact.h>
 
-#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -42,13 +43,14 @@ public:
     QStringList contactUrisOf(const QString &personUri) const;
     /// The contact a source holds under @p contactUri, or null.
     Sorevan::AbstractContact::Ptr contact(const QString &contactUri) const;
-    /// Every contact the sources hold, by URI.
-    const QHash<QString, Sorevan::AbstractContact::Ptr> &contacts() const { return m_contacts; }
 
 private:
+    bool holds(const QString &contactUri) const;
+
     DatabaseAccess m_access;
     Sorevan::PersonsModel *m_model = nullptr;
-    QHash<QString, Sorevan::AbstractContact::Ptr> m_contacts;
+    /// What each source held once the model was ready.
+    QList<QMap<QString, Sorevan::AbstractContact::Ptr>> m_sourceContacts;
 };
 
 /**

@@ -6,6 +6,7 @@
 #include "../personorder.h"
 #include "../session.h"
 
+#include <abstractcardcontact.h>
 #include <abstractcontact.h>
 #include <personsmodel.h>
 #include <vcardconverter.h>
@@ -13,8 +14,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <vyi18n.h>
@@ -47,20 +57,155 @@ bool choosePersons(const Session &session, const QStringList &uris, QStringList 
     return true;
 }
 
-/// The card of one person: a one-contact person's card as its contact gives it, else the merged card.
-QByteArray personVCard(const Session &session, const QString &personUri, const VyContacts::VCardConverter &converter)
+/**
+ * What one person's card is made of, gathered in the main thread: for each
+ * contact the card as its source holds it (to be written as 3.0), or the
+ * 3.0 card the contact gives when its source hands out no card text.
+ */
+struct CardParts
 {
-    VyContacts::Addressee::List cards;
+    struct Part
+    {
+        QByteArray bytes;
+        bool sourceText = false;
+    };
+    QList<Part> parts;
+};
+
+QByteArray personVCard(const CardParts &card, const VyContacts::VCardConverter &converter);
+
+CardParts cardPartsOf(const Session &session, const QString &personUri, const VyContacts::VCardConverter &converter)
+{
+    CardParts card;
     const QStringList contacts = session.contactUrisOf(personUri);
+    card.parts.reserve(contacts.size());
     for (const QString &uri : contacts) {
         const AbstractContact::Ptr contact = session.contact(uri);
-        const QByteArray vcard = contact ? contact->customProperty(AbstractContact::VCardProperty).toByteArray() : QByteArray();
-        if (contacts.size() == 1) {
-            return vcard;
+        // A card-backed contact's "vcard" is its card written as 3.0: that
+        // writing is left to the workers, the contact is only asked here.
+        if (const auto *cardContact = dynamic_cast<const Sorevan::AbstractCardContact *>(contact.data())) {
+            card.parts.append({cardContact->cardText(), true});
+        } else {
+            card.parts.append({contact ? contact->customProperty(AbstractContact::VCardProperty).toByteArray() : QByteArray(), false});
         }
-        cards << converter.parseVCard(vcard);
+    }
+    if (card.parts.size() > 1) {
+        // Merging reads phone numbers with the framework's rule, which is
+        // for one thread; persons of several contacts are few.
+        return CardParts {{{personVCard(card, converter), false}}};
+    }
+    return card;
+}
+
+/**
+ * The card of one person: a one-contact person's card as its contact gives
+ * it, else the merged card. A person of one part may be made in any thread.
+ */
+QByteArray personVCard(const CardParts &card, const VyContacts::VCardConverter &converter)
+{
+    const auto written = [&converter](const CardParts::Part &part) {
+        return part.sourceText ? converter.createVCard(converter.parseVCard(part.bytes), VyContacts::VCardConverter::v3_0) : part.bytes;
+    };
+    if (card.parts.size() == 1) {
+        return written(card.parts.first());
+    }
+    VyContacts::Addressee::List cards;
+    for (const CardParts::Part &part : card.parts) {
+        cards << converter.parseVCard(written(part));
     }
     return cards.isEmpty() ? QByteArray() : converter.createVCard(mergedCard(cards), VyContacts::VCardConverter::v3_0);
+}
+
+/**
+ * Hands every person's card to @p sink (in this thread), in the order of
+ * @p persons, until the sink returns false. Parsing and writing the cards is most of an export's time, so
+ * it runs on the machine's cores in runs of persons: this thread asks the
+ * contacts for their cards a few runs ahead of the workers (which touch no
+ * contact) and passes the finished runs on in order, so that only a few
+ * runs are held at a time.
+ */
+void forEachCard(const Session &session, const QStringList &persons, const std::function<bool(const QByteArray &)> &sink)
+{
+    constexpr qsizetype runLength = 256;
+    const qsizetype runs = (persons.size() + runLength - 1) / runLength;
+    const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 8);
+    const qsizetype ahead = 4 * threads;
+    struct Run
+    {
+        std::vector<CardParts> cards;
+        QByteArray written;
+        bool done = false;
+    };
+    std::vector<Run> work;
+    work.resize(size_t(runs));
+    std::deque<qsizetype> queued;
+    bool closing = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    const auto worker = [&] {
+        const VyContacts::VCardConverter converter;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] {
+                return closing || !queued.empty();
+            });
+            if (queued.empty()) {
+                return;
+            }
+            Run &run = work[size_t(queued.front())];
+            queued.pop_front();
+            lock.unlock();
+            QByteArray written;
+            for (const CardParts &card : run.cards) {
+                written += personVCard(card, converter);
+            }
+            lock.lock();
+            run.cards = {};
+            run.written = std::move(written);
+            run.done = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads && i < runs; ++i) {
+        workers.emplace_back(worker);
+    }
+
+    const VyContacts::VCardConverter converter;
+    qsizetype gathered = 0;
+    for (qsizetype next = 0; next < runs;) {
+        if (gathered < runs && gathered - next < ahead) {
+            std::vector<CardParts> cards;
+            const qsizetype end = std::min(persons.size(), (gathered + 1) * runLength);
+            for (qsizetype i = gathered * runLength; i < end; ++i) {
+                cards.push_back(cardPartsOf(session, persons.at(i), converter));
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            work[size_t(gathered)].cards = std::move(cards);
+            queued.push_back(gathered++);
+            changed.notify_all();
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] {
+            return work[size_t(next)].done;
+        });
+        const QByteArray written = std::exchange(work[size_t(next)].written, QByteArray());
+        lock.unlock();
+        if (!sink(written)) {
+            break;
+        }
+        ++next;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        closing = true;
+        queued.clear();
+        changed.notify_all();
+    }
+    for (std::thread &thread : workers) {
+        thread.join();
+    }
 }
 
 /// Why @p path cannot take the export, or empty.
@@ -114,20 +259,29 @@ int exportPersons(const Invocation &invocation)
     if (!choosePersons(session, invocation.arguments(), &persons)) {
         return ExitFailure;
     }
-    const VyContacts::VCardConverter converter;
-    QByteArray data;
-    for (const QString &personUri : std::as_const(persons)) {
-        data += personVCard(session, personUri, converter);
-    }
     if (!toFile) {
         out().flush();
-        if (std::fwrite(data.constData(), 1, size_t(data.size()), stdout) != size_t(data.size()) || std::fflush(stdout) != 0) {
+        bool written = true;
+        forEachCard(session, persons, [&written](const QByteArray &cards) {
+            written = std::fwrite(cards.constData(), 1, size_t(cards.size()), stdout) == size_t(cards.size());
+            return written;
+        });
+        if (!written || std::fflush(stdout) != 0) {
             return fail(i18n("writing the cards to standard output failed"));
         }
         return ExitSuccess;
     }
+    // Written as the cards are made: the whole export is never held.
+    const auto content = [&session, &persons](const std::function<bool(QByteArrayView)> &write) {
+        bool written = true;
+        forEachCard(session, persons, [&](const QByteArray &cards) {
+            written = write(cards);
+            return written;
+        });
+        return written;
+    };
     QString error;
-    if (!VyFileUtils::replaceFile(output, data, &error)) {
+    if (!VyFileUtils::replaceFile(output, content, &error)) {
         return fail(terminalText(error));
     }
     err() << i18np("exported %1 person to %2", "exported %1 persons to %2", persons.size(), terminalText(output)) << Qt::endl;

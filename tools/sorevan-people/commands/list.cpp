@@ -33,14 +33,21 @@ int listPersons(const ListRequest &request)
             if (persons.failed()) {
                 break; // reported on exit
             }
-            persons.append(personToJson(session, row));
+            appendPersonJson(persons.beginElement(), session, row, 2);
+            persons.endElement();
         }
         persons.finish();
         return ExitSuccess;
     }
+    StdoutBuffer output;
     for (const QModelIndex &row : rows) {
-        out() << personToText(session, row);
+        if (output.failed()) {
+            break; // reported on exit
+        }
+        appendPersonText(output.text(), session, row);
+        output.written();
     }
+    output.finish();
     out() << i18np("%1 person", "%1 persons", rows.size()) << Qt::endl;
     return ExitSuccess;
 }
