@@ -5,6 +5,7 @@
 #include <personsmodel.h>
 
 #include "output.h"
+#include "personorder.h"
 #include "session.h"
 
 #include <QHash>
@@ -78,13 +79,15 @@ struct Summary
     QStringList phoneNumbers;
 };
 
-// The person's text lines need no single phone number: @p withPhoneNumber false leaves it out.
-Summary summaryOf(const QString &uri, const AbstractContact::Ptr &contact, bool withPhoneNumber = true)
+// What a listing shows of @p contact. The person's text lines need no
+// single phone number (@p withPhoneNumber); a name the model gave already
+// (@p name, the same answer) is not asked for again.
+Summary summaryOf(const QString &uri, const AbstractContact::Ptr &contact, bool withPhoneNumber = true, const QString *name = nullptr)
 {
     Summary s;
     s.uri = uri;
     if (contact) {
-        s.name = contact->customProperty(AbstractContact::NameProperty).toString();
+        s.name = name ? *name : contact->customProperty(AbstractContact::NameProperty).toString();
         s.emails = stringList(contact->customProperty(AbstractContact::AllEmailsProperty));
         if (withPhoneNumber) {
             s.phoneNumber = contact->customProperty(AbstractContact::PhoneNumberProperty).toString();
@@ -138,16 +141,19 @@ struct PersonSummary
     QList<Summary> contacts;
 };
 
-PersonSummary personSummaryOf(const Session &session, const QModelIndex &row)
+PersonRow personRowOf(const QModelIndex &index)
+{
+    return PersonRow {index, index.data(PersonsModel::PersonUriRole).toString(), index.data(PersonsModel::FormattedNameRole).toString()};
+}
+
+PersonSummary personSummaryOf(const Session &session, const PersonRow &row)
 {
     PersonSummary p;
-    const QString personUri = row.data(PersonsModel::PersonUriRole).toString();
-    const auto combined = row.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-    p.person = summaryOf(personUri, combined);
-    const QStringList contactUris = session.contactUrisOf(personUri);
-    p.contacts.reserve(contactUris.size());
-    for (const QString &uri : contactUris) {
-        const auto contact = session.contact(uri);
+    const auto combined = row.index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    p.person = summaryOf(row.uri, combined, true, &row.name);
+    const auto contacts = session.contactsOfRow(row.uri, combined);
+    p.contacts.reserve(contacts.size());
+    for (const auto &[uri, contact] : contacts) {
         if (contact && contact == combined) {
             // A person of one contact answers as that contact: asked once.
             Summary same = p.person;
@@ -272,7 +278,7 @@ QString fieldLine(const ContactField &field, const QStringList &contactUris)
 
 QJsonObject personToJson(const Session &session, const QModelIndex &person, bool allProperties)
 {
-    const PersonSummary p = personSummaryOf(session, person);
+    const PersonSummary p = personSummaryOf(session, personRowOf(person));
     QJsonObject out = summaryToJson(p.person);
     if (allProperties) {
         const auto combined = person.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
@@ -293,7 +299,7 @@ QJsonObject personToJson(const Session &session, const QModelIndex &person, bool
     return out;
 }
 
-void appendPersonJson(QString &out, const Session &session, const QModelIndex &person, int depth)
+void appendPersonJson(QString &out, const Session &session, const PersonRow &person, int depth)
 {
     const PersonSummary p = personSummaryOf(session, person);
     JsonText::appendIndent(out, depth);
@@ -318,15 +324,13 @@ void appendPersonJson(QString &out, const Session &session, const QModelIndex &p
     out += u'}';
 }
 
-void appendPersonText(QString &text, const Session &session, const QModelIndex &person)
+void appendPersonText(QString &text, const Session &session, const PersonRow &person)
 {
     // Only what the lines show is asked of the contacts.
-    const QString personUri = person.data(PersonsModel::PersonUriRole).toString();
-    const auto combined = person.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-    appendTextSummary(text, summaryOf(personUri, combined, false));
-    const QStringList contactUris = session.contactUrisOf(personUri);
-    for (const QString &uri : contactUris) {
-        appendContactLine(text, uri, QString());
+    const auto combined = person.index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    appendTextSummary(text, summaryOf(person.uri, combined, false, &person.name));
+    for (const auto &contact : session.contactsOfRow(person.uri, combined)) {
+        appendContactLine(text, contact.first, QString());
     }
 }
 
@@ -334,10 +338,10 @@ QString personToText(const Session &session, const QModelIndex &person, bool all
 {
     if (!allProperties) {
         QString text;
-        appendPersonText(text, session, person);
+        appendPersonText(text, session, personRowOf(person));
         return text;
     }
-    const PersonSummary p = personSummaryOf(session, person);
+    const PersonSummary p = personSummaryOf(session, personRowOf(person));
     QString text;
     appendTextSummary(text, p.person);
     // Every field of every card, labelled; the e-mail and phone lines above only sum them up.

@@ -16,29 +16,38 @@ using Sorevan::PersonsModel;
 
 QList<QModelIndex> sortedPersons(const PersonsModel *model)
 {
+    const std::vector<PersonRow> rows = sortedPersonRows(model);
+    QList<QModelIndex> result;
+    result.reserve(qsizetype(rows.size()));
+    for (const PersonRow &row : rows) {
+        result << row.index;
+    }
+    return result;
+}
+
+std::vector<PersonRow> sortedPersonRows(const PersonsModel *model)
+{
     struct Row
     {
-        QModelIndex index;
+        PersonRow row;
         std::optional<QCollatorSortKey> key; // made on the workers below
-        QString uri;
     };
     // The C locale states no preference, and Qt collates it by code point
     // ("Zoe" before "ada" and "Çağla"); the Unicode default order, which
     // English uses, is what such a user expects instead.
     const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale();
     const int count = model->rowCount();
-    std::vector<QString> names;
     std::vector<Row> rows;
-    names.reserve(count);
     rows.reserve(count);
     for (int row = 0; row < count; ++row) {
         const QModelIndex index = model->index(row, 0);
-        names.push_back(index.data(PersonsModel::FormattedNameRole).toString());
-        rows.push_back(Row {index, std::nullopt, index.data(PersonsModel::PersonUriRole).toString()});
+        rows.push_back(Row {
+            PersonRow {index, index.data(PersonsModel::PersonUriRole).toString(), index.data(PersonsModel::FormattedNameRole).toString()},
+            std::nullopt});
     }
     const auto before = [](const Row &a, const Row &b) {
         const int byName = a.key->compare(*b.key);
-        return byName != 0 ? byName < 0 : a.uri < b.uri;
+        return byName != 0 ? byName < 0 : a.row.uri < b.row.uri;
     };
     // One sort key per row, as comparing keys is far cheaper than collating
     // two strings; making the keys is most of the work, so the rows are
@@ -54,7 +63,7 @@ QList<QModelIndex> sortedPersons(const PersonsModel *model)
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         collator.setNumericMode(true);
         for (size_t i = bounds[part]; i < bounds[part + 1]; ++i) {
-            rows[i].key = collator.sortKey(names[i]);
+            rows[i].key = collator.sortKey(rows[i].row.name);
         }
         std::sort(rows.begin() + qsizetype(bounds[part]), rows.begin() + qsizetype(bounds[part + 1]), before);
     };
@@ -73,10 +82,10 @@ QList<QModelIndex> sortedPersons(const PersonsModel *model)
                                rows.begin() + qsizetype(bounds[last]), before);
         }
     }
-    QList<QModelIndex> result;
-    result.reserve(count);
-    for (const Row &row : rows) {
-        result << row.index;
+    std::vector<PersonRow> result;
+    result.reserve(size_t(count));
+    for (Row &row : rows) {
+        result.push_back(std::move(row.row));
     }
     return result;
 }

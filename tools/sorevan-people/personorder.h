@@ -3,6 +3,9 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QString>
+
+#include <vector>
 
 namespace Sorevan
 {
@@ -15,5 +18,16 @@ class PersonsModel;
  * so that listings are stable.
  */
 QList<QModelIndex> sortedPersons(const Sorevan::PersonsModel *model);
+
+/// A person row with what the order was made from, as the model gave it.
+struct PersonRow
+{
+    QModelIndex index;
+    QString uri; ///< PersonsModel::PersonUriRole
+    QString name; ///< PersonsModel::FormattedNameRole
+};
+
+/// The rows of sortedPersons(), each with its URI and name, which listings need again.
+std::vector<PersonRow> sortedPersonRows(const Sorevan::PersonsModel *model);
 
 #endif

@@ -137,3 +137,21 @@ Sorevan::AbstractContact::Ptr Session::contact(const QString &contactUri) const
     }
     return {};
 }
+
+QList<QPair<QString, Sorevan::AbstractContact::Ptr>> Session::contactsOfRow(const QString &personUri,
+                                                                            const Sorevan::AbstractContact::Ptr &rowContact) const
+{
+    QList<QPair<QString, Sorevan::AbstractContact::Ptr>> contacts;
+    if (!Sorevan::isPersonUri(personUri)) {
+        if (rowContact) {
+            contacts.append({personUri, rowContact});
+        }
+        return contacts;
+    }
+    const QStringList uris = contactUrisOf(personUri);
+    contacts.reserve(uris.size());
+    for (const QString &uri : uris) {
+        contacts.append({uri, contact(uri)});
+    }
+    return contacts;
+}

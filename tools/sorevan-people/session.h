@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,16 @@ public:
     QStringList contactUrisOf(const QString &personUri) const;
     /// The contact a source holds under @p contactUri, or null.
     Sorevan::AbstractContact::Ptr contact(const QString &contactUri) const;
+
+    /**
+     * The contacts of a person row (URI @p personUri, PersonVCardRole
+     * @p rowContact) with their URIs, as contactUrisOf() and contact() give
+     * them. A row of one contact is answered from the row itself: the model
+     * made it from the same maps of the sources that the session holds, so
+     * no lookup can say otherwise.
+     */
+    QList<QPair<QString, Sorevan::AbstractContact::Ptr>> contactsOfRow(const QString &personUri,
+                                                                       const Sorevan::AbstractContact::Ptr &rowContact) const;
 
 private:
     bool holds(const QString &contactUri) const;

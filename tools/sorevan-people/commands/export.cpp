@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -35,23 +36,22 @@ using Sorevan::PersonsModel;
 namespace
 {
 /// The persons to export: those named (person or contact URIs, in the given order, each once), else all.
-bool choosePersons(const Session &session, const QStringList &uris, QStringList *persons)
+bool choosePersons(const Session &session, const QStringList &uris, std::vector<PersonRow> *persons)
 {
     if (uris.isEmpty()) {
-        const QList<QModelIndex> rows = sortedPersons(session.model());
-        for (const QModelIndex &row : rows) {
-            *persons << row.data(PersonsModel::PersonUriRole).toString();
-        }
+        *persons = sortedPersonRows(session.model());
         return true;
     }
+    QSet<QString> chosen;
     for (const QString &uri : uris) {
         const QString personUri = session.resolvePersonUri(uri);
         if (personUri.isEmpty()) {
             fail(i18n("no person or contact %1").arg(terminalText(uri)));
             return false;
         }
-        if (!persons->contains(personUri)) {
-            *persons << personUri;
+        if (!chosen.contains(personUri)) {
+            chosen.insert(personUri);
+            persons->push_back(PersonRow {session.model()->indexForPersonUri(personUri), personUri, QString()});
         }
     }
     return true;
@@ -74,13 +74,13 @@ struct CardParts
 
 QByteArray personVCard(const CardParts &card, const VyContacts::VCardConverter &converter);
 
-CardParts cardPartsOf(const Session &session, const QString &personUri, const VyContacts::VCardConverter &converter)
+CardParts cardPartsOf(const Session &session, const PersonRow &person, const VyContacts::VCardConverter &converter)
 {
     CardParts card;
-    const QStringList contacts = session.contactUrisOf(personUri);
+    const auto rowContact = person.index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    const auto contacts = session.contactsOfRow(person.uri, rowContact);
     card.parts.reserve(contacts.size());
-    for (const QString &uri : contacts) {
-        const AbstractContact::Ptr contact = session.contact(uri);
+    for (const auto &[uri, contact] : contacts) {
         // A card-backed contact's "vcard" is its card written as 3.0: that
         // writing is left to the workers, the contact is only asked here.
         if (const auto *cardContact = dynamic_cast<const Sorevan::AbstractCardContact *>(contact.data())) {
@@ -124,10 +124,11 @@ QByteArray personVCard(const CardParts &card, const VyContacts::VCardConverter &
  * contact) and passes the finished runs on in order, so that only a few
  * runs are held at a time.
  */
-void forEachCard(const Session &session, const QStringList &persons, const std::function<bool(const QByteArray &)> &sink)
+void forEachCard(const Session &session, const std::vector<PersonRow> &persons, const std::function<bool(const QByteArray &)> &sink)
 {
     constexpr qsizetype runLength = 256;
-    const qsizetype runs = (persons.size() + runLength - 1) / runLength;
+    const qsizetype count = qsizetype(persons.size());
+    const qsizetype runs = (count + runLength - 1) / runLength;
     const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 8);
     const qsizetype ahead = 4 * threads;
     struct Run
@@ -141,12 +142,13 @@ void forEachCard(const Session &session, const QStringList &persons, const std::
     std::deque<qsizetype> queued;
     bool closing = false;
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable queueChanged; // the workers wait for it
+    std::condition_variable runDone; // this thread waits for it
     const auto worker = [&] {
         const VyContacts::VCardConverter converter;
         std::unique_lock<std::mutex> lock(mutex);
         while (true) {
-            changed.wait(lock, [&] {
+            queueChanged.wait(lock, [&] {
                 return closing || !queued.empty();
             });
             if (queued.empty()) {
@@ -163,7 +165,7 @@ void forEachCard(const Session &session, const QStringList &persons, const std::
             run.cards = {};
             run.written = std::move(written);
             run.done = true;
-            changed.notify_all();
+            runDone.notify_one();
         }
     };
     std::vector<std::thread> workers;
@@ -176,18 +178,18 @@ void forEachCard(const Session &session, const QStringList &persons, const std::
     for (qsizetype next = 0; next < runs;) {
         if (gathered < runs && gathered - next < ahead) {
             std::vector<CardParts> cards;
-            const qsizetype end = std::min(persons.size(), (gathered + 1) * runLength);
+            const qsizetype end = std::min(count, (gathered + 1) * runLength);
             for (qsizetype i = gathered * runLength; i < end; ++i) {
-                cards.push_back(cardPartsOf(session, persons.at(i), converter));
+                cards.push_back(cardPartsOf(session, persons[size_t(i)], converter));
             }
             const std::lock_guard<std::mutex> lock(mutex);
             work[size_t(gathered)].cards = std::move(cards);
             queued.push_back(gathered++);
-            changed.notify_all();
+            queueChanged.notify_one();
             continue;
         }
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] {
+        runDone.wait(lock, [&] {
             return work[size_t(next)].done;
         });
         const QByteArray written = std::exchange(work[size_t(next)].written, QByteArray());
@@ -201,7 +203,7 @@ void forEachCard(const Session &session, const QStringList &persons, const std::
         const std::lock_guard<std::mutex> lock(mutex);
         closing = true;
         queued.clear();
-        changed.notify_all();
+        queueChanged.notify_all();
     }
     for (std::thread &thread : workers) {
         thread.join();
@@ -255,7 +257,7 @@ int exportPersons(const Invocation &invocation)
     if (!session.load(invocation.verbose())) {
         return ExitFailure;
     }
-    QStringList persons;
+    std::vector<PersonRow> persons;
     if (!choosePersons(session, invocation.arguments(), &persons)) {
         return ExitFailure;
     }
@@ -284,7 +286,7 @@ int exportPersons(const Invocation &invocation)
     if (!VyFileUtils::replaceFile(output, content, &error)) {
         return fail(terminalText(error));
     }
-    err() << i18np("exported %1 person to %2", "exported %1 persons to %2", persons.size(), terminalText(output)) << Qt::endl;
+    err() << i18np("exported %1 person to %2", "exported %1 persons to %2", qsizetype(persons.size()), terminalText(output)) << Qt::endl;
     return ExitSuccess;
 }
 }

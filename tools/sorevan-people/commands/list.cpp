@@ -11,25 +11,29 @@
 
 #include <vyi18n.h>
 
+#include <algorithm>
+
 int listPersons(const ListRequest &request)
 {
     Session session;
     if (!session.load(request.verbose)) {
         return ExitFailure;
     }
-    QList<QModelIndex> rows = sortedPersons(session.model());
+    std::vector<PersonRow> rows = sortedPersonRows(session.model());
     if (!request.filter.isEmpty()) {
         // The framework's one search rule, which the apps share.
         const Sorevan::PersonSearch search(request.filter);
-        rows.removeIf([&](const QModelIndex &row) {
-            return !search.matchesIndex(row);
-        });
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const PersonRow &row) {
+                                      return !search.matchesIndex(row.index);
+                                  }),
+                   rows.end());
     }
     if (request.json) {
         // Written person by person: the whole book as one JSON value would
         // cost several times the model's memory.
         JsonArrayWriter persons(QStringLiteral("persons"));
-        for (const QModelIndex &row : rows) {
+        for (const PersonRow &row : rows) {
             if (persons.failed()) {
                 break; // reported on exit
             }
@@ -40,7 +44,7 @@ int listPersons(const ListRequest &request)
         return ExitSuccess;
     }
     StdoutBuffer output;
-    for (const QModelIndex &row : rows) {
+    for (const PersonRow &row : rows) {
         if (output.failed()) {
             break; // reported on exit
         }
@@ -48,7 +52,7 @@ int listPersons(const ListRequest &request)
         output.written();
     }
     output.finish();
-    out() << i18np("%1 person", "%1 persons", rows.size()) << Qt::endl;
+    out() << i18np("%1 person", "%1 persons", qsizetype(rows.size())) << Qt::endl;
     return ExitSuccess;
 }
 
