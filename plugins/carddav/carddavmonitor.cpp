@@ -407,7 +407,16 @@ bool CardDavMonitor::createCard(const QString &account, const QByteArray &text, 
 
 bool CardDavMonitor::updateCard(const QString &uri, const QByteArray &text, QString *error)
 {
-    return writeHeldCard(uri, error, [&text](CardDavWriter &writer, const QString &path, const QString &etag) {
+    const CardDavWriteResult result = writeCard(uri, text);
+    if (!result.ok) {
+        *error = result.error;
+    }
+    return result.ok;
+}
+
+CardDavWriteResult CardDavMonitor::writeCard(const QString &uri, const QByteArray &text)
+{
+    return writeHeldCard(uri, [&text](CardDavWriter &writer, const QString &path, const QString &etag) {
         return writer.update(path, etag, text);
     });
 }
@@ -434,32 +443,65 @@ bool CardDavMonitor::canDeleteCard(const QString &uri) const
 
 bool CardDavMonitor::deleteCard(const QString &uri, QString *error)
 {
-    return writeHeldCard(uri, error, [](CardDavWriter &writer, const QString &path, const QString &etag) {
-        return writer.remove(path, etag);
-    });
-}
-
-bool CardDavMonitor::writeHeldCard(const QString &uri, QString *error,
-                                   const std::function<CardDavWriteResult(CardDavWriter &, const QString &, const QString &)> &write)
-{
-    QString account;
-    QString path;
-    const auto it = m_contacts.constFind(uri);
-    if (!CardDavUri::split(uri, &account, &path) || it == m_contacts.cend()) {
-        *error = QStringLiteral("%1 is no card of an open address book").arg(uri);
-        return false;
-    }
-    CardDavAccount config;
-    DavClientSettings settings;
-    if (!loadAccountForWriting(account, &config, &settings, error)) {
-        return false;
-    }
-    CardDavWriter writer(config, settings);
-    // The ETag the card was read with: the server refuses the write if it changed since.
-    const CardDavWriteResult result = write(writer, path, static_cast<CardDavContact *>(it.value().data())->etag());
-    applyWrite(account, result, path);
+    const CardDavWriteResult result = removeCard(uri);
     if (!result.ok) {
         *error = result.error;
     }
     return result.ok;
+}
+
+CardDavWriteResult CardDavMonitor::removeCard(const QString &uri)
+{
+    return writeHeldCard(uri, [](CardDavWriter &writer, const QString &path, const QString &etag) {
+        return writer.remove(path, etag);
+    });
+}
+
+CardDavWriteResult CardDavMonitor::restoreCard(const QString &uri, const QByteArray &text)
+{
+    return writeToAccount(uri, [&text](CardDavWriter &writer, const QString &path) {
+        return writer.restore(path, text);
+    });
+}
+
+CardDavWriteResult
+CardDavMonitor::writeHeldCard(const QString &uri,
+                              const std::function<CardDavWriteResult(CardDavWriter &, const QString &, const QString &)> &write)
+{
+    const auto it = m_contacts.constFind(uri);
+    if (it == m_contacts.cend()) {
+        CardDavWriteResult result;
+        result.error = QStringLiteral("%1 is no card of an open address book").arg(uri);
+        return result;
+    }
+    // The ETag the card was read with: the server refuses the write if it changed since.
+    const QString etag = static_cast<CardDavContact *>(it.value().data())->etag();
+    return writeToAccount(uri, [&write, &etag](CardDavWriter &writer, const QString &path) {
+        return write(writer, path, etag);
+    });
+}
+
+CardDavWriteResult CardDavMonitor::writeToAccount(const QString &uri,
+                                                  const std::function<CardDavWriteResult(CardDavWriter &, const QString &)> &write)
+{
+    CardDavWriteResult result;
+    QString account;
+    QString path;
+    if (!CardDavUri::split(uri, &account, &path)) {
+        result.error = QStringLiteral("%1 names no card of a CardDAV account").arg(uri);
+        result.refused = true;
+        return result;
+    }
+    CardDavAccount config;
+    DavClientSettings settings;
+    if (!loadAccountForWriting(account, &config, &settings, &result.error)) {
+        return result;
+    }
+    CardDavWriter writer(config, settings);
+    result = write(writer, path);
+    if (!m_urls.contains(account)) {
+        m_urls.insert(account, config.baseUrl());
+    }
+    applyWrite(account, result, path);
+    return result;
 }

@@ -3,6 +3,7 @@
 
 #include "carddavcontact.h"
 #include "carddavsyncer.h"
+#include "carddavwriter.h"
 
 #include <allcontactsmonitor.h>
 
@@ -54,6 +55,13 @@ public:
     bool createCard(const QString &account, const QByteArray &text, QString *uri, QString *error);
     bool updateCard(const QString &uri, const QByteArray &text, QString *error);
     bool deleteCard(const QString &uri, QString *error);
+    /// As updateCard() and deleteCard(), with the whole outcome (a conflict, a refusal) for callers that tell them apart.
+    CardDavWriteResult writeCard(const QString &uri, const QByteArray &text);
+    CardDavWriteResult removeCard(const QString &uri);
+    /// Puts a deleted card back at @p uri on the server, never over a card there now; reported as contact added.
+    CardDavWriteResult restoreCard(const QString &uri, const QByteArray &text);
+    /// The contact @p uri holds now, or null.
+    Sorevan::AbstractContact::Ptr heldContact(const QString &uri) const { return m_contacts.value(uri); }
     /// Whether deleteCard(@p uri) may succeed: a card held here, in a writable book.
     bool canDeleteCard(const QString &uri) const;
 
@@ -74,10 +82,12 @@ private:
     void startSync(const QString &name);
     void apply(const QString &account, const CardDavSyncResult &result);
     void applySnapshot(const QString &account, const QHash<QString, CardDavCard> &cards);
-    void applyWrite(const QString &account, const struct CardDavWriteResult &result, const QString &path);
+    void applyWrite(const QString &account, const CardDavWriteResult &result, const QString &path);
     /// Writes the card @p uri names, held here, through @p write (given its path and ETag) and takes in the result.
-    bool writeHeldCard(const QString &uri, QString *error,
-                       const std::function<struct CardDavWriteResult(class CardDavWriter &, const QString &, const QString &)> &write);
+    CardDavWriteResult writeHeldCard(const QString &uri,
+                                     const std::function<CardDavWriteResult(CardDavWriter &, const QString &, const QString &)> &write);
+    /// Loads the account @p uri is of, with its password, and writes through @p write (given the card's path); then takes in the result.
+    CardDavWriteResult writeToAccount(const QString &uri, const std::function<CardDavWriteResult(CardDavWriter &, const QString &)> &write);
     QString locationOf(const QString &account, const QString &path) const;
     Sorevan::AbstractContact::Ptr newContact(const QString &account, const CardDavCard &card);
 

@@ -23,6 +23,27 @@ QByteArray quotedEtag(const QString &etag)
     const QByteArray bytes = etag.toUtf8();
     return bytes.startsWith('"') || bytes.startsWith("W/") ? bytes : '"' + bytes + '"';
 }
+
+// An answer that says no to the request itself, which asking again would not change.
+bool isRefusal(int status)
+{
+    return status == 400 || status == 403 || status == 405 || status == 409 || status == 413 || status == 415;
+}
+
+// Why an upload did not go through: the client's own error, or the server's status and the preconditions it named.
+void setUploadFailure(const DavReply &reply, const QString &url, const QString &what, CardDavWriteResult *result)
+{
+    if (!reply.error.isEmpty()) {
+        result->error = reply.error;
+        return;
+    }
+    const QStringList conditions = errorConditions(reply.body);
+    result->error = QStringLiteral("%1 refused %2: HTTP %3%4")
+                        .arg(url, what)
+                        .arg(reply.status)
+                        .arg(conditions.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(conditions.join(QStringLiteral(", "))));
+    result->refused = isRefusal(reply.status);
+}
 }
 
 bool loadAccountForWriting(const QString &name, CardDavAccount *account, DavClientSettings *settings, QString *error)
@@ -202,6 +223,7 @@ CardDavWriteResult CardDavWriter::create(const CardDavBook &book, const QByteArr
     }
     if (!book.writable) {
         result.error = QStringLiteral("the address book %1 is read-only").arg(DavClient::displayUrl(urlOf(book.path)));
+        result.refused = true;
         return result;
     }
     QString name = resourceName(uid);
@@ -214,13 +236,7 @@ CardDavWriteResult CardDavWriter::create(const CardDavBook &book, const QByteArr
             continue;
         }
         if (!reply.ok()) {
-            const QStringList conditions = errorConditions(reply.body);
-            result.error = reply.error.isEmpty()
-                ? QStringLiteral("%1 refused the new card: HTTP %2%3")
-                      .arg(DavClient::displayUrl(urlOf(path)))
-                      .arg(reply.status)
-                      .arg(conditions.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(conditions.join(QStringLiteral(", "))))
-                : reply.error;
+            setUploadFailure(reply, DavClient::displayUrl(urlOf(path)), QStringLiteral("the new card"), &result);
             return result;
         }
         result.ok = store(path, &result);
@@ -254,6 +270,7 @@ CardDavWriteResult CardDavWriter::update(const QString &cardPath, const QString 
         result.error = reply.error.isEmpty()
             ? QStringLiteral("%1 refused the change: HTTP %2").arg(DavClient::displayUrl(urlOf(cardPath))).arg(reply.status)
             : reply.error;
+        result.refused = reply.error.isEmpty() && isRefusal(reply.status);
         return result;
     }
     result.ok = store(cardPath, &result);
@@ -275,9 +292,45 @@ CardDavWriteResult CardDavWriter::remove(const QString &cardPath, const QString 
         result.error = reply.error.isEmpty()
             ? QStringLiteral("%1 refused the deletion: HTTP %2").arg(DavClient::displayUrl(urlOf(cardPath))).arg(reply.status)
             : reply.error;
+        result.refused = reply.error.isEmpty() && isRefusal(reply.status);
         return result;
     }
     result.removed = true;
     result.ok = mirrorOf(cardPath).append({}, {cardPath}, &result.error);
+    return result;
+}
+
+CardDavWriteResult CardDavWriter::restore(const QString &cardPath, const QByteArray &text)
+{
+    CardDavWriteResult result;
+    const CardDavBook *book = bookOf(cardPath);
+    if (!book) {
+        result.error = QStringLiteral("%1 is in no address book of account %2").arg(DavClient::displayUrl(urlOf(cardPath)), m_account.name);
+        result.refused = true;
+        return result;
+    }
+    if (!book->writable) {
+        result.error = QStringLiteral("the address book %1 is read-only").arg(DavClient::displayUrl(urlOf(book->path)));
+        result.refused = true;
+        return result;
+    }
+    const DavReply reply = m_client.send("PUT", urlOf(cardPath), text, -1, {{"If-None-Match", "*"}}, "text/vcard; charset=utf-8");
+    if (reply.status == 412) {
+        // Someone made a card there since: it stays, and shows.
+        store(cardPath, &result);
+        result.ok = false;
+        result.conflict = true;
+        result.error = QStringLiteral("there is a card at %1 on the server now; the deleted one was not put back over it")
+                           .arg(DavClient::displayUrl(urlOf(cardPath)));
+        return result;
+    }
+    if (!reply.ok()) {
+        setUploadFailure(reply, DavClient::displayUrl(urlOf(cardPath)), QStringLiteral("the card"), &result);
+        return result;
+    }
+    result.ok = store(cardPath, &result);
+    if (!result.ok && result.error.isEmpty()) {
+        result.error = QStringLiteral("the card was put back at %1 but could not be read back").arg(DavClient::displayUrl(urlOf(cardPath)));
+    }
     return result;
 }

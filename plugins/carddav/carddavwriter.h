@@ -22,6 +22,8 @@ struct CardDavWriteResult
     /// The server's card changed since it was read; the local text is kept in conflictFile.
     bool conflict = false;
     QString conflictFile;
+    /// The server or the account said no to this write (read-only book, 403, a card it will not take), as opposed to a failure to reach it.
+    bool refused = false;
 };
 
 /**
@@ -53,6 +55,13 @@ public:
     CardDavWriteResult create(const CardDavBook &book, const QByteArray &text);
     CardDavWriteResult update(const QString &cardPath, const QString &etag, const QByteArray &text);
     CardDavWriteResult remove(const QString &cardPath, const QString &etag);
+    /**
+     * Puts @p text back at @p cardPath exactly (a deleted card undone), with
+     * If-None-Match: *, so never over a card there now: then it answers a
+     * conflict, and that card is fetched into the mirror. The text is sent as
+     * it is; it came from the server.
+     */
+    CardDavWriteResult restore(const QString &cardPath, const QByteArray &text);
 
     /// The book of the account that holds @p cardPath; null when none does.
     const CardDavBook *bookOf(const QString &cardPath) const;

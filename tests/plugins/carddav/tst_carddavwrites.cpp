@@ -4,7 +4,9 @@
 #include <abstractcontact.h>
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasourcev2.h>
+#include <personmanager.h>
 #include <personpluginmanager.h>
+#include <personresult.h>
 
 #include <QDirIterator>
 #include <QLibraryInfo>
@@ -103,6 +105,71 @@ private Q_SLOTS:
         QCOMPARE(server.request("GET", path).status, 404);
         QVERIFY(!mirroredCards(QStringLiteral("w")).contains(path));
         QVERIFY(!PersonPluginManager::deleteContact(uri));
+    }
+
+    void deleteToTrashThenUndo_data() { addServerRows(); }
+
+    // A deleted server card goes to the trash like a file; undo puts it back
+    // on the server, into its person, and never over a card made there since.
+    void deleteToTrashThenUndo()
+    {
+        START_SERVER(server);
+        QCOMPARE(server.put(QStringLiteral("t.vcf"),
+                            testCard(QStringLiteral("t"), QStringLiteral("Tess Trash"), QStringLiteral("EMAIL:tess@example.org\r\n"))),
+                 201);
+        QCOMPARE(server.put(QStringLiteral("u.vcf"), testCard(QStringLiteral("u"), QStringLiteral("Tess T."))), 201);
+        QString error;
+        QVERIFY(addTestAccount(server, QStringLiteral("w"), &error));
+        QVERIFY(syncAccount(QStringLiteral("w")).ok);
+        auto monitor = m_source->allContactsMonitor();
+        const QString path = server.bookPath() + QStringLiteral("t.vcf");
+        const QString uri = CardDavUri::make(QStringLiteral("w"), path);
+        const QString other = CardDavUri::make(QStringLiteral("w"), server.bookPath() + QStringLiteral("u.vcf"));
+        QVERIFY(monitor->contacts().contains(uri));
+        PersonManager *persons = PersonManager::instance();
+        const PersonResult merged = persons->merge({uri, other});
+        QVERIFY2(merged.isOk(), qPrintable(merged.text()));
+        const QString person = merged.personUri();
+
+        QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+        QSignalSpy added(monitor.data(), &AllContactsMonitor::contactAdded);
+        PersonResult deleted = persons->deleteContacts({uri});
+        QVERIFY2(deleted.isOk(), qPrintable(deleted.text() + QLatin1Char(' ') + deleted.detail()));
+        QCOMPARE(server.request("GET", path).status, 404);
+        QCOMPARE(removed.count(), 1);
+        QVERIFY(!mirroredCards(QStringLiteral("w")).contains(path));
+        bool trashed = false;
+        for (const TrashedCard &card : persons->trashedCards()) {
+            trashed |= card.contactUri == uri;
+        }
+        QVERIFY(trashed);
+
+        // The server away: undo fails saying so, and the card waits in the trash for the next try.
+        server.stop();
+        PersonResult undone = persons->undo();
+        QVERIFY(!undone.isOk());
+        QVERIFY2((undone.text() + undone.detail()).contains(QStringLiteral("127.0.0.1")), qPrintable(undone.text() + undone.detail()));
+        QCOMPARE(added.count(), 0);
+        QVERIFY(server.start(&error));
+        undone = persons->undo();
+        QVERIFY2(undone.isOk(), qPrintable(undone.text() + QLatin1Char(' ') + undone.detail()));
+        const DavReply back = server.request("GET", path);
+        QCOMPARE(back.status, 200);
+        QVERIFY(back.body.contains("FN:Tess Trash") && back.body.contains("UID:t") && back.body.contains("tess@example.org"));
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(added.first().at(0).toString(), uri);
+        QVERIFY(mirroredCards(QStringLiteral("w")).contains(path));
+        QCOMPARE(persons->personUriForContact(uri), person);
+
+        // Deleted again, and another client makes a card at that place: undo refuses, and that card stays.
+        deleted = persons->deleteContacts({uri});
+        QVERIFY2(deleted.isOk(), qPrintable(deleted.text()));
+        QCOMPARE(server.put(QStringLiteral("t.vcf"), testCard(QStringLiteral("t2"), QStringLiteral("Someone Else"))), 201);
+        undone = persons->undo();
+        QVERIFY(!undone.isOk());
+        const QString why = undone.text() + QLatin1Char(' ') + undone.detail();
+        QVERIFY2(why.contains(QStringLiteral("there is a card at")), qPrintable(why));
+        QVERIFY(server.request("GET", path).body.contains("FN:Someone Else"));
     }
 
     void changedOnTheServerIsNeverOverwritten_data() { addServerRows(); }

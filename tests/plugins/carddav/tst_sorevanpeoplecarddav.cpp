@@ -225,6 +225,14 @@ private Q_SLOTS:
         r = run({QStringLiteral("delete"), uri});
         QVERIFY2(r.status == 0, r.err.constData());
         QCOMPARE(server.request("GET", path).status, 404);
+        // Into the trash, like a file: undo puts it back on the server, as it was.
+        r = run({QStringLiteral("undo")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        const DavReply back = server.request("GET", path);
+        QCOMPARE(back.status, 200);
+        QVERIFY(back.body.contains("FN:Otto Elsewhere") && back.body.contains("X-KEEP:this line"));
+        r = run({QStringLiteral("list")});
+        QVERIFY(r.out.contains("Otto Elsewhere"));
     }
 
     // The same human being on the server and in the vCard directory is found
