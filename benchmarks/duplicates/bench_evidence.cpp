@@ -53,6 +53,9 @@ Outcome search(const QList<AbstractContact::Ptr> &contacts, const QString &regio
     // Numbers of every culture are written with their country code or read
     // as numbers of the book's owner, here in Germany.
     options.phoneRegion = region;
+    if (qEnvironmentVariableIsSet("BENCH_EVIDENCE_NAME_BLOCK")) {
+        options.nameBlockLimit = qEnvironmentVariableIntValue("BENCH_EVIDENCE_NAME_BLOCK");
+    }
     if (qEnvironmentVariableIsSet("BENCH_EVIDENCE_NAME_ALONE")) {
         options.nameAloneLimit = qEnvironmentVariableIntValue("BENCH_EVIDENCE_NAME_ALONE");
     }
@@ -75,6 +78,46 @@ QString digitsOf(const QString &number)
         }
     }
     return digits;
+}
+
+// What a merge of the lane's groups gives (pairs joined through a chain of
+// suggestions end in one person): of the true pairs, how many end in one
+// group; of the pairs that end in one group, how many are one human.
+void groupedQuality(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair> &pairs, bool strongOnly, qint64 truePairs)
+{
+    std::vector<int> parent(cards.size());
+    for (int i = 0; i < int(parent.size()); ++i) {
+        parent[i] = i;
+    }
+    const auto find = [&parent](int x) {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    };
+    for (const EvidenceSearch::Pair &p : pairs) {
+        if (!strongOnly || p.strength == GradedMatch::Strong) {
+            parent[find(p.lower)] = find(p.upper);
+        }
+    }
+    QHash<int, qint64> groupSize;
+    QHash<quint64, qint64> groupHuman;
+    for (int i = 0; i < int(cards.size()); ++i) {
+        const int g = find(i);
+        ++groupSize[g];
+        ++groupHuman[quint64(g) << 32 | quint32(cards.at(i).human)];
+    }
+    qint64 within = 0;
+    for (qint64 n : std::as_const(groupSize)) {
+        within += n * (n - 1) / 2;
+    }
+    qint64 right = 0;
+    for (qint64 n : std::as_const(groupHuman)) {
+        right += n * (n - 1) / 2;
+    }
+    std::printf("  as merged, %s: recall %.4f   precision %.4f\n", strongOnly ? "strong groups" : "all groups",
+                truePairs ? double(right) / truePairs : 1.0, within ? double(right) / within : 1.0);
 }
 
 void quality(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair> &pairs)
@@ -106,6 +149,8 @@ void quality(const QList<GeneratedCard> &cards, const QList<EvidenceSearch::Pair
     std::printf("  all lanes: recall %.4f (aim >= 0.97)   precision %.4f (aim >= 0.8)   precision of review %.4f\n",
                 truePairs ? double(strongRight + reviewRight) / truePairs : 1.0,
                 strong + review ? double(strongRight + reviewRight) / (strong + review) : 1.0, review ? double(reviewRight) / review : 1.0);
+    groupedQuality(cards, pairs, true, truePairs);
+    groupedQuality(cards, pairs, false, truePairs);
 
     // Each kind of difference: the pairs of a human's first card and a card
     // that differs from it in that way, found in either lane (aim: 90%).
@@ -320,6 +365,7 @@ int main(int argc, char **argv)
         const Outcome outcome = search(contacts, QStringLiteral("US"));
         std::printf("company directory, %d cards: %.1f ms (keys %.1f ms), %lld pairs\n", persons, outcome.ms, outcome.keysMs,
                     qint64(outcome.pairs.size()));
+        std::printf("  checksum of the pairs %s\n", checksumOf(outcome.pairs, nullptr).constData());
         quality(cards, outcome.pairs);
         if (verbose) {
             showWrongStrong(cards, outcome.pairs, 20);

@@ -439,7 +439,10 @@ struct EvidenceSearch::Private
         }
         return person.words;
     }
+    /// Candidates packed by packPair(), in any order and repeated; graded once each.
     QList<Pair> gradeCandidates(std::vector<quint64> &candidates);
+    /// Whether persons @p a and @p b share a value's key or a birthday's day (their names aside).
+    bool mayBeMoreThanANameMany(int a, int b) const;
 
     /// Adds the forms that the person's own addresses complete (an initial, a given name alone) with their keys.
     void completeNames(Person &person, int position);
@@ -1002,21 +1005,47 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b, bool everyFact
 namespace
 {
 
-quint64 packPair(int lower, int upper)
+// A candidate: the pair, and in the lowest bit whether a block other than
+// a name's that many carry brought it (so sorting keeps one pair's entries together).
+quint64 packPair(int lower, int upper, bool fromTellingBlock = true)
 {
-    return (quint64(quint32(upper)) << 32) | quint32(lower);
+    return (((quint64(quint32(upper)) << 32) | quint32(lower)) << 1) | quint64(fromTellingBlock);
 }
+}
+
+bool EvidenceSearch::Private::mayBeMoreThanANameMany(int a, int b) const
+{
+    const Person &x = persons[a];
+    const Person &y = persons[b];
+    if (x.birthMonth > 0 && x.birthMonth == y.birthMonth && x.birthDay == y.birthDay) {
+        return true;
+    }
+    for (quint64 key : x.keys) {
+        if (!isNameKey(key) && std::find(y.keys.cbegin(), y.keys.cend(), key) != y.keys.cend()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QList<EvidenceSearch::Pair> EvidenceSearch::Private::gradeCandidates(std::vector<quint64> &candidates)
 {
     std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     QList<Pair> out;
-    out.reserve(qsizetype(candidates.size()));
-    for (quint64 packed : candidates) {
+    for (size_t i = 0; i < candidates.size();) {
+        const quint64 packed = candidates[i] >> 1;
+        bool fromTellingBlock = false;
+        for (; i < candidates.size() && candidates[i] >> 1 == packed; ++i) {
+            fromTellingBlock = fromTellingBlock || (candidates[i] & 1);
+        }
         const int upper = int(packed >> 32);
         const int lower = int(packed & 0xffffffffu);
+        // Only a name that more persons carry than a name alone may be
+        // brought them: unless they share a value or a birthday, grading
+        // would turn them down.
+        if (!fromTellingBlock && !mayBeMoreThanANameMany(lower, upper)) {
+            continue;
+        }
         if (excluded && excluded(lower, upper)) {
             continue;
         }
@@ -1040,9 +1069,10 @@ QList<EvidenceSearch::Pair> EvidenceSearch::findAll()
         }
         const size_t size = end - begin;
         if (size >= 2 && int(size) <= d->limitOf(entries[begin].first)) {
+            const bool telling = !isNameKey(entries[begin].first) || int(size) <= d->options.nameAloneLimit;
             for (size_t i = begin + 1; i < end; ++i) {
                 for (size_t j = begin; j < i; ++j) {
-                    candidates.push_back(packPair(entries[j].second, entries[i].second));
+                    candidates.push_back(packPair(entries[j].second, entries[i].second, telling));
                 }
             }
         }
