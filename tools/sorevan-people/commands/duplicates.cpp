@@ -239,9 +239,15 @@ int mergeGroups(PersonsModel *model, QList<Sorevan::Match> &&matches, bool json)
         printJson({{QStringLiteral("groups"), groups}, {QStringLiteral("merged"), merged}});
     }
     if (changedMeanwhile > 0) {
-        warn(i18n("%1 group(s) had been changed by another program while merging; merged them as they are now").arg(changedMeanwhile));
+        warn(i18np("%1 group had been changed by another program while merging; merged it as it is now",
+                   "%1 groups had been changed by another program while merging; merged them as they are now", changedMeanwhile));
     }
-    return failures ? fail(i18n("%1 of %2 group(s) could not be merged").arg(failures).arg(solved.size())) : ExitSuccess;
+    if (!failures) {
+        return ExitSuccess;
+    }
+    return fail(solved.size() == 1
+                    ? i18n("the group could not be merged")
+                    : i18np("%1 of %2 groups could not be merged", "%1 of %2 groups could not be merged", failures, int(solved.size())));
 }
 }
 
