@@ -30,8 +30,17 @@ QString VyTranslator::translate(const char *context, const char *sourceText, con
     const QString source = QString::fromUtf8(sourceText);
     const QString translated = n < 0 ? VyI18n::translate(d->domain.constData(), disambiguation, sourceText)
                                      : VyI18n::translatePlural(d->domain.constData(), disambiguation, sourceText, sourceText, n);
+    if (translated != source) {
+        return translated;
+    }
+    // The source is English, whose plural the "(s)" of "%n person(s)" only
+    // hints at: without a translation the number still picks the form.
+    if (n >= 0 && source.contains(QLatin1String("(s)"))) {
+        QString english = source;
+        return english.replace(QLatin1String("(s)"), n == 1 ? QString() : QStringLiteral("s"));
+    }
     // An empty answer lets Qt ask the next translator or keep the source.
-    return translated == source ? QString() : translated;
+    return QString();
 }
 
 bool VyTranslator::isEmpty() const

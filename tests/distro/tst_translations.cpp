@@ -114,6 +114,34 @@ private Q_SLOTS:
         setMessagesLocale("C.UTF-8", "");
     }
 
+    // Qt's "%n ...(s)" texts: the German catalogue's plural forms, and without a catalogue English ones, not "1 person(s)".
+    void qtPluralsByNumber_data()
+    {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("English, one") << QByteArray("C.UTF-8") << QByteArray() << 1 << QStringLiteral("1 person");
+        QTest::newRow("English, none") << QByteArray("C.UTF-8") << QByteArray() << 0 << QStringLiteral("0 persons");
+        QTest::newRow("English, many") << QByteArray("C.UTF-8") << QByteArray() << 12 << QStringLiteral("12 persons");
+        QTest::newRow("German, one") << QByteArray("de_DE.UTF-8") << QByteArray("de") << 1 << QStringLiteral("1 Person");
+        QTest::newRow("German, many") << QByteArray("de_DE.UTF-8") << QByteArray("de") << 12 << QStringLiteral("12 Personen");
+    }
+    void qtPluralsByNumber()
+    {
+        QFETCH(QByteArray, lang);
+        QFETCH(QByteArray, language);
+        QFETCH(int, n);
+        QFETCH(QString, expected);
+        setMessagesLocale(lang.constData(), language.constData());
+        VyTranslator translator("sorevan-people-quick");
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString shown = QCoreApplication::translate("PersonList", "%n person(s)", "", n);
+        QCoreApplication::removeTranslator(&translator);
+        setMessagesLocale("C.UTF-8", "");
+        QCOMPARE(shown, expected);
+    }
+
     void programsSpeakGerman_data()
     {
         QTest::addColumn<QString>("program");
