@@ -1,5 +1,6 @@
 #include "declarativepersonpluginmanager.h"
 
+#include <personmanager.h>
 #include <personpluginmanager.h>
 
 DeclarativePersonPluginManager::DeclarativePersonPluginManager(QObject *parent)
@@ -15,4 +16,12 @@ bool DeclarativePersonPluginManager::addContact(const QVariantMap &properties)
 bool DeclarativePersonPluginManager::deleteContact(const QString &uri)
 {
     return Sorevan::PersonPluginManager::deleteContact(uri);
+}
+
+QVariant DeclarativePersonPluginManager::moveToTrash(const QString &uri)
+{
+    const Sorevan::PersonResult result = PersonManager::instance()->deleteContacts({uri});
+    return QVariantMap {{QStringLiteral("ok"), result.isOk()},
+                        {QStringLiteral("changeId"), result.change().isValid() ? result.change().id() : 0},
+                        {QStringLiteral("text"), result.text()}};
 }

@@ -23,6 +23,19 @@ public:
     Q_INVOKABLE bool addContact(const QVariantMap &properties);
     /// True when the data source owning @p uri deleted it.
     Q_INVOKABLE bool deleteContact(const QString &uri);
+    /**
+     * Deletes @p uri into the trash: a person URI all of its contacts, a
+     * contact URI that contact, all or none, as one change of the history
+     * that undo takes back (the cards return to their places and their
+     * person). Answers "ok", "changeId" (the change to undo; 0 when none was
+     * made) and "text" (what happened, or why nothing did, for the user):
+     *
+     * @code
+     * const result = PersonPluginManager.moveToTrash(person.personUri);
+     * if (result.ok) undoBar.show(result.text, result.changeId); else errorLabel.text = result.text;
+     * @endcode
+     */
+    Q_INVOKABLE QVariant moveToTrash(const QString &uri);
 };
 
 #endif

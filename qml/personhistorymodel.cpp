@@ -35,7 +35,7 @@ public:
     bool refreshScheduled = false;
 
     QString nameOf(const QString &contactUri);
-    QString namesOf(const QStringList &contactUris);
+    QString namesOf(const PersonChange &change);
     QString describe(const PersonChange &change, const PersonChange &undone);
     void scheduleRefresh();
     void refresh();
@@ -108,13 +108,22 @@ void PersonHistoryModelPrivate::refresh()
     }
 }
 
-QString PersonHistoryModelPrivate::namesOf(const QStringList &contactUris)
+QString PersonHistoryModelPrivate::namesOf(const PersonChange &change)
 {
     QStringList names;
-    for (const QString &uri : contactUris) {
-        const QString name = nameOf(uri);
+    const auto add = [&names](const QString &name) {
         if (!names.contains(name)) {
             names << name;
+        }
+    };
+    if (change.changesCards()) {
+        // A deleted card has no contact left to ask: the name it had is kept with the change.
+        for (const Sorevan::CardStep &card : change.cards()) {
+            add(card.name.isEmpty() ? nameOf(card.contactUri) : card.name);
+        }
+    } else {
+        for (const QString &uri : change.contactUris()) {
+            add(nameOf(uri));
         }
     }
     if (names.size() > 1) {
@@ -126,9 +135,9 @@ QString PersonHistoryModelPrivate::namesOf(const QStringList &contactUris)
 
 namespace
 {
-QString describeWith(const PersonChange &change, const PersonChange &undone, const std::function<QString(const QStringList &)> &namesOf)
+QString describeWith(const PersonChange &change, const PersonChange &undone, const std::function<QString(const PersonChange &)> &namesOf)
 {
-    const QString names = namesOf(change.contactUris());
+    const QString names = namesOf(change);
     switch (change.kind()) {
     case PersonChange::Merge:
         return PersonHistoryModel::tr("Merged %1").arg(names);
@@ -147,7 +156,14 @@ QString describeWith(const PersonChange &change, const PersonChange &undone, con
         return undone.isValid() ? PersonHistoryModel::tr("Redid: %1").arg(describeWith(undone, PersonChange(), namesOf))
                                 : PersonHistoryModel::tr("Redid a change");
     case PersonChange::Delete:
+    case PersonChange::CardDelete:
         return PersonHistoryModel::tr("Deleted %1").arg(names);
+    case PersonChange::CardEdit:
+        return PersonHistoryModel::tr("Edited %1").arg(names);
+    case PersonChange::CardCreate:
+        return PersonHistoryModel::tr("Added %1").arg(names);
+    case PersonChange::CardImport:
+        return PersonHistoryModel::tr("Imported %n card(s)", "", int(change.cards().size()));
     case PersonChange::Invalid:
         break;
     }
@@ -157,8 +173,8 @@ QString describeWith(const PersonChange &change, const PersonChange &undone, con
 
 QString PersonHistoryModelPrivate::describe(const PersonChange &change, const PersonChange &undone)
 {
-    return describeWith(change, undone, [this](const QStringList &uris) {
-        return namesOf(uris);
+    return describeWith(change, undone, [this](const PersonChange &named) {
+        return namesOf(named);
     });
 }
 
@@ -286,8 +302,8 @@ QString PersonHistoryModel::describeChange(const PersonChange &change, const Per
 {
     // Named as they are now, without following those not read yet.
     PersonHistoryModelPrivate once(nullptr);
-    return describeWith(change, undone, [&once](const QStringList &uris) {
-        return once.namesOf(uris);
+    return describeWith(change, undone, [&once](const PersonChange &named) {
+        return once.namesOf(named);
     });
 }
 

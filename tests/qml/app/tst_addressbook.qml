@@ -112,7 +112,7 @@ TestCase {
 
     // The page's buttons in the order Tab visits them.
     function pageButtons() {
-        const names = ["editButton", "actionButton", "copyButton", "mapButton", "openButton"];
+        const names = ["editButton", "deleteButton", "actionButton", "copyButton", "mapButton", "openButton"];
         const found = [];
         const walk = item => {
             if (names.indexOf(item.objectName) >= 0 && item.visible)
@@ -406,6 +406,116 @@ TestCase {
         card = readCard(uri);
         verify(card.indexOf("0170 5550123") >= 0, card);
         verify(card.indexOf("quinn@example.org") < 0, card);
+    }
+
+    function cardExists(contactUri) {
+        const request = new XMLHttpRequest();
+        request.open("GET", "file://" + contactUri.substring(6), false);
+        request.send(null);
+        return request.status === 200 || request.responseText.length > 0;
+    }
+
+    // The contact URIs of the person shown, read from its page.
+    function shownContacts() {
+        return only("detailsPage").fields.contactUris;
+    }
+
+    // A button of the confirmation, which is drawn over the window, not inside the book.
+    function dialogButton(objectName) {
+        const found = find(book.deleteDialog.footer, objectName);
+        verify(found.length === 1, objectName + ": " + found.length);
+        return found[0];
+    }
+
+    function test_deleteFromThePageConfirmedAndUndone() {
+        search().forceActiveFocus();
+        typeText("hedy");
+        tryCompare(list(), "count", 1);
+        click(list().currentItem);
+        compare(only("personName").text, "Hedy Lamarr");
+        const contacts = shownContacts();
+        verify(contacts.length > 0);
+        const card = readCard(contacts[0]);
+        verify(card.indexOf("Hedy") >= 0, card);
+
+        // Asked first; Cancel keeps the person.
+        click(only("deleteButton"));
+        const dialog = book.deleteDialog;
+        tryVerify(() => dialog.opened);
+        compare(dialog.title, "Delete Hedy Lamarr?");
+        click(dialogButton("cancelDeleteButton"));
+        tryVerify(() => !dialog.visible);
+        compare(list().count, 1);
+        verify(cardExists(contacts[0]));
+
+        click(only("deleteButton"));
+        tryVerify(() => dialog.opened);
+        click(dialogButton("confirmDeleteButton"));
+        tryVerify(() => !dialog.visible);
+        compare(only("snackbarText").text, "Deleted Hedy Lamarr");
+        tryCompare(list(), "count", 0, 10000);
+        for (const uri of contacts)
+            verify(!cardExists(uri), uri);
+
+        // Back from the bar, byte for byte.
+        click(only("undoButton"));
+        compare(only("snackbarText").text, "Undone: Deleted Hedy Lamarr");
+        tryCompare(list(), "count", 1, 10000);
+        compare(readCard(contacts[0]), card);
+        // The history names the card it deleted, though the card was gone meanwhile.
+        click(only("historyButton"));
+        const history = only("historyList");
+        const textOf = row => history.itemAtIndex(row) ? find(history.itemAtIndex(row), "historyText")[0].text : "";
+        tryVerify(() => textOf(0) === "Undid: Deleted Hedy Lamarr", 10000, textOf(0));
+        compare(textOf(1), "Deleted Hedy Lamarr");
+        keyClick(Qt.Key_Escape);
+    }
+
+    function test_deleteKeyOnTheListThenCtrlZ() {
+        search().forceActiveFocus();
+        typeText("alan kay");
+        tryCompare(list(), "count", 1);
+        keyClick(Qt.Key_Tab);
+        verify(list().activeFocus);
+        const row = list().currentItem;
+        keyClick(Qt.Key_Delete);
+        const dialog = book.deleteDialog;
+        tryVerify(() => dialog.opened);
+        compare(dialog.title, "Delete Alan Kay?");
+        // Escape keeps the person, and the list has the keys again.
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => !dialog.visible);
+        compare(list().count, 1);
+        tryVerify(() => list().activeFocus);
+
+        keyClick(Qt.Key_Delete);
+        tryVerify(() => dialog.opened);
+        keyClick(Qt.Key_Return);
+        tryVerify(() => !dialog.visible);
+        compare(only("snackbarText").text, "Deleted Alan Kay");
+        tryCompare(list(), "count", 0, 10000);
+        keyClick(Qt.Key_Z, Qt.ControlModifier);
+        compare(only("snackbarText").text, "Undone");
+        tryCompare(list(), "count", 1, 10000);
+    }
+
+    function test_deleteKeyOnThePageInANarrowWindow() {
+        book.width = 360;
+        search().forceActiveFocus();
+        typeText("grace");
+        tryCompare(list(), "count", 1);
+        keyClick(Qt.Key_Return);
+        verify(only("detailsPage").visible);
+        verify(!only("listPane").visible);
+        keyClick(Qt.Key_Delete);
+        const dialog = book.deleteDialog;
+        tryVerify(() => dialog.opened);
+        click(dialogButton("confirmDeleteButton"));
+        // Back to the list, which no longer holds the person.
+        tryVerify(() => only("listPane").visible);
+        tryCompare(list(), "count", 0, 10000);
+        click(only("undoButton"));
+        tryCompare(list(), "count", 1, 10000);
     }
 
     function test_historyUndoesAMerge() {

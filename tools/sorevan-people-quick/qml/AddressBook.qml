@@ -24,6 +24,7 @@ FocusScope {
     readonly property alias details: detailsPage
     readonly property bool suggestionsRunning: suggestions.running
     readonly property bool importRunning: importer.running
+    readonly property alias deleteDialog: deleteDialog
 
     function showPerson() {
         if (stack.depth > 1) {
@@ -100,6 +101,29 @@ FocusScope {
     // Every change gets its undo.
     function announce(text, changeId) {
         snackbar.show(text, changeId);
+    }
+
+    // Asks first: a person deleted by a stray key would be a loss, even with undo.
+    function askDelete(personUri) {
+        const row = listed.rowOf(personUri);
+        deleteDialog.personUri = personUri;
+        deleteDialog.personName = row >= 0 ? listed.data(listed.index(row, 0), Qt.DisplayRole) || "" : "";
+        deleteDialog.open();
+    }
+
+    // Into the trash, as one change the bar and the history take back.
+    function deletePerson(personUri, name) {
+        const result = PersonPluginManager.moveToTrash(personUri);
+        if (!result.ok) {
+            snackbar.showMessage(result.text);
+            return;
+        }
+        if (narrow) {
+            showList();
+        } else {
+            listPane.focusList();
+        }
+        announce(name.length > 0 ? qsTr("Deleted %1").arg(name) : qsTr("Deleted a contact"), result.changeId);
     }
 
     PersonsModel {
@@ -268,6 +292,7 @@ FocusScope {
                 loaded: book.loaded
                 toLoad: book.toLoad
                 onActivated: book.showPerson()
+                onDeleteRequested: uri => book.askDelete(uri)
             }
 
             StackView {
@@ -295,6 +320,62 @@ FocusScope {
         personUri: listPane.currentPersonUri
         onBack: book.back()
         onEditRequested: uri => book.showEditor(uri)
+        onDeleteRequested: uri => book.askDelete(uri)
+    }
+
+    Dialog {
+        id: deleteDialog
+
+        property string personUri
+        property string personName
+
+        objectName: "deleteDialog"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 24, 420)
+        modal: true
+        background: Rectangle {
+            radius: 4
+            color: deleteDialog.palette.window
+            border.color: deleteDialog.palette.mid
+        }
+        title: personName.length > 0 ? qsTr("Delete %1?").arg(personName) : qsTr("Delete this contact?")
+        // Enter deletes, Escape keeps: the key that asked is the key that confirms.
+        onOpened: confirmDelete.forceActiveFocus()
+        onAccepted: book.deletePerson(personUri, personName)
+        onClosed: {
+            if (!book.narrow || !book.pageShown) {
+                listPane.focusList();
+            }
+        }
+
+        Label {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: qsTr("Its cards go to the trash; Undo brings them back.")
+        }
+
+        footer: Pane {
+            RowLayout {
+                anchors.right: parent.right
+                spacing: 8
+
+                Button {
+                    objectName: "cancelDeleteButton"
+                    text: qsTr("Cancel")
+                    onClicked: deleteDialog.reject()
+                }
+
+                Button {
+                    id: confirmDelete
+
+                    objectName: "confirmDeleteButton"
+                    text: qsTr("Delete")
+                    onClicked: deleteDialog.accept()
+                    Keys.onReturnPressed: deleteDialog.accept()
+                    Keys.onEnterPressed: deleteDialog.accept()
+                }
+            }
+        }
     }
 
     EditPage {

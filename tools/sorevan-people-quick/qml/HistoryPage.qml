@@ -5,7 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import org.xol.people 1.0
 
-// Every merge, split, undo and decision, newest first, by this and any
+// Every merge, split, undo, decision and change of a card, newest first, by this and any
 // other program, each to take back.
 Pane {
     id: page
@@ -130,7 +130,7 @@ Pane {
                 wrapMode: Text.WordWrap
                 visible: changes.count === 0
                 opacity: 0.7
-                text: qsTr("No merges, splits or decisions yet.")
+                text: qsTr("No changes yet.")
             }
         }
     }

@@ -17,6 +17,7 @@ Pane {
 
     signal back
     signal editRequested(string personUri)
+    signal deleteRequested(string personUri)
 
     // Into the page from the list: the first of its controls.
     function focusFirstControl() {
@@ -40,6 +41,14 @@ Pane {
     Keys.onEscapePressed: event => {
         if (details.showBack) {
             details.back();
+        } else {
+            event.accepted = false;
+        }
+    }
+    // From anywhere on the page, as from the list.
+    Keys.onDeletePressed: event => {
+        if (person.person !== null) {
+            details.deleteRequested(person.personUri);
         } else {
             event.accepted = false;
         }
@@ -95,6 +104,13 @@ Pane {
                 text: qsTr("Edit")
                 enabled: fields.count > 0 || (person.person !== null && person.person.isEditable)
                 onClicked: details.editRequested(person.personUri)
+            }
+
+            Button {
+                objectName: "deleteButton"
+                text: qsTr("Delete")
+                icon.name: "edit-delete"
+                onClicked: details.deleteRequested(person.personUri)
             }
         }
 

@@ -23,6 +23,8 @@ FocusScope {
 
     // Enter on a row, or a click: show that person.
     signal activated(string personUri)
+    // Delete on a row: delete that person, once confirmed.
+    signal deleteRequested(string personUri)
 
     function focusList() {
         personList.forceActiveFocus();
@@ -124,6 +126,11 @@ FocusScope {
                         currentIndex = 0;
                     } else if (event.key === Qt.Key_End) {
                         currentIndex = count - 1;
+                    } else if (event.key === Qt.Key_Delete) {
+                        if (!currentItem) {
+                            return;
+                        }
+                        pane.deleteRequested(pane.currentPersonUri);
                     } else if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
                         const rows = Math.max(1, Math.floor(height / 52) - 1);
                         currentIndex = Math.max(0, Math.min(count - 1, currentIndex + (event.key === Qt.Key_PageDown ? rows : -rows)));
