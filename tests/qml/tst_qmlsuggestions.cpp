@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <clocale>
+
 using namespace Sorevan;
 
 class TestQmlSuggestions : public QObject
@@ -135,6 +137,27 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(history, "undo", Q_RETURN_ARG(bool, ok), Q_ARG(qint64, changeId)));
         QVERIFY(!ok);
         QVERIFY(!history->property("lastError").toString().isEmpty());
+    }
+
+    // A program that installed no translator of its own: the module's texts come from the framework's catalogue.
+    void inGermanWithoutATranslatorOfTheProgram()
+    {
+        qputenv("LANGUAGE", "de");
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+            QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
+        }
+        QSignalSpy made(model("suggestions"), SIGNAL(changeMade(QString, qint64)));
+        bool ok = false;
+        QVERIFY(QMetaObject::invokeMethod(model("suggestions"), "merge", Q_RETURN_ARG(bool, ok), Q_ARG(int, 0)));
+        const QString told = made.value(0).value(0).toString();
+        const QString listed = at("history", 0, "text").toString();
+        qputenv("LANGUAGE", "");
+        QVERIFY(std::setlocale(LC_ALL, "C.UTF-8"));
+        QVERIFY(ok);
+        QCOMPARE(told, QStringLiteral("Ada Lovelace und ada lovelace zusammengeführt"));
+        QCOMPARE(listed, QStringLiteral("Ada Lovelace und ada lovelace zusammengeführt"));
+        // Back in English, the same rows say so in English.
+        QCOMPARE(at("history", 0, "text").toString(), QStringLiteral("Merged Ada Lovelace and ada lovelace"));
     }
 
     void notTheSamePersonThenUndo()
