@@ -97,6 +97,26 @@ private Q_SLOTS:
         QVERIFY(result.ok);
         QCOMPARE(result.downloaded, 0);
 
+        // The edit journalled and undone: the card as it was goes up, conditional on the edited one.
+        QByteArray original = text;
+        original.replace("FN:Wilma Edited", "FN:Wilma Write");
+        PersonResult recorded = PersonManager::instance()->recordCardEdit(uri, original, card->cardText());
+        QVERIFY2(recorded.isOk(), qPrintable(recorded.text()));
+        PersonResult undone = PersonManager::instance()->undo();
+        QVERIFY2(undone.isOk(), qPrintable(undone.text() + QLatin1Char(' ') + undone.detail()));
+        QVERIFY(serverCard(server, path).contains("FN:Wilma Write"));
+        QCOMPARE(contact->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Wilma Write"));
+        // Changed on the server since: the undo is refused and the server's card stays.
+        QVERIFY(PersonManager::instance()->recordCardEdit(uri, text, card->cardText()).isOk());
+        QByteArray elsewhere = serverCard(server, path);
+        elsewhere.replace("FN:Wilma Write", "FN:Wilma Elsewhere");
+        QCOMPARE(server.request("PUT", path, elsewhere, {}, "text/vcard").status / 100, 2);
+        undone = PersonManager::instance()->undo();
+        QVERIFY(!undone.isOk());
+        QVERIFY2((undone.text() + undone.detail()).contains(QStringLiteral("was changed since")),
+                 qPrintable(undone.text() + QLatin1Char(' ') + undone.detail()));
+        QVERIFY(serverCard(server, path).contains("FN:Wilma Elsewhere"));
+
         // Deleted with its ETag.
         QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
         QVERIFY(PersonPluginManager::canDeleteContact(uri));
