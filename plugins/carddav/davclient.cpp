@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QTimeZone>
@@ -29,6 +30,37 @@ bool isLoopback(const QString &host)
     }
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+// The Digest algorithms a challenge offers when it offers no way Qt answers
+// (Basic, Digest with MD5): empty when one of those is there.
+QString unsupportedDigest(const QByteArray &challenges)
+{
+    static const QRegularExpression scheme(QStringLiteral("(?:^|[\\n,]\\s*)(Basic|Digest)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression algorithm(QStringLiteral("\\balgorithm\\s*=\\s*\"?([A-Za-z0-9-]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(challenges);
+    QStringList offered;
+    // One challenge per scheme name: everything from it to the next.
+    QList<QRegularExpressionMatch> starts;
+    for (auto it = scheme.globalMatch(text); it.hasNext();) {
+        starts.append(it.next());
+    }
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const QRegularExpressionMatch &start = starts.at(i);
+        if (start.captured(1).compare(QLatin1String("Basic"), Qt::CaseInsensitive) == 0) {
+            return QString();
+        }
+        const qsizetype end = i + 1 < starts.size() ? starts.at(i + 1).capturedStart() : text.size();
+        const QRegularExpressionMatch found = algorithm.match(text.mid(start.capturedEnd(), end - start.capturedEnd()));
+        const QString name = found.hasMatch() ? found.captured(1) : QStringLiteral("MD5");
+        if (name.compare(QLatin1String("MD5"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("MD5-sess"), Qt::CaseInsensitive) == 0) {
+            return QString();
+        }
+        offered << name;
+    }
+    return offered.join(QStringLiteral(", "));
 }
 
 bool isRedirect(int status)
@@ -325,6 +357,11 @@ DavReply DavClient::sendOnce(const QByteArray &method, const QUrl &url, const QB
         }
         result.error = QStringLiteral("%1 asked for the account's password after a redirect; refused: it is given only to %2")
                            .arg(origin(url).toString(), known.join(QStringLiteral(", ")));
+    } else if ((result.authenticationFailed || result.status == 401) && !unsupportedDigest(result.header("WWW-Authenticate")).isEmpty()) {
+        result.authenticationFailed = true;
+        result.error =
+            QStringLiteral("%1 asks for Digest authentication with %2, which this client cannot answer (it answers MD5 and Basic)")
+                .arg(url.host(), unsupportedDigest(result.header("WWW-Authenticate")));
     } else if (result.authenticationFailed || result.status == 401) {
         result.authenticationFailed = true;
         result.error = m_settings.user.isEmpty()

@@ -119,8 +119,10 @@ public:
      * goes on to the server with @p upstreamAuthorization (the server's own
      * credentials, or none) in place of the Digest answer.
      */
-    void requireDigest(const QByteArray &user, const QByteArray &password, const QByteArray &upstreamAuthorization = QByteArray())
+    void requireDigest(const QByteArray &user, const QByteArray &password, const QByteArray &upstreamAuthorization = QByteArray(),
+                       const QByteArray &algorithm = "MD5")
     {
+        m_digestAlgorithm = algorithm;
         m_digestUser = user;
         m_digestPassword = password;
         m_upstreamAuthorization = upstreamAuthorization;
@@ -172,7 +174,8 @@ private:
                 m_nonces.insert(nonce);
                 write(socket, 401,
                       {{"WWW-Authenticate",
-                        "Digest realm=\"" + digestRealm() + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce + "\", opaque=\"f0e1\""}},
+                        "Digest realm=\"" + digestRealm() + "\", qop=\"auth\", algorithm=" + m_digestAlgorithm + ", nonce=\"" + nonce
+                            + "\", opaque=\"f0e1\""}},
                       "unauthorized", 12);
                 return;
             }
@@ -240,7 +243,7 @@ private:
     bool digestValid(const Request &request) const
     {
         const QByteArray authorization = request.header("Authorization");
-        if (!authorization.startsWith("Digest ")) {
+        if (!authorization.startsWith("Digest ") || m_digestAlgorithm != "MD5") {
             return false;
         }
         const QHash<QByteArray, QByteArray> p = digestParameters(authorization.mid(7));
@@ -329,6 +332,7 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     static QByteArray digestRealm() { return QByteArrayLiteral("sorevan test"); }
+    QByteArray m_digestAlgorithm = "MD5";
     QByteArray m_digestUser;
     QByteArray m_digestPassword;
     QByteArray m_upstreamAuthorization;

@@ -433,6 +433,16 @@ private Q_SLOTS:
         QVERIFY(!result.error.contains(QStringLiteral("wrong-Pa55")));
         QVERIFY(!result.error.contains(QString::fromLatin1(password)));
         QCOMPARE(mirroredCards(QStringLiteral("p")).size(), 4);
+
+        // A Digest this client cannot answer is named as such, not taken for a wrong password.
+        QVERIFY(CardDavCredentials::store(&account, QString::fromLatin1(password), &error));
+        QVERIFY(account.save(&error));
+        proxy.requireDigest(user, password, QByteArray(), "SHA-512-256");
+        result = syncAccount(QStringLiteral("p"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("SHA-512-256")) && !result.error.contains(QStringLiteral("refused the user name")),
+                 qPrintable(result.error));
+        QVERIFY(!result.error.contains(QString::fromLatin1(password)));
     }
 
     void davRedirectsKeepTheirMethod()
