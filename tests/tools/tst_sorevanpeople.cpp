@@ -781,6 +781,11 @@ private Q_SLOTS:
         QCOMPARE(persons.size(), count + 2);
         QVERIFY(names(document.object()).contains(QStringLiteral("Q \"quoted\" \\ back\nslash\x01\x1f\x7f \u2028 \u202e \U0001F600")));
         QCOMPARE(personNamed(document.object(), QStringLiteral("Given Family5")).value(QLatin1String("contacts")).toArray().size(), 2);
+        // No groups at all: the empty array as the document writes it.
+        const Run noGroups =
+            runRaw(dataArgs + QStringList {QStringLiteral("duplicates"), QStringLiteral("--exact-names"), QStringLiteral("--json")});
+        QCOMPARE(noGroups.status, 0);
+        QCOMPARE(noGroups.out, QByteArray("{\n    \"groups\": [\n    ]\n}\n"));
 
         const QString file = root.path() + QStringLiteral("/all.vcf");
         const Run exported = runRaw(dataArgs + QStringList {QStringLiteral("export"), QStringLiteral("-o"), file});
@@ -1058,7 +1063,10 @@ private Q_SLOTS:
         QVERIFY2(text.out.contains("same mobile number '+49 170 1234567' / '0170 1234567'"), text.out.constData());
         QVERIFY2(text.out.contains("not strong: nothing personal is shared"), text.out.constData());
 
-        const QJsonArray groups = runRaw(base + de + QStringList {QStringLiteral("--json")}).json()[QLatin1String("groups")].toArray();
+        const Run json = runRaw(base + de + QStringList {QStringLiteral("--json")});
+        // Written group by group, the document is what QJsonDocument writes.
+        QCOMPARE(json.out, QJsonDocument::fromJson(json.out).toJson(QJsonDocument::Indented));
+        const QJsonArray groups = json.json()[QLatin1String("groups")].toArray();
         QCOMPARE(groups.size(), 2);
         QStringList strengths;
         for (const QJsonValue &group : groups) {
@@ -1079,7 +1087,9 @@ private Q_SLOTS:
         QVERIFY2(noRegion.out.contains("0 strong, 2 for review"), noRegion.out.constData());
 
         // The rule of equal strings sees only the Eva cards.
-        const QJsonObject exact = runRaw(base + QStringList {QStringLiteral("--exact-names"), QStringLiteral("--json")}).json();
+        const Run exactRun = runRaw(base + QStringList {QStringLiteral("--exact-names"), QStringLiteral("--json")});
+        QCOMPARE(exactRun.out, QJsonDocument::fromJson(exactRun.out).toJson(QJsonDocument::Indented));
+        const QJsonObject exact = exactRun.json();
         QCOMPARE(exact[QLatin1String("groups")].toArray().size(), 1);
         QVERIFY(!exact[QLatin1String("groups")].toArray().first().toObject().contains(QLatin1String("pairs")));
 

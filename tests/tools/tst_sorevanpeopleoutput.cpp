@@ -118,6 +118,26 @@ private Q_SLOTS:
         text += QLatin1String("}\n");
         QCOMPARE(text.toUtf8(), byDocument(object));
     }
+
+    // An object written whole inside a document written piece by piece.
+    void objectsInsideAnArray()
+    {
+        const QJsonObject inner {
+            {QStringLiteral("persons"), QJsonArray {QJsonObject {{QStringLiteral("name"), QStringLiteral("A \"B\"\n")}}}},
+            {QStringLiteral("strength"), QStringLiteral("review")},
+            {QStringLiteral("weak"), true},
+            {QStringLiteral("empty"), QJsonObject()}};
+        QString text = QStringLiteral("{\n");
+        JsonText::appendIndent(text, 1);
+        text += QLatin1String("\"groups\": [\n");
+        JsonText::appendObject(text, inner, 2);
+        text += QLatin1String(",\n");
+        JsonText::appendObject(text, QJsonObject(), 2);
+        text += u'\n';
+        JsonText::appendIndent(text, 1);
+        text += QLatin1String("]\n}\n");
+        QCOMPARE(text.toUtf8(), byDocument({{QStringLiteral("groups"), QJsonArray {inner, QJsonObject()}}}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSorevanPeopleOutput)

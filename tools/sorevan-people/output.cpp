@@ -151,7 +151,15 @@ void appendString(QString &out, QStringView text)
 
 void appendIndent(QString &out, int depth)
 {
-    out.append(QString(4 * depth, u' '));
+    // Deep enough for every document the program writes; deeper ones take
+    // the long way.
+    static constexpr char spaces[] = "                                                                ";
+    const qsizetype width = 4 * qsizetype(depth);
+    if (width < qsizetype(sizeof spaces)) {
+        out.append(QLatin1String(spaces, width));
+    } else {
+        out.append(QString(width, u' '));
+    }
 }
 
 void appendStringArray(QString &out, const QStringList &values, int depth)
@@ -165,6 +173,29 @@ void appendStringArray(QString &out, const QStringList &values, int depth)
     appendIndent(out, depth);
     out += u']';
 }
+}
+
+void JsonText::appendObject(QString &out, const QJsonObject &object, int depth)
+{
+    // The object as a document of its own, every line indented: strings
+    // never hold a raw line break (the encoder escapes it), so every '\n'
+    // ends a line.
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    const QString indent(4 * depth, u' ');
+    qsizetype start = 0;
+    const qsizetype end = text.endsWith(u'\n') ? text.size() - 1 : text.size();
+    while (start < end) {
+        qsizetype newline = text.indexOf(u'\n', start);
+        if (newline < 0 || newline > end) {
+            newline = end;
+        }
+        out += indent;
+        out += QStringView(text).sliced(start, newline - start);
+        if (newline < end) {
+            out += u'\n';
+        }
+        start = newline + 1;
+    }
 }
 
 JsonArrayWriter::JsonArrayWriter(const QString &key)

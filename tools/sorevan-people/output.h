@@ -72,6 +72,8 @@ void appendString(QString &out, QStringView text);
 void appendIndent(QString &out, int depth);
 /// Appends the array of @p values whose opening stands at @p depth, from '[' to ']'.
 void appendStringArray(QString &out, const QStringList &values, int depth);
+/// Appends @p object @p depth levels deep, from its indentation to its '}'.
+void appendObject(QString &out, const QJsonObject &object, int depth);
 }
 
 /**

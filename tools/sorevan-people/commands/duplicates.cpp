@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "../jobrunner.h"
+#include "../orderedwork.h"
 #include "../output.h"
 #include "../session.h"
 
@@ -17,6 +18,7 @@
 #include <QMetaEnum>
 
 #include <algorithm>
+#include <functional>
 #include <vyi18n.h>
 
 using Sorevan::PersonsModel;
@@ -117,27 +119,39 @@ QList<QList<Sorevan::GradedMatch>> pairsOfGroups(const QList<Sorevan::MatchGroup
     return pairs;
 }
 
-QJsonArray groupsToJson(const PersonsModel *model, const QList<QStringList> &groups)
+QJsonObject groupToJson(const PersonsModel *model, const QStringList &group)
 {
-    QJsonArray jsonGroups;
-    for (const QStringList &group : groups) {
-        QJsonArray members;
-        for (const QString &uri : group) {
-            members.append(QJsonObject {{QStringLiteral("uri"), uri}, {QStringLiteral("name"), personName(model, uri)}});
-        }
-        jsonGroups.append(QJsonObject {{QStringLiteral("persons"), members}});
+    QJsonArray members;
+    for (const QString &uri : group) {
+        members.append(QJsonObject {{QStringLiteral("uri"), uri}, {QStringLiteral("name"), personName(model, uri)}});
     }
-    return jsonGroups;
+    return QJsonObject {{QStringLiteral("persons"), members}};
+}
+
+/// {"groups": [...]} written group by group.
+void printGroupsJson(const std::function<QJsonObject(qsizetype)> &groupAt, qsizetype count)
+{
+    JsonArrayWriter writer(QStringLiteral("groups"));
+    for (qsizetype g = 0; g < count && !writer.failed(); ++g) {
+        JsonText::appendObject(writer.beginElement(), groupAt(g), 2);
+        writer.endElement();
+    }
+    writer.finish();
 }
 
 void printGroups(const PersonsModel *model, const QList<QStringList> &groups)
 {
+    StdoutBuffer output;
+    QString &text = output.text();
     for (const QStringList &group : groups) {
-        out() << terminalText(personName(model, group.first())) << Qt::endl;
+        text += terminalText(personName(model, group.first()));
+        text += u'\n';
         for (const QString &uri : group) {
-            out() << "    " << terminalText(uri) << "  " << terminalText(personName(model, uri)) << Qt::endl;
+            text += QLatin1String("    ") + terminalText(uri) + QLatin1String("  ") + terminalText(personName(model, uri)) + u'\n';
         }
+        output.written();
     }
+    output.finish();
     out() << i18np("%1 group of likely duplicates", "%1 groups of likely duplicates", groups.size()) << Qt::endl;
 }
 
@@ -256,32 +270,71 @@ namespace
 void printEvidence(const PersonsModel *model, const QList<QStringList> &groups, const QList<QList<Sorevan::GradedMatch>> &pairs,
                    const QList<bool> &strong)
 {
-    int strongGroups = 0;
-    for (int g = 0; g < groups.size(); ++g) {
-        const QStringList &group = groups.at(g);
-        strongGroups += strong.at(g);
-        out() << terminalText(personName(model, group.first())) << "  ["
-              << (strong.at(g) ? i18nc("duplicate strength", "strong") : i18nc("duplicate strength", "review")) << "]" << Qt::endl;
-        for (const QString &uri : group) {
-            out() << "    " << terminalText(uri) << "  " << terminalText(personName(model, uri)) << Qt::endl;
+    // Looked up once: every group and every pair names its strength.
+    const QString strongText = i18nc("duplicate strength", "strong");
+    const QString reviewText = i18nc("duplicate strength", "review");
+    // What the model knows (names, URIs) is read in this thread; the words
+    // that explain each pair, most of the time taken, are put together from
+    // the pair's own values on the other cores, in runs of groups.
+    struct Prelude
+    {
+        QString head; // the group's line and its members'
+        QStringList pairHeads; // each pair's line
+    };
+    constexpr qsizetype runLength = 64;
+    const qsizetype runs = (groups.size() + runLength - 1) / runLength;
+    std::vector<std::vector<Prelude>> preludes(static_cast<size_t>(runs));
+    const auto prepare = [&](qsizetype run) {
+        for (qsizetype g = run * runLength; g < std::min(groups.size(), (run + 1) * runLength); ++g) {
+            const QStringList &group = groups.at(g);
+            Prelude prelude;
+            prelude.head = terminalText(personName(model, group.first())) + QLatin1String("  [") + (strong.at(g) ? strongText : reviewText)
+                + QLatin1String("]\n");
+            for (const QString &uri : group) {
+                prelude.head +=
+                    QLatin1String("    ") + terminalText(uri) + QLatin1String("  ") + terminalText(personName(model, uri)) + u'\n';
+            }
+            for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
+                prelude.pairHeads << QLatin1String("    ") + (pair.strength == Sorevan::GradedMatch::Strong ? strongText : reviewText)
+                        + QLatin1String(": ") + terminalText(uriOf(pair.match.lowerIndex)) + QLatin1String(" ~ ")
+                        + terminalText(uriOf(pair.match.upperIndex)) + u'\n';
+            }
+            preludes[size_t(run)].push_back(std::move(prelude));
         }
-        for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
-            out() << "    "
-                  << (pair.strength == Sorevan::GradedMatch::Strong ? i18nc("duplicate strength", "strong")
-                                                                    : i18nc("duplicate strength", "review"))
-                  << ": " << terminalText(uriOf(pair.match.lowerIndex)) << " ~ " << terminalText(uriOf(pair.match.upperIndex)) << Qt::endl;
-            out() << "        " << terminalText(pair.explanation()) << Qt::endl;
-            const QStringList lines = pair.evidenceTexts();
-            for (int i = 0; i < lines.size(); ++i) {
-                QString line = lines.at(i);
-                const QString &normalized = pair.evidence.at(i).normalized;
-                if (!normalized.isEmpty()) {
-                    line += QStringLiteral(" (") + normalized + QLatin1Char(')');
+    };
+    const auto make = [&](qsizetype run) {
+        QString text;
+        const std::vector<Prelude> &runPreludes = preludes[size_t(run)];
+        for (size_t i = 0; i < runPreludes.size(); ++i) {
+            const Prelude &prelude = runPreludes[i];
+            text += prelude.head;
+            const QList<Sorevan::GradedMatch> &groupPairs = pairs.at(run * runLength + qsizetype(i));
+            for (qsizetype p = 0; p < groupPairs.size(); ++p) {
+                const Sorevan::GradedMatch &pair = groupPairs.at(p);
+                text += prelude.pairHeads.at(p);
+                text += QLatin1String("        ") + terminalText(pair.explanation()) + u'\n';
+                const QStringList lines = pair.evidenceTexts();
+                for (qsizetype e = 0; e < lines.size(); ++e) {
+                    QString line = lines.at(e);
+                    const QString &normalized = pair.evidence.at(e).normalized;
+                    if (!normalized.isEmpty()) {
+                        line += QStringLiteral(" (") + normalized + QLatin1Char(')');
+                    }
+                    text += QLatin1String("        ") + terminalText(line) + u'\n';
                 }
-                out() << "        " << terminalText(line) << Qt::endl;
             }
         }
-    }
+        preludes[size_t(run)] = {};
+        return text;
+    };
+    StdoutBuffer output;
+    runInOrder<QString>(runs, prepare, make, [&output](QString &&text) {
+        output.text() += text;
+        output.written();
+        return !output.failed();
+    });
+    output.finish();
+    const int strongGroups = int(std::count(strong.cbegin(), strong.cend(), true));
     out() << i18np("%1 group of likely duplicates: %2 strong, %3 for review (--merge merges the strong pairs, --merge --all every group)",
                    "%1 groups of likely duplicates: %2 strong, %3 for review (--merge merges the strong pairs, --merge --all every group)",
                    groups.size(), strongGroups, groups.size() - strongGroups)
@@ -302,18 +355,18 @@ int findWithEvidence(const DuplicatesRequest &request, PersonsModel *model)
     if (!request.json) {
         printEvidence(model, groups, pairs, strong);
     } else if (!request.merge) {
-        QJsonArray jsonGroups = groupsToJson(model, groups);
-        for (int g = 0; g < groups.size(); ++g) {
-            QJsonObject group = jsonGroups.at(g).toObject();
-            QJsonArray jsonPairs;
-            for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
-                jsonPairs.append(pairToJson(pair));
-            }
-            group.insert(QStringLiteral("strength"), QLatin1String(strong.at(g) ? "strong" : "review"));
-            group.insert(QStringLiteral("pairs"), jsonPairs);
-            jsonGroups[g] = group;
-        }
-        printJson({{QStringLiteral("groups"), jsonGroups}});
+        printGroupsJson(
+            [&](qsizetype g) {
+                QJsonObject group = groupToJson(model, groups.at(g));
+                QJsonArray jsonPairs;
+                for (const Sorevan::GradedMatch &pair : pairs.at(g)) {
+                    jsonPairs.append(pairToJson(pair));
+                }
+                group.insert(QStringLiteral("strength"), QLatin1String(strong.at(g) ? "strong" : "review"));
+                group.insert(QStringLiteral("pairs"), jsonPairs);
+                return group;
+            },
+            groups.size());
     }
     if (!request.merge) {
         return ExitSuccess;
@@ -358,7 +411,11 @@ int findDuplicates(const DuplicatesRequest &request)
     if (!request.json) {
         printGroups(model, groups);
     } else if (!request.merge) {
-        printJson({{QStringLiteral("groups"), groupsToJson(model, groups)}});
+        printGroupsJson(
+            [&](qsizetype g) {
+                return groupToJson(model, groups.at(g));
+            },
+            groups.size());
     }
     if (!request.merge) {
         return ExitSuccess;

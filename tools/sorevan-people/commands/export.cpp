@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "../datalocation.h"
+#include "../orderedwork.h"
 #include "../output.h"
 #include "../personcard.h"
 #include "../personorder.h"
@@ -15,16 +16,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -118,96 +113,36 @@ QByteArray personVCard(const CardParts &card, const VyContacts::VCardConverter &
 
 /**
  * Hands every person's card to @p sink (in this thread), in the order of
- * @p persons, until the sink returns false. Parsing and writing the cards is most of an export's time, so
- * it runs on the machine's cores in runs of persons: this thread asks the
- * contacts for their cards a few runs ahead of the workers (which touch no
- * contact) and passes the finished runs on in order, so that only a few
- * runs are held at a time.
+ * @p persons, until the sink returns false. Parsing and writing the cards is
+ * most of an export's time, so it runs on the machine's cores in runs of
+ * persons, while this thread asks the contacts for their cards (the workers
+ * touch no contact) and passes the finished runs on in order.
  */
 void forEachCard(const Session &session, const std::vector<PersonRow> &persons, const std::function<bool(const QByteArray &)> &sink)
 {
     constexpr qsizetype runLength = 256;
     const qsizetype count = qsizetype(persons.size());
     const qsizetype runs = (count + runLength - 1) / runLength;
-    const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 8);
-    const qsizetype ahead = 4 * threads;
-    struct Run
-    {
-        std::vector<CardParts> cards;
-        QByteArray written;
-        bool done = false;
-    };
-    std::vector<Run> work;
-    work.resize(size_t(runs));
-    std::deque<qsizetype> queued;
-    bool closing = false;
-    std::mutex mutex;
-    std::condition_variable queueChanged; // the workers wait for it
-    std::condition_variable runDone; // this thread waits for it
-    const auto worker = [&] {
-        const VyContacts::VCardConverter converter;
-        std::unique_lock<std::mutex> lock(mutex);
-        while (true) {
-            queueChanged.wait(lock, [&] {
-                return closing || !queued.empty();
-            });
-            if (queued.empty()) {
-                return;
-            }
-            Run &run = work[size_t(queued.front())];
-            queued.pop_front();
-            lock.unlock();
-            QByteArray written;
-            for (const CardParts &card : run.cards) {
-                written += personVCard(card, converter);
-            }
-            lock.lock();
-            run.cards = {};
-            run.written = std::move(written);
-            run.done = true;
-            runDone.notify_one();
-        }
-    };
-    std::vector<std::thread> workers;
-    for (int i = 0; i < threads && i < runs; ++i) {
-        workers.emplace_back(worker);
-    }
-
+    std::vector<std::vector<CardParts>> cards(static_cast<size_t>(runs));
     const VyContacts::VCardConverter converter;
-    qsizetype gathered = 0;
-    for (qsizetype next = 0; next < runs;) {
-        if (gathered < runs && gathered - next < ahead) {
-            std::vector<CardParts> cards;
-            const qsizetype end = std::min(count, (gathered + 1) * runLength);
-            for (qsizetype i = gathered * runLength; i < end; ++i) {
-                cards.push_back(cardPartsOf(session, persons[size_t(i)], converter));
-            }
-            const std::lock_guard<std::mutex> lock(mutex);
-            work[size_t(gathered)].cards = std::move(cards);
-            queued.push_back(gathered++);
-            queueChanged.notify_one();
-            continue;
+    const auto prepare = [&](qsizetype run) {
+        std::vector<CardParts> &runCards = cards[size_t(run)];
+        for (qsizetype i = run * runLength; i < std::min(count, (run + 1) * runLength); ++i) {
+            runCards.push_back(cardPartsOf(session, persons[size_t(i)], converter));
         }
-        std::unique_lock<std::mutex> lock(mutex);
-        runDone.wait(lock, [&] {
-            return work[size_t(next)].done;
-        });
-        const QByteArray written = std::exchange(work[size_t(next)].written, QByteArray());
-        lock.unlock();
-        if (!sink(written)) {
-            break;
+    };
+    const auto make = [&cards](qsizetype run) {
+        const VyContacts::VCardConverter workerConverter;
+        QByteArray written;
+        for (const CardParts &card : cards[size_t(run)]) {
+            written += personVCard(card, workerConverter);
         }
-        ++next;
-    }
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        closing = true;
-        queued.clear();
-        queueChanged.notify_all();
-    }
-    for (std::thread &thread : workers) {
-        thread.join();
-    }
+        cards[size_t(run)] = {}; // the sources' texts are no longer needed
+        return written;
+    };
+    runInOrder<QByteArray>(runs, prepare, make, [&sink](QByteArray &&written) {
+        return sink(written);
+    });
 }
 
 /// Why @p path cannot take the export, or empty.
