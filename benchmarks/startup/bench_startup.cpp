@@ -10,7 +10,7 @@
 // and removed at the end.
 //
 // Usage: bench_startup [--files N[,N...]] [--rounds R] [--dir PARENT] [--keep]
-//   N defaults to 10000,100000; R (rounds per figure, best and range) to 3.
+//   N defaults to 10000,100000; R (rounds per figure: median and range) to 3.
 
 #include "vcardcorpus.h"
 
@@ -32,19 +32,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace
 {
-// Peak resident set of this process, in bytes.
-qint64 peakRss()
+// Peak (VmHWM) or present (VmRSS) resident set of this process, in bytes.
+qint64 residentSet(const char *field = "VmHWM:")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(field)) {
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong() * 1024;
         }
     }
     return -1;
@@ -92,8 +93,25 @@ int runChild()
         photos += photo.typeId() == QMetaType::QImage ? 1 : 0;
     }
     const qint64 readNs = t.nsecsElapsed() - initNs;
-    printf("RESULT ok=%d rows=%d photos=%lld names=%lld init_ns=%lld read_ns=%lld rss=%lld\n", ok, rows, photos, names, initNs, readNs,
-           peakRss());
+    const qint64 peak = residentSet();
+    // What the program keeps once the start's work is done: the cache
+    // written (a cold start writes it a second after the start) and the
+    // cards packed.
+    const QDir store(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sorevan"));
+    QElapsedTimer settling;
+    settling.start();
+    while (store.entryList({QStringLiteral("vcardcache-*")}, QDir::Files).isEmpty() && settling.elapsed() < 30000) {
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    printf("RESULT ok=%d rows=%d photos=%lld names=%lld init_ns=%lld read_ns=%lld rss=%lld settled=%lld\n", ok, rows, photos, names, initNs,
+           readNs, peak, residentSet("VmRSS:"));
     return ok ? 0 : 1;
 }
 
@@ -105,6 +123,7 @@ struct ChildResult
     qint64 initNs = 0;
     qint64 readNs = 0;
     qint64 rss = 0;
+    qint64 settled = 0;
 };
 
 ChildResult startChild(const QString &dataHome)
@@ -138,6 +157,8 @@ ChildResult startChild(const QString &dataHome)
                 r.readNs = value;
             } else if (key == "rss") {
                 r.rss = value;
+            } else if (key == "settled") {
+                r.settled = value;
             }
         }
     }
@@ -154,25 +175,29 @@ void dropCaches(const QString &dataHome)
     }
 }
 
+// The figures of a few rounds: their median is reported, with their range.
 struct Range
 {
-    qint64 best = std::numeric_limits<qint64>::max();
-    qint64 worst = 0;
-    void add(qint64 v)
+    std::vector<qint64> values;
+    void add(qint64 v) { values.push_back(v); }
+    qint64 median() const
     {
-        best = std::min(best, v);
-        worst = std::max(worst, v);
+        std::vector<qint64> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
     }
+    qint64 best() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    qint64 worst() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };
 
 QString ms(const Range &r)
 {
-    return QStringLiteral("%1 ms (%2–%3)").arg(r.best / 1e6, 0, 'f', 0).arg(r.best / 1e6, 0, 'f', 0).arg(r.worst / 1e6, 0, 'f', 0);
+    return QStringLiteral("%1 ms (%2–%3)").arg(r.median() / 1e6, 0, 'f', 0).arg(r.best() / 1e6, 0, 'f', 0).arg(r.worst() / 1e6, 0, 'f', 0);
 }
 
 QString mb(const Range &r)
 {
-    return QStringLiteral("%1 MB (%2–%3)").arg(r.best / 1e6, 0, 'f', 0).arg(r.best / 1e6, 0, 'f', 0).arg(r.worst / 1e6, 0, 'f', 0);
+    return QStringLiteral("%1 MB (%2–%3)").arg(r.median() / 1e6, 0, 'f', 0).arg(r.best() / 1e6, 0, 'f', 0).arg(r.worst() / 1e6, 0, 'f', 0);
 }
 
 int runSize(const QString &parent, int files, int rounds, bool keep)
@@ -195,7 +220,7 @@ int runSize(const QString &parent, int files, int rounds, bool keep)
         read.add(plainRead(contactsDir, &bytes));
     }
 
-    Range cold, warm, coldRss, warmRss, coldRead, warmRead;
+    Range cold, warm, coldRss, warmRss, coldRead, warmRead, coldSettled, warmSettled;
     int rows = 0;
     qint64 photos = 0;
     bool ok = true;
@@ -212,14 +237,17 @@ int runSize(const QString &parent, int files, int rounds, bool keep)
         warm.add(w.initNs);
         warmRss.add(w.rss);
         warmRead.add(w.readNs);
+        coldSettled.add(c.settled);
+        warmSettled.add(w.settled);
     }
     printf("%d files, %.1f MB; %d rows, %lld with a photo%s\n", files, bytes / 1e6, rows, photos,
            ok ? "" : "  FAILED: the starts disagree");
     printf("  plain read, one thread:           %s\n", qPrintable(ms(read)));
-    printf("  cold start to modelInitialized:   %s  = %.2f x plain read\n", qPrintable(ms(cold)), double(cold.best) / read.best);
-    printf("  warm start to modelInitialized:   %s  = %.2f x plain read\n", qPrintable(ms(warm)), double(warm.best) / read.best);
+    printf("  cold start to modelInitialized:   %s  = %.2f x plain read\n", qPrintable(ms(cold)), double(cold.median()) / read.median());
+    printf("  warm start to modelInitialized:   %s  = %.2f x plain read\n", qPrintable(ms(warm)), double(warm.median()) / read.median());
     printf("  reading every row's name, photo:  cold %s, warm %s\n", qPrintable(ms(coldRead)), qPrintable(ms(warmRead)));
     printf("  peak RSS after that:              cold %s, warm %s\n", qPrintable(mb(coldRss)), qPrintable(mb(warmRss)));
+    printf("  RSS once the cache is written:    cold %s, warm %s\n", qPrintable(mb(coldSettled)), qPrintable(mb(warmSettled)));
     fflush(stdout);
     return ok ? 0 : 1;
 }

@@ -136,10 +136,39 @@ PackedVCard::PackedVCard(const QByteArray &text)
     m_packed = text.isNull() ? QByteArray("") : text;
 }
 
+PackedVCard PackedVCard::unpacked(const QByteArray &text)
+{
+    PackedVCard card;
+    card.m_packed = text.isNull() ? QByteArray("") : text;
+    card.m_size = text.size();
+    card.m_pending = true;
+    return card;
+}
+
+PackedVCard PackedVCard::unpackedIn(const QByteArray &block, qsizetype offset, qsizetype size)
+{
+    Q_ASSERT(offset >= 0 && size >= 0 && offset + size <= block.size());
+    PackedVCard card;
+    card.m_block = block;
+    card.m_packed = QByteArray::fromRawData(block.constData() + offset, size);
+    card.m_size = size;
+    card.m_pending = true;
+    return card;
+}
+
+PackedVCard PackedVCard::packed() const
+{
+    // From text(), which owns its bytes: a text kept as it is would
+    // otherwise still point into the block.
+    return m_pending ? PackedVCard(text()) : *this;
+}
+
 QByteArray PackedVCard::text() const
 {
-    if (!m_compressed)
-        return m_packed;
+    if (!m_compressed) {
+        // A part of a block is handed out as a copy, which outlives the block.
+        return m_block.isNull() ? m_packed : QByteArray(m_packed.constData(), m_packed.size());
+    }
     ZSTD_DCtx *const dctx = threadContexts().decompressor;
     const ZSTD_DDict *const dictionary = decompressionDictionary();
     QByteArray text(m_size, Qt::Uninitialized);

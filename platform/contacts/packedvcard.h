@@ -26,6 +26,28 @@ public:
     PackedVCard();
     /// Packs @p text.
     explicit PackedVCard(const QByteArray &text);
+    /**
+     * @p text as it is, to be packed later by packed(): a program that reads
+     * many cards at once (a start) packs them after it has shown them, off
+     * its way, rather than before.
+     */
+    static PackedVCard unpacked(const QByteArray &text);
+    /**
+     * The same for the @p size bytes at @p offset of @p block, which the card
+     * keeps (shared) until it is packed: the texts of many cards read at once
+     * kept in one block go back to the system together once they are packed,
+     * where a block each would be scattered among what lives on.
+     */
+    static PackedVCard unpackedIn(const QByteArray &block, qsizetype offset, qsizetype size);
+    /// Both are this very card (the same bytes in memory, not only the same text).
+    bool isSameCard(const PackedVCard &other) const
+    {
+        return m_packed.constData() == other.m_packed.constData() && m_size == other.m_size && m_compressed == other.m_compressed;
+    }
+    /// False for a card made by unpacked() and not yet packed.
+    bool isPacked() const { return !m_pending; }
+    /// The card packed: itself when it is, else its text packed now.
+    PackedVCard packed() const;
 
     bool isNull() const { return m_packed.isNull(); }
 
@@ -40,7 +62,7 @@ public:
     qsizetype packedSize() const { return m_packed.size(); }
 
     /// The packed form, for storing it elsewhere: the bytes, and whether they are compressed.
-    QByteArray packedBytes() const { return m_packed; }
+    QByteArray packedBytes() const { return m_block.isNull() ? m_packed : QByteArray(m_packed.constData(), m_packed.size()); }
     bool isCompressed() const { return m_compressed; }
     /**
      * A card from a packed form that packedBytes() and isCompressed() gave for a
@@ -48,9 +70,12 @@ public:
      */
     static PackedVCard fromPacked(const QByteArray &packed, qsizetype size, bool compressed);
 
+    /// The same text, however it is kept.
     bool operator==(const PackedVCard &other) const
     {
-        return m_size == other.m_size && m_compressed == other.m_compressed && m_packed == other.m_packed;
+        if (m_compressed == other.m_compressed)
+            return m_size == other.m_size && m_packed == other.m_packed;
+        return m_size == other.m_size && text() == other.text();
     }
     bool operator!=(const PackedVCard &other) const { return !(*this == other); }
 
@@ -61,6 +86,9 @@ private:
     QByteArray m_packed;
     qsizetype m_size = 0;
     bool m_compressed = false;
+    bool m_pending = false;
+    // What m_packed lies in when it is a part of a block (unpackedIn()).
+    QByteArray m_block;
 };
 
 /// Writes the packed form, so that reading it back needs no packing again.

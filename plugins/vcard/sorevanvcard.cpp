@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QThread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -534,9 +538,55 @@ void SorevanVCard::saveCache()
     m_cacheDirty = false;
     // The values are copied here, in the monitor's thread (they share their
     // data), and written in the writer's.
-    m_cacheWriter.start([path = m_cachePath, dir = VCardDirectories::contactsDirectory(), entries = cacheSnapshot()]() {
+    m_cacheWriter.start([this, path = m_cachePath, dir = VCardDirectories::contactsDirectory(), entries = cacheSnapshot()]() mutable {
+        // The cards a start read are packed here, away from the monitor's
+        // thread; the contacts take the packed forms back afterwards.
+        QList<PackedCard> packed;
+        for (VCardCache::Entry &entry : entries) {
+            if (entry.data.needsPacking()) {
+                const VCardContactData data = entry.data.packed();
+                packed.append(PackedCard {entry.path, entry.data.card(), data});
+                entry.data = data;
+            }
+        }
         VCardCache::save(path, dir, entries, VCardDirectories::uriPrefix().size());
+        if (!packed.isEmpty()) {
+            // Dropped with the monitor if it is gone by then.
+            QMetaObject::invokeMethod(
+                this,
+                [this, packed = std::move(packed)]() mutable {
+                    takePackedCards(std::move(packed));
+                },
+                Qt::QueuedConnection);
+        }
     });
+}
+
+void SorevanVCard::takePackedCards(QList<PackedCard> packed)
+{
+    qsizetype taken = 0;
+    for (const PackedCard &card : packed) {
+        const auto it = m_contactForUri.constFind(card.uri);
+        if (it == m_contactForUri.cend()) {
+            continue;
+        }
+        auto *vcard = static_cast<VCardContact *>(it.value().data());
+        // Still the very bytes that were packed (not read again meanwhile).
+        const VCardContactData &now = vcard->data();
+        if (now.needsPacking() && now.card().isSameCard(card.unpacked) && now.fields() == card.data.fields()) {
+            vcard->setData(card.data);
+            ++taken;
+        }
+    }
+    qCDebug(LX_PEOPLE_VCARD) << "packed" << taken << "cards read at the start," << packed.size() - taken << "changed meanwhile";
+    // The last hold on the texts read: they go now, before the heap is trimmed.
+    packed = {};
+#ifdef __GLIBC__
+    // The texts just freed are many small blocks spread over the readers'
+    // heaps: handed back to the system at once, or a start of many cards
+    // would keep its peak for as long as it runs.
+    malloc_trim(0);
+#endif
 }
 
 bool SorevanVCard::claimDirectory(const QString &path, const DirectoryId &id)

@@ -96,6 +96,15 @@ private:
     void scheduleCacheSave(int delayMs);
     QList<VCardCache::Entry> cacheSnapshot() const;
     void saveCache();
+    /// A card the cache writer packed: the text it packed, and the data with the packed form.
+    struct PackedCard
+    {
+        QString uri;
+        VyContacts::PackedVCard unpacked;
+        VCardContactData data;
+    };
+    /// Gives each contact its card's packed form, unless its data changed since.
+    void takePackedCards(QList<PackedCard> packed);
 
     QMap<QString, Sorevan::AbstractContact::Ptr> m_contactForUri;
     // The directories read, each under the one path it was read from.

@@ -144,10 +144,10 @@ private:
 
 VCardContactData::VCardContactData() = default;
 
-VCardContactData VCardContactData::fromText(const QByteArray &text, const QString &sourceName, bool *holdsCard)
+VCardContactData VCardContactData::fromText(const QByteArray &text, const QString &sourceName, bool *holdsCard, Packing packing)
 {
     VCardContactData data;
-    data.m_card = VyContacts::PackedVCard(text);
+    data.m_card = packing == PackNow ? VyContacts::PackedVCard(text) : VyContacts::PackedVCard::unpacked(text);
     VyContacts::VCardConverter converter;
     converter.setSourceName(sourceName);
     // Only what is kept here is read of the card; the rest of it is read
@@ -189,6 +189,23 @@ VCardContactData VCardContactData::fromText(const QByteArray &text, const QStrin
     }
     out.squeeze();
     return data;
+}
+
+VCardContactData VCardContactData::packed() const
+{
+    VCardContactData data;
+    data.m_card = m_card.packed();
+    // A copy of its own too: the block made while reading lies among the
+    // texts read then, and all of them together go back to the system only
+    // when none of them is left.
+    data.m_fields = QByteArray(m_fields.constData(), m_fields.size());
+    return data;
+}
+
+void VCardContactData::keepTextIn(const QByteArray &block, qsizetype offset)
+{
+    Q_ASSERT(needsPacking());
+    m_card = VyContacts::PackedVCard::unpackedIn(block, offset, m_card.size());
 }
 
 QString VCardContactData::fullName() const

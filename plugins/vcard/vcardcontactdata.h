@@ -37,9 +37,19 @@ public:
 
     VCardContactData();
 
+    /// Whether the card's text is packed at once or kept as it is until packed() (a start's many cards).
+    enum Packing { PackNow, PackLater };
+
     /// Parses the first card of @p text; the reader's warnings name @p sourceName (a path).
     /// @p holdsCard (when given) says whether the text held a card with anything in it.
-    static VCardContactData fromText(const QByteArray &text, const QString &sourceName = QString(), bool *holdsCard = nullptr);
+    static VCardContactData fromText(const QByteArray &text, const QString &sourceName = QString(), bool *holdsCard = nullptr,
+                                     Packing packing = PackNow);
+    /// The text is still to be packed (fromText() with PackLater).
+    bool needsPacking() const { return !m_card.isPacked(); }
+    /// The same data with its text packed.
+    VCardContactData packed() const;
+    /// Keeps the text still to be packed as the @p size bytes at @p offset of @p block, which hold the same text.
+    void keepTextIn(const QByteArray &block, qsizetype offset);
 
     QString fullName() const;
     // The name parts are kept only when there is no full name, the one case

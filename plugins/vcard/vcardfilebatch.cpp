@@ -111,10 +111,35 @@ void VCardFileBatch::readChunk(Chunk *chunk)
     chunk->reads.reserve(size_t(chunk->keys.size()));
     VCardFileReader::DirectoryHandle directory;
     for (const QString &key : std::as_const(chunk->keys)) {
-        chunk->reads.push_back(VCardFileReader::readOrTake(key, m_pathOffset, m_cache, &directory));
+        // Packed after the start, when the cache is written: packing every
+        // card first would cost a start on two cores a fifth of its time.
+        chunk->reads.push_back(VCardFileReader::readOrTake(key, m_pathOffset, m_cache, &directory, VCardContactData::PackLater));
         const qsizetype done = ++m_done;
         if (m_progress && m_totalKnown.load(std::memory_order_acquire)) {
             m_progress(done, m_total.load(std::memory_order_relaxed));
+        }
+    }
+    // The chunk's texts, still to be packed, in one block of their own.
+    qsizetype total = 0;
+    for (const VCardFileRead &read : chunk->reads) {
+        total += read.data.needsPacking() ? read.data.card().size() : 0;
+    }
+    if (total == 0) {
+        return;
+    }
+    QByteArray block;
+    block.reserve(total);
+    std::vector<qsizetype> offsets;
+    offsets.reserve(chunk->reads.size());
+    for (const VCardFileRead &read : chunk->reads) {
+        offsets.push_back(block.size());
+        if (read.data.needsPacking()) {
+            block.append(read.data.card().text());
+        }
+    }
+    for (size_t i = 0; i < chunk->reads.size(); ++i) {
+        if (chunk->reads[i].data.needsPacking()) {
+            chunk->reads[i].data.keepTextIn(block, offsets[i]);
         }
     }
 }

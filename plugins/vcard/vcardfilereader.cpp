@@ -45,7 +45,7 @@ bool readFile(int fd, qint64 expectedSize, QByteArray *data)
     return true;
 }
 
-VCardFileRead readEntry(int dirFd, const char *name, const QString &path)
+VCardFileRead readEntry(int dirFd, const char *name, const QString &path, VCardContactData::Packing packing)
 {
     VCardFileRead result;
     // Non-blocking, so that a FIFO or device of a contact's name cannot hang us.
@@ -80,7 +80,7 @@ VCardFileRead readEntry(int dirFd, const char *name, const QString &path)
     // contact, and none of its bytes are kept: a link to any readable file
     // must not carry that file into memory or into the cache.
     bool holdsCard = false;
-    VCardContactData data = VCardContactData::fromText(bytes, path, &holdsCard);
+    VCardContactData data = VCardContactData::fromText(bytes, path, &holdsCard, packing);
     if (!holdsCard) {
         result.failure = VCardFileRead::NoCard;
         return result;
@@ -93,7 +93,7 @@ VCardFileRead readEntry(int dirFd, const char *name, const QString &path)
 
 VCardFileRead VCardFileReader::read(const QString &path)
 {
-    return readEntry(AT_FDCWD, VyFileUtils::encodeFileName(path).constData(), path);
+    return readEntry(AT_FDCWD, VyFileUtils::encodeFileName(path).constData(), path, VCardContactData::PackNow);
 }
 
 VCardFileReader::DirectoryHandle::~DirectoryHandle()
@@ -126,7 +126,7 @@ int VCardFileReader::DirectoryHandle::directoryOf(const QByteArray &encodedPath,
 }
 
 VCardFileRead VCardFileReader::readOrTake(const QString &key, qsizetype pathOffset, const VCardCache::Contents &cache,
-                                          DirectoryHandle *directory)
+                                          DirectoryHandle *directory, VCardContactData::Packing packing)
 {
     const QByteArray encoded = VyFileUtils::encodeFileName(QStringView(key).mid(pathOffset));
     qsizetype nameStart = 0;
@@ -145,5 +145,5 @@ VCardFileRead VCardFileReader::readOrTake(const QString &key, qsizetype pathOffs
             }
         }
     }
-    return readEntry(dirFd, name, pathOffset > 0 ? key.mid(pathOffset) : key);
+    return readEntry(dirFd, name, pathOffset > 0 ? key.mid(pathOffset) : key, packing);
 }

@@ -61,7 +61,8 @@ private:
  * of the entry of its key there (and was settled then). Safe in any thread
  * with a @p directory of its own.
  */
-VCardFileRead readOrTake(const QString &key, qsizetype pathOffset, const VCardCache::Contents &cache, DirectoryHandle *directory);
+VCardFileRead readOrTake(const QString &key, qsizetype pathOffset, const VCardCache::Contents &cache, DirectoryHandle *directory,
+                         VCardContactData::Packing packing = VCardContactData::PackNow);
 }
 
 #endif

@@ -150,6 +150,51 @@ private Q_SLOTS:
     }
 
     // A packed form that does not unpack to the size given is refused.
+    // Cards read at once keep their texts in one block until they are
+    // packed; what packing gives owns its bytes, whatever the text was.
+    void cardsOfABlockOutliveIt()
+    {
+        QByteArray noise(2000, Qt::Uninitialized);
+        quint32 x = 7;
+        for (char &c : noise) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        const QList<QByteArray> texts = {"BEGIN:VCARD\r\nFN:Short\r\nEND:VCARD\r\n", photoCard(3), photoCard(40), noise, QByteArray()};
+        QList<PackedVCard> packed;
+        {
+            QByteArray block;
+            QList<qsizetype> offsets;
+            for (const QByteArray &text : texts) {
+                offsets << block.size();
+                block += text;
+            }
+            QList<PackedVCard> cards;
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                cards << PackedVCard::unpackedIn(block, offsets.at(i), texts.at(i).size());
+                QVERIFY(!cards.last().isPacked());
+                QCOMPARE(cards.last().text(), texts.at(i));
+                QVERIFY(cards.last() == PackedVCard(texts.at(i)));
+            }
+            block.fill('#'); // a block still held is only detached by this
+            for (const PackedVCard &card : cards) {
+                packed << card.packed();
+                QVERIFY(packed.last().isPacked());
+                QVERIFY(packed.last().isSameCard(packed.last()));
+                QVERIFY(!packed.last().isSameCard(card));
+            }
+        }
+        // The block is gone; what it held is overwritten by what comes next.
+        QList<QByteArray> filler;
+        for (int i = 0; i < 64; ++i) {
+            filler << QByteArray(4096, char('A' + i % 26));
+        }
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QCOMPARE(packed.at(i).text(), texts.at(i));
+            QCOMPARE(packed.at(i).size(), texts.at(i).size());
+        }
+    }
+
     void mismatchedPackedFormIsRefused()
     {
         const QByteArray text = QByteArray("BEGIN:VCARD\r\n") + QByteArray("NOTE:x\r\n").repeated(100) + "END:VCARD\r\n";

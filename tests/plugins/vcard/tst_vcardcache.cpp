@@ -4,6 +4,7 @@
 
 #include "vcardtestfiles.h"
 
+#include <abstractcardcontact.h>
 #include <basepersonsdatasourcev2.h>
 #include <testsupport.h>
 #include <vyfileutils.h>
@@ -289,6 +290,50 @@ private Q_SLOTS:
         const Snapshot cached = start();
         QCOMPARE(fromCache(), int(reference.size()));
         QCOMPARE(cached, reference);
+    }
+
+    // A start reads its cards unpacked and packs them once the cache is
+    // written: every answer, the card's own bytes and an edit stay as they were.
+    void cardsPackedAfterTheStartAnswerAsBefore()
+    {
+        writeEveryKindOfCard();
+        QVERIFY(writeFile(file(QStringLiteral("big.vcf")),
+                          card("FN:Big\r\nNOTE:" + QByteArray(3000, 'x')
+                               + "\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png(40, 30, Qt::blue).toBase64() + "\r\n")));
+        QThread::msleep(settleMs);
+        removeCache();
+        auto source = newSource();
+        QVERIFY(source);
+        const auto monitor = source->allContactsMonitor();
+        const auto everything = [&monitor] {
+            Snapshot snapshot;
+            const auto contacts = monitor->contacts();
+            for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
+                QVariantMap map = answers(it.value());
+                const auto *card = dynamic_cast<const AbstractCardContact *>(it.value().data());
+                map.insert(QStringLiteral("cardText"), card ? card->cardText() : QByteArray("<no card>"));
+                const QImage avatar = it.value()->customProperty(AbstractContact::pictureKey(QSize(16, 16))).value<QImage>();
+                map.insert(QStringLiteral("avatar"), QString::number(qHashBits(avatar.constBits(), size_t(avatar.sizeInBytes()))));
+                snapshot.insert(it.key(), map);
+            }
+            return snapshot;
+        };
+        const Snapshot unpacked = everything();
+        QVERIFY(unpacked.size() > 25);
+        QTRY_VERIFY_WITH_TIMEOUT(!cacheFile().isEmpty(), watchTimeout);
+        QTest::qWait(100); // the packed cards handed back
+        QCOMPARE(everything(), unpacked);
+
+        auto *big = dynamic_cast<AbstractCardContact *>(
+            monitor->contacts().value(QStringLiteral("vcard:/") + file(QStringLiteral("big.vcf"))).data());
+        QVERIFY(big);
+        QString error;
+        const QByteArray edited = card("FN:Bigger\r\n");
+        QVERIFY2(big->replaceCardText(big->cardText(), edited, &error), qPrintable(error));
+        QCOMPARE(big->cardText(), edited);
+        QFile written(file(QStringLiteral("big.vcf")));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), edited);
     }
 
     // Many files, more than one reader's share, in directories of every size,
