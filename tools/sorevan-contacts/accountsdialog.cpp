@@ -90,7 +90,9 @@ void AddAccountDialog::tryAdd()
     // Discovery before anything is kept: an account that finds no address book is not added.
     QApplication::setOverrideCursor(Qt::BusyCursor);
     QString error;
-    const bool found = CardDavSyncer(account, settings).discover(&account.books, &error);
+    CardDavSyncer syncer(account, settings);
+    const bool found = syncer.discover(&account.books, &error);
+    account.serviceUrl = syncer.serviceUrl();
     QApplication::restoreOverrideCursor();
     if (!found) {
         showError(error);

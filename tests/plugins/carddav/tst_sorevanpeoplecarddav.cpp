@@ -2,11 +2,13 @@
 // users run them.
 
 #include "davtestserver.h"
+#include "faultproxy.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,7 +40,9 @@ class TestSorevanPeopleCardDav : public QObject
         process.write(input);
         process.closeWriteChannel();
         Run result;
-        if (!process.waitForFinished(120000)) {
+        // The event loop keeps running meanwhile, so a proxy of the test's own can serve the program.
+        QSignalSpy finished(&process, &QProcess::finished);
+        if (!finished.wait(120000)) {
             process.kill();
             process.waitForFinished();
             return result;
@@ -233,6 +237,44 @@ private Q_SLOTS:
         QVERIFY(back.body.contains("FN:Otto Elsewhere") && back.body.contains("X-KEEP:this line"));
         r = run({QStringLiteral("list")});
         QVERIFY(r.out.contains("Otto Elsewhere"));
+    }
+
+    // The service a well-known redirect leads to is recorded when the account
+    // is added, so a card added before any sync goes there, with the password
+    // (and to no other host).
+    void serviceFoundElsewhere()
+    {
+        if (!DavTestServer::available(DavTestServer::Radicale)) {
+            QSKIP("radicale not installed");
+        }
+        DavTestServer server(DavTestServer::Radicale);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        FaultProxy service(server.rootUrl());
+        FaultProxy front(server.rootUrl());
+        const QByteArray serviceRoot = service.url().toString(QUrl::StripTrailingSlash).toLatin1();
+        front.setRule([serviceRoot](const FaultProxy::Request &request) {
+            return request.path.startsWith("/.well-known/")
+                ? FaultProxy::Fault::respond(301, QByteArray(), {{"Location", serviceRoot + "/.well-known/carddav"}})
+                : FaultProxy::Fault::respond(404);
+        });
+        Run r = run({QStringLiteral("account"), QStringLiteral("add"), QStringLiteral("s"), QStringLiteral("--carddav"),
+                     front.url().toString(), QStringLiteral("--user"), server.user()},
+                    server.password().toUtf8() + "\n");
+        QVERIFY2(r.status == 0, r.err.constData());
+        const QString card = m_root.filePath(QStringLiteral("elsewhere.vcf"));
+        {
+            QFile file(card);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:elsewhere\r\nFN:Elsa Where\r\nEND:VCARD\r\n");
+        }
+        r = run({QStringLiteral("add"), card, QStringLiteral("--account"), QStringLiteral("s")});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(server.request("GET", server.bookPath() + QStringLiteral("elsewhere.vcf")).status, 200);
+        for (const auto &request : front.requests()) {
+            QVERIFY2(request.path.startsWith("/.well-known/"), request.path.constData());
+            QVERIFY(request.header("Authorization").isEmpty());
+        }
     }
 
     // The same human being on the server and in the vCard directory is found
