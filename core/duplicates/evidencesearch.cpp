@@ -63,6 +63,7 @@ enum KeyKind : size_t {
     NameKey = 0x6e,
     EmailKey = 0x65,
     PhoneKey = 0x70,
+    BirthdayKey = 0x62,
 };
 
 // The top two bits tell the kind, so a block knows what it is made of.
@@ -70,7 +71,7 @@ constexpr int KindShift = 62;
 
 quint64 tagged(KeyKind kind, quint64 hash)
 {
-    const quint64 tag = kind == NameKey ? 1 : kind == EmailKey ? 2 : 3;
+    const quint64 tag = kind == NameKey ? 1 : kind == EmailKey ? 2 : kind == PhoneKey ? 3 : 0;
     return (hash & ~(quint64(3) << KindShift)) | (tag << KindShift);
 }
 
@@ -626,6 +627,12 @@ void EvidenceSearch::addPerson(const AbstractContact::Ptr &contact)
             person.birthdayWritten = structured.birthday;
         }
     }
+    if (person.birthYear > 0) {
+        // A full birthday brings together cards whose names another hand
+        // wrote ("Saumel Nelson"); few share one, and a birthday alone suggests nothing.
+        d->addKey(person, position,
+                  keyHash(BirthdayKey, QByteArray::number(person.birthYear * 10000 + person.birthMonth * 100 + person.birthDay)));
+    }
     for (const NameForm &form : std::as_const(person.names)) {
         d->addKey(person, position, keyHash(NameKey, form.folded));
         if (person.birthYear > 0) {
@@ -925,31 +932,6 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b, bool everyFact
     // Name evidence, when there is any, comes first; the rest are shared values.
     const bool sharesDetail = pair.evidence.size() > (best != NoNameAgreement ? 1 : 0);
 
-    // A similar name counts only beside a value the two share: alone it
-    // would pair half of every family.
-    bool similarSpelling = false;
-    if (best < Nickname && sharesDetail) {
-        NameSimilarity::Kind kind = NameSimilarity::None;
-        GradedMatch::Evidence similar;
-        for (int l = 0; l < lower.names.size() && kind == NameSimilarity::None; ++l) {
-            for (int u = 0; u < upper.names.size() && kind == NameSimilarity::None; ++u) {
-                kind = NameSimilarity::compare(wordsOf(lower).at(l), wordsOf(upper).at(u));
-                if (kind != NameSimilarity::None) {
-                    similar = {Match::SimilarNameMatch, lower.names.at(l).written, upper.names.at(u).written,
-                               NameSimilarity::kindName(kind)};
-                }
-            }
-        }
-        if (kind != NameSimilarity::None && best == NoNameAgreement) {
-            pair.evidence.prepend(similar);
-            // The same name misspelled, spelled on a keyboard without umlauts,
-            // or with a second family name left out agrees as well as a
-            // nickname does; an initial or a given name alone could be
-            // another member of the family's.
-            similarSpelling = kind == NameSimilarity::Spelling || kind == NameSimilarity::Typo || kind == NameSimilarity::ExtraName;
-        }
-    }
-
     // Birthdays: the same date supports, a different one speaks against.
     bool birthdaysDiffer = false;
     bool sameFullBirthday = false;
@@ -970,6 +952,31 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b, bool everyFact
         } else if (!sameDay || bothYears) {
             birthdaysDiffer = true;
             pair.conflicts.append({Match::BirthdayMatch, lower.birthdayWritten, upper.birthdayWritten, QString()});
+        }
+    }
+
+    // A similar name counts only beside a value the two share or the same
+    // full birthday: alone it would pair half of every family.
+    bool similarSpelling = false;
+    if (best < Nickname && (sharesDetail || sameFullBirthday)) {
+        NameSimilarity::Kind kind = NameSimilarity::None;
+        GradedMatch::Evidence similar;
+        for (int l = 0; l < lower.names.size() && kind == NameSimilarity::None; ++l) {
+            for (int u = 0; u < upper.names.size() && kind == NameSimilarity::None; ++u) {
+                kind = NameSimilarity::compare(wordsOf(lower).at(l), wordsOf(upper).at(u));
+                if (kind != NameSimilarity::None) {
+                    similar = {Match::SimilarNameMatch, lower.names.at(l).written, upper.names.at(u).written,
+                               NameSimilarity::kindName(kind)};
+                }
+            }
+        }
+        if (kind != NameSimilarity::None && best == NoNameAgreement) {
+            pair.evidence.prepend(similar);
+            // The same name misspelled, spelled on a keyboard without umlauts,
+            // or with a second family name left out agrees as well as a
+            // nickname does; an initial or a given name alone could be
+            // another member of the family's.
+            similarSpelling = kind == NameSimilarity::Spelling || kind == NameSimilarity::Typo || kind == NameSimilarity::ExtraName;
         }
     }
 

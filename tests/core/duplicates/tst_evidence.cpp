@@ -1127,6 +1127,16 @@ private Q_SLOTS:
         const EvidenceSearch::Pair fatherAndSon = pairOf(person(QStringLiteral("Hans Weber"), {}, {}, birthdayCard("1950-03-04")),
                                                          person(QStringLiteral("Hans Weber"), {}, {}, birthdayCard("1980-03-04")));
         QVERIFY(fatherAndSon.evidence.isEmpty());
+
+        // A name another hand mistyped meets its card through the birthday, for a look.
+        const EvidenceSearch::Pair typo = pairOf(person(QStringLiteral("Samuel Nelson"), {}, {}, birthdayCard("1970-03-04")),
+                                                 person(QStringLiteral("Saumel Nelson"), {}, {}, birthdayCard("19700304")));
+        QCOMPARE(typo.strength, GradedMatch::Review);
+        QVERIFY(!typo.evidence.isEmpty());
+        QCOMPARE(typo.evidence.first().reason, Match::SimilarNameMatch);
+        QVERIFY(pairOf(person(QStringLiteral("Samuel Nelson"), {}, {}, birthdayCard("1970-03-04")),
+                       person(QStringLiteral("Saumel Nelson"), {}, {}, birthdayCard("--0304")))
+                    .evidence.isEmpty());
     }
 
     // A card without a name that has the other's personal address and its
