@@ -926,7 +926,17 @@ EvidenceSearch::Pair EvidenceSearch::Private::grade(int a, int b, bool everyFact
             }
             return false;
         };
-        return hasOther(lower.phones, lowerShared) && hasOther(upper.phones, upperShared);
+        // Whether each has a number left over at all needs no reading.
+        const auto hasUnshared = [](const QList<Phone> &phones, const QVarLengthArray<bool, 16> &shared) {
+            for (int k = 0; k < phones.size(); ++k) {
+                if (!shared.at(k) && !phones.at(k).tail.isEmpty()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        return hasUnshared(lower.phones, lowerShared) && hasUnshared(upper.phones, upperShared) && hasOther(lower.phones, lowerShared)
+            && hasOther(upper.phones, upperShared);
     };
 
     // Name evidence, when there is any, comes first; the rest are shared values.
