@@ -443,10 +443,12 @@ void ContactsWindow::onModelInitialized()
     if (m_loadState != LoadState::Loading || m_finishScheduled) {
         return;
     }
-    // Sorting every person takes a while of its own: let the window handle
-    // its events between the end of the reading and the sort.
+    // Sorting every person takes a while of its own: its collation keys are
+    // made a slice at a time first, the window handling its events between.
     m_finishScheduled = true;
-    QTimer::singleShot(0, this, &ContactsWindow::finishLoading);
+    m_search->prepareSort(m_model, [this] {
+        finishLoading();
+    });
 }
 
 void ContactsWindow::finishLoading()

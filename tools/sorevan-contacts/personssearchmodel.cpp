@@ -96,6 +96,38 @@ PersonsSearchModel::PersonsSearchModel(QObject *parent)
     setDynamicSortFilter(true);
 }
 
+void PersonsSearchModel::prepareSort(QAbstractItemModel *source, const std::function<void()> &done)
+{
+    m_prepareSource = source;
+    m_prepareRow = 0;
+    m_preparedKeys.clear();
+    m_preparedKeys.reserve(source ? size_t(source->rowCount()) : 0);
+    m_prepareDone = done;
+    if (!m_prepareTimer) {
+        m_prepareTimer = new QTimer(this);
+        m_prepareTimer->setInterval(0);
+        connect(m_prepareTimer, &QTimer::timeout, this, [this] {
+            // A few milliseconds per turn of the event loop.
+            constexpr qint64 turn = 8;
+            QElapsedTimer timer;
+            timer.start();
+            const int rows = m_prepareSource ? m_prepareSource->rowCount() : 0;
+            while (m_prepareRow < rows && !timer.hasExpired(turn)) {
+                const QVariant name = m_prepareSource->index(m_prepareRow++, 0).data(Qt::DisplayRole);
+                const QString text = name.metaType() == QMetaType::fromType<QString>() ? name.toString() : QString();
+                m_preparedKeys.emplace_back(text, m_collator.sortKey(text));
+            }
+            if (m_prepareRow >= rows) {
+                m_prepareTimer->stop();
+                if (const auto done = std::exchange(m_prepareDone, {})) {
+                    done();
+                }
+            }
+        });
+    }
+    m_prepareTimer->start();
+}
+
 void PersonsSearchModel::setSourceModel(QAbstractItemModel *source)
 {
     for (const QMetaObject::Connection &connection : std::as_const(m_sourceConnections)) {
@@ -265,7 +297,10 @@ const QCollatorSortKey &PersonsSearchModel::sortKeyOf(int sourceRow) const
             }
             text = family + QLatin1Char(' ') + text;
         }
-        key.sortKey = m_collator.sortKey(text);
+        // Made ahead for this row, unless the row holds another name since.
+        const bool prepared =
+            !m_byFamilyName && size_t(sourceRow) < m_preparedKeys.size() && m_preparedKeys[size_t(sourceRow)].first == text;
+        key.sortKey = prepared ? m_preparedKeys[size_t(sourceRow)].second : m_collator.sortKey(text);
         key.sortKeyByFamily = m_byFamilyName;
     }
     return *key.sortKey;
@@ -340,6 +375,8 @@ void PersonsSearchModel::setSearchText(const QString &text)
 void PersonsSearchModel::sort(int column, Qt::SortOrder order)
 {
     Sorevan::PersonsSortFilterProxyModel::sort(column, order);
+    // Every row holds its key now; names that come later get theirs when they come.
+    std::vector<std::pair<QString, QCollatorSortKey>>().swap(m_preparedKeys);
 }
 
 bool PersonsSearchModel::lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const

@@ -6,11 +6,14 @@
 #include <QCache>
 #include <QCollator>
 #include <QIcon>
+#include <QPointer>
 #include <QSize>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 /**
@@ -53,6 +56,14 @@ public:
     bool sortsByFamilyName() const;
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
+
+    /**
+     * Works out, a few milliseconds at a time while the event loop runs,
+     * what the persons of @p source will be sorted by, then calls @p done:
+     * the first sort of many persons then only compares, instead of holding
+     * the window while it makes a collation key per name.
+     */
+    void prepareSort(QAbstractItemModel *source, const std::function<void()> &done);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -108,6 +119,12 @@ private:
     QCollator m_collator;
     bool m_byFamilyName = false;
     QList<QMetaObject::Connection> m_sourceConnections;
+    /// Collation keys made ahead by prepareSort(), by source row with the name they are of; dropped once sorted by.
+    std::vector<std::pair<QString, QCollatorSortKey>> m_preparedKeys;
+    QTimer *m_prepareTimer = nullptr;
+    QPointer<QAbstractItemModel> m_prepareSource;
+    int m_prepareRow = 0;
+    std::function<void()> m_prepareDone;
     // Works out what the persons are searched by a few thousand at a time
     // while the window is idle, so that the first search finds it ready.
     QTimer *m_prefill;
