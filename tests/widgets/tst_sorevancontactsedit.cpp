@@ -13,7 +13,9 @@
 #include <photoeditor.h>
 #include <valuerowseditor.h>
 
+#include <personchange.h>
 #include <personmanager.h>
+#include <trashedcard.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -274,6 +276,8 @@ private Q_SLOTS:
         // The old card had no REV: one line added for it, one for the title, one for the number.
         QCOMPARE(lines.size(), linesBesidesRev(AdaCard).size() + 2);
 
+        // In the journal, as every program's history shows it.
+        QCOMPARE(PersonManager::instance()->history(1).value(0).kind(), PersonChange::CardEdit);
         // The message bar offers the undo; the card is as it was, byte for byte.
         MessageBar *bar = m_window->messageBar();
         QTRY_VERIFY(bar->isVisible());
@@ -478,6 +482,17 @@ private Q_SLOTS:
         QTRY_VERIFY(rowNamed(shown(), QStringLiteral("Dr. Grace Brewster Hopper")).isValid());
         QTRY_COMPARE(m_window->personsView()->currentIndex().data().toString(), QStringLiteral("Dr. Grace Brewster Hopper"));
         QCOMPARE(m_window->messageBar()->text(), QStringLiteral("Added “Dr. Grace Brewster Hopper”"));
+        // Undone, the new card goes to the trash.
+        QTRY_VERIFY(m_window->undoAction()->isEnabled());
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window->personsView(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!QFile::exists(files.first()));
+        QTRY_VERIFY(!rowNamed(shown(), QStringLiteral("Dr. Grace Brewster Hopper")).isValid());
+        const QList<TrashedCard> trashed = PersonManager::instance()->trashedCards();
+        QVERIFY(std::any_of(trashed.cbegin(), trashed.cend(), [&](const TrashedCard &card) {
+            return card.location == files.first();
+        }));
     }
 
     void photoRemovedAndNothingElse()

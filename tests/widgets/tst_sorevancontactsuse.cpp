@@ -14,6 +14,7 @@
 
 #include <mergedelegate.h>
 #include <mergedialog.h>
+#include <personchange.h>
 #include <persondetailsdialog.h>
 #include <personmanager.h>
 #include <personsmodel.h>
@@ -398,11 +399,56 @@ private Q_SLOTS:
         pressKey(view, Qt::Key_Delete);
         QPointer<QMessageBox> confirm = m_window->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
         QVERIFY(confirm);
-        // Deleting a card is not journalled: the question says so.
-        QVERIFY(confirm->text().contains(QStringLiteral("cannot be undone")));
+        // Deleting a card goes to the trash: the question says it can be undone.
+        QVERIFY(confirm->text().contains(QStringLiteral("Undo brings it back")));
         QTest::keyClick(confirm, Qt::Key_Escape);
         QTRY_VERIFY(confirm.isNull());
         QVERIFY(QFile::exists(cardPath(QStringLiteral("alan.vcf"))));
+    }
+
+    void deleteUndoneFromTheMessageBarAndRedoneWithKeys()
+    {
+        QVERIFY(
+            !PersonManager::instance()->mergeContacts({uriOf(QStringLiteral("ada1.vcf")), uriOf(QStringLiteral("ada2.vcf"))}).isEmpty());
+        const QByteArray ada1 = readAll(cardPath(QStringLiteral("ada1.vcf")));
+        const QByteArray ada2 = readAll(cardPath(QStringLiteral("ada2.vcf")));
+        QVERIFY(openWindow());
+        QTreeView *view = m_window->personsView();
+        // A card of the merged Ada: a contact row.
+        const QModelIndex ada = rowNamed(shown(), QStringLiteral("Ada Lovelace"));
+        view->expand(ada);
+        clickRow(shown()->index(0, 0, ada));
+        QVERIFY(m_window->deleteAction()->isEnabled());
+        pressKey(view, Qt::Key_Delete);
+        QPointer<QMessageBox> confirm = m_window->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm->button(QMessageBox::Yes), Qt::LeftButton);
+        QTRY_VERIFY(confirm.isNull());
+        // One of the two cards went; the other is a person of its own now.
+        QTRY_COMPARE(int(QFile::exists(cardPath(QStringLiteral("ada1.vcf")))) + int(QFile::exists(cardPath(QStringLiteral("ada2.vcf")))),
+                     1);
+        const QString gone = QFile::exists(cardPath(QStringLiteral("ada1.vcf"))) ? QStringLiteral("ada2.vcf") : QStringLiteral("ada1.vcf");
+        const QByteArray goneCard = gone == QLatin1String("ada2.vcf") ? ada2 : ada1;
+        MessageBar *bar = m_window->messageBar();
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->text(), QStringLiteral("Deleted “Ada Lovelace”"));
+        QCOMPARE(bar->actionButton()->text(), QStringLiteral("Undo"));
+
+        // Undo: the card is back, byte for byte, and in its person again.
+        QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(cardPath(gone)));
+        QCOMPARE(readAll(cardPath(gone)), goneCard);
+        QTRY_COMPARE(storedGroups(), QStringLiteral("ada1.vcf,ada2.vcf"));
+        QTRY_COMPARE(shown()->rowCount(rowNamed(shown(), QStringLiteral("Ada Lovelace"))), 2);
+
+        // Redo deletes it again; the history names what happened.
+        pressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!QFile::exists(cardPath(gone)));
+        bool journalled = false;
+        for (const PersonChange &change : PersonManager::instance()->history(10)) {
+            journalled = journalled || change.kind() == PersonChange::CardDelete;
+        }
+        QVERIFY(journalled);
     }
 
     void rowsHaveAMenu()

@@ -21,6 +21,7 @@
 
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
+#include <basepersonsdatasourcev3.h>
 #include <cardeditor.h>
 #include <mergedialog.h>
 #include <merging.h>
@@ -906,11 +907,21 @@ void ContactsWindow::showEditor(ContactEditor *editor)
     editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor, &ContactEditor::cardEdited, this,
             [this](const QString &uri, const QString &name, const QByteArray &before, const QByteArray &after) {
-                m_undo->recordCardEdit(tr("Edited “%1”").arg(name), uri, before, after);
+                const QString text = tr("Edited “%1”").arg(name);
+                // In the journal, where the history shows it and undo takes it back; kept here when the journal cannot.
+                if (!m_databaseBroken) {
+                    m_undo->beginStep(text);
+                    const Sorevan::PersonResult recorded = PersonManager::instance()->recordCardEdit(uri, before, after);
+                    m_undo->endStep();
+                    if (recorded.isOk()) {
+                        return;
+                    }
+                }
+                m_undo->recordCardEdit(text, uri, before, after);
             });
     connect(editor, &ContactEditor::contactCreated, this, [this](const QString &name, const QByteArray &card) {
         m_bar->showMessage(tr("Added “%1”").arg(name));
-        selectNewContact(card);
+        selectNewContact(card, name);
     });
     connect(editor, &ContactEditor::keptTheirs, this, [this](const QString &, const QString &name) {
         m_bar->showMessage(tr("Kept the other version of “%1”; your changes were dropped").arg(name));
@@ -918,7 +929,7 @@ void ContactsWindow::showEditor(ContactEditor *editor)
     editor->open();
 }
 
-void ContactsWindow::selectNewContact(const QByteArray &card, int attempts)
+void ContactsWindow::selectNewContact(const QByteArray &card, const QString &name, int attempts)
 {
     // The source reports the new contact once it has written and read it.
     const QString uid = ContactDetails::fromCard(card).field(QStringLiteral("UID")).value();
@@ -932,13 +943,20 @@ void ContactsWindow::selectNewContact(const QByteArray &card, int attempts)
             if (contact && CardEditor::cardText(contact) == card) {
                 m_view->setCurrentIndex(index);
                 m_view->scrollTo(index);
+                // Undone by moving the card to the trash.
+                const QString uri = contactUriAt(contactRow);
+                if (!uri.isEmpty() && !m_databaseBroken) {
+                    m_undo->beginStep(tr("Added “%1”").arg(name));
+                    PersonManager::instance()->recordNewCards({uri}, Sorevan::PersonChange::CardCreate, {name});
+                    m_undo->endStep();
+                }
                 return;
             }
         }
     }
     if (attempts > 0) {
-        QTimer::singleShot(100, this, [this, card, attempts] {
-            selectNewContact(card, attempts - 1);
+        QTimer::singleShot(100, this, [this, card, name, attempts] {
+            selectNewContact(card, name, attempts - 1);
         });
     }
 }
@@ -1141,17 +1159,30 @@ void ContactsWindow::deleteCurrent()
         return;
     }
     const QString name = currentSourceIndex().data(PersonsModel::FormattedNameRole).toString();
+    // A source that keeps cards deletes into the trash, which undo takes them back from.
+    const bool undoable = !m_databaseBroken && dynamic_cast<BasePersonsDataSourceV3 *>(PersonPluginManager::dataSource(QUrl(uri).scheme()));
     auto *box = new QMessageBox(QMessageBox::Question, tr("Delete contact"),
-                                tr("Delete the contact “%1”? This cannot be undone.").arg(name), QMessageBox::Yes | QMessageBox::No, this);
+                                undoable ? tr("Delete the contact “%1”? It goes to the trash; Undo brings it back.").arg(name)
+                                         : tr("Delete the contact “%1”? This cannot be undone.").arg(name),
+                                QMessageBox::Yes | QMessageBox::No, this);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
     box->setDefaultButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, uri, name](int result) {
+    connect(box, &QMessageBox::finished, this, [this, uri, name, undoable](int result) {
         if (result != QMessageBox::Yes) {
             return;
         }
+        const QString file = CardAccess::location(uri).isEmpty() ? uri : CardAccess::location(uri);
+        if (undoable) {
+            m_undo->beginStep(tr("Deleted “%1”").arg(name));
+            const Sorevan::PersonResult deleted = PersonManager::instance()->deleteContacts({uri});
+            m_undo->endStep();
+            if (!deleted.isOk()) {
+                reportWriteFailure(tr("Delete contact"), file, deleted.text());
+            }
+            return;
+        }
         if (!PersonPluginManager::deleteContact(uri)) {
-            const QString file = QUrl(uri).path();
             const QFileInfo info(file);
             reportWriteFailure(tr("Delete contact"), file,
                                !info.exists()                                     ? tr("the file is gone already")

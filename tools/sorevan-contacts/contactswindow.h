@@ -145,8 +145,11 @@ private:
     void openCurrent();
     /// Shows the form @p editor, wired to record and announce what it writes.
     void showEditor(ContactEditor *editor);
-    /// Selects the person of the contact whose card is @p card, once its source reports it.
-    void selectNewContact(const QByteArray &card, int attempts = 20);
+    /**
+     * Selects the person of the new contact @p name whose card is @p card,
+     * once its source reports it, and records it as a change to undo.
+     */
+    void selectNewContact(const QByteArray &card, const QString &name, int attempts = 20);
     void updateEmptyState();
     void checkPersonsDatabase();
     /// Tells that writing @p file failed and why.
