@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -631,7 +632,24 @@ private Q_SLOTS:
             QVERIFY(editor);
             QCOMPARE(editor->titleEdit()->text(), QStringLiteral("Countess"));
             QCOMPARE(now, theirs);
-            editor->close();
+            // Closing it with the typing unsaved asks first; kept, then dropped.
+            editor->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(editor));
+            QTest::keyClick(editor->titleEdit(), Qt::Key_Escape);
+            QPointer<QMessageBox> ask = editor->findChild<QMessageBox *>(QStringLiteral("dropChanges"));
+            QVERIFY(ask);
+            QVERIFY(QTest::qWaitForWindowExposed(ask));
+            click(ask->findChild<QPushButton *>(QStringLiteral("keepEditing")));
+            QTRY_VERIFY(ask.isNull());
+            QVERIFY(editor && editor->isVisible());
+            QCOMPARE(editor->titleEdit()->text(), QStringLiteral("Countess"));
+            click(editor->findChild<QPushButton *>(QStringLiteral("cancel")));
+            ask = editor->findChild<QMessageBox *>(QStringLiteral("dropChanges"));
+            QVERIFY(ask);
+            QVERIFY(QTest::qWaitForWindowExposed(ask));
+            click(ask->findChild<QPushButton *>(QStringLiteral("drop")));
+            QTRY_VERIFY(editor.isNull());
+            QCOMPARE(readAll(cardPath(QStringLiteral("ada.vcf"))), theirs);
         }
     }
 };

@@ -449,6 +449,15 @@ private Q_SLOTS:
             journalled = journalled || change.kind() == PersonChange::CardDelete;
         }
         QVERIFY(journalled);
+        // The history names the deleted card by the name the trash keeps.
+        pressKey(view, Qt::Key_H, Qt::ControlModifier);
+        QPointer<HistoryWindow> history = m_window->findChild<HistoryWindow *>();
+        QVERIFY(history);
+        QTreeWidget *list = history->list();
+        const QList<QTreeWidgetItem *> deletions = list->findItems(QStringLiteral("Deleted (in the trash)"), Qt::MatchStartsWith, 1);
+        QCOMPARE(deletions.size(), 1);
+        QCOMPARE(deletions.first()->text(2), QStringLiteral("Ada Lovelace"));
+        history->close();
     }
 
     void rowsHaveAMenu()

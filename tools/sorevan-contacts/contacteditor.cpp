@@ -379,6 +379,45 @@ QList<CardChange> ContactEditor::newFields() const
     return out;
 }
 
+bool ContactEditor::hasChanges() const
+{
+    if (!isNewContact()) {
+        return !changes().isEmpty();
+    }
+    const QList<CardChange> fields = newFields();
+    return std::any_of(fields.cbegin(), fields.cend(), [](const CardChange &field) {
+        return std::any_of(field.values().cbegin(), field.values().cend(), [](const QString &value) {
+            return !value.isEmpty();
+        });
+    });
+}
+
+void ContactEditor::reject()
+{
+    if (m_dropChanges || !hasChanges()) {
+        QDialog::reject();
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Question, windowTitle(),
+                                isNewContact() ? tr("Drop the new contact?") : tr("Drop your changes to this contact?"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("dropChanges"));
+    box->setInformativeText(tr("What you typed is not saved."));
+    QPushButton *drop = box->addButton(tr("Drop"), QMessageBox::DestructiveRole);
+    drop->setObjectName(QStringLiteral("drop"));
+    QPushButton *keep = box->addButton(tr("Keep Editing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepEditing"));
+    box->setDefaultButton(keep);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, drop] {
+        if (box->clickedButton() == drop) {
+            m_dropChanges = true;
+            QDialog::reject();
+        }
+    });
+    box->open();
+}
+
 QPushButton *ContactEditor::saveButton() const
 {
     return m_buttons->button(QDialogButtonBox::Save);
@@ -448,6 +487,7 @@ void ContactEditor::showConflict(const QByteArray &theirs, const QByteArray &min
         const CardConflictDialog::Choice choice = m_conflict->choice();
         if (choice == CardConflictDialog::KeepTheirs) {
             Q_EMIT keptTheirs(m_uri, ContactDetails::fromCard(theirs).formattedName());
+            m_dropChanges = true;
             reject();
         } else if (choice == CardConflictDialog::KeepMine) {
             QString error;

@@ -75,9 +75,14 @@ public:
     /// The side-by-side view of a conflict while it is open.
     CardConflictDialog *conflictDialog() const { return m_conflict; }
 
+    /// Whether the form holds anything Save would write.
+    bool hasChanges() const;
+
 public Q_SLOTS:
     /// Writes the form (after a conflict's choice, when there is one); the dialog closes once it is written.
     void save();
+    /// Closes the form; with changes not saved only after asking whether to drop them.
+    void reject() override;
 
 Q_SIGNALS:
     /// The card of @p uri was written: it was @p before and is @p after now.
@@ -137,6 +142,8 @@ private:
     QLabel *m_problem = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
     QPointer<CardConflictDialog> m_conflict;
+    /// The user chose to drop the changes (or there is nothing left to keep): closing asks no more.
+    bool m_dropChanges = false;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <basepersonsdatasource.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
+#include <trashedcard.h>
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -40,14 +41,25 @@ QString kindText(const PersonChange &change)
         return HistoryWindow::tr("Redone (change %1)").arg(change.undoes());
     case PersonChange::Delete:
         return HistoryWindow::tr("Deleted");
+    case PersonChange::CardDelete:
+        return HistoryWindow::tr("Deleted (in the trash)");
+    case PersonChange::CardEdit:
+        return HistoryWindow::tr("Edited");
+    case PersonChange::CardCreate:
+        return HistoryWindow::tr("Added");
+    case PersonChange::CardImport:
+        return HistoryWindow::tr("Imported");
     case PersonChange::Invalid:
         break;
     }
     return QString();
 }
 
-/// The names of the contacts, as the sources know them now; a contact gone shows its file name.
-QString contactsText(const QStringList &uris)
+/**
+ * The names of the contacts, as the sources know them now; a contact in the
+ * trash by the name the trash keeps (@p trashed), any other gone by its file name.
+ */
+QString contactsText(const QStringList &uris, const QHash<QString, QString> &trashed)
 {
     QStringList names;
     for (const QString &uri : uris) {
@@ -55,6 +67,9 @@ QString contactsText(const QStringList &uris)
         if (BasePersonsDataSource *source = PersonPluginManager::dataSource(QUrl(uri).scheme())) {
             const AbstractContact::Ptr contact = source->allContactsMonitor()->contacts().value(uri);
             name = contact ? contact->customProperty(AbstractContact::NameProperty).toString() : QString();
+        }
+        if (name.isEmpty()) {
+            name = trashed.value(uri);
         }
         if (name.isEmpty()) {
             name = QFileInfo(QUrl(uri).path()).fileName();
@@ -96,6 +111,10 @@ void HistoryWindow::reload()
 {
     m_list->clear();
     const QList<PersonChange> changes = PersonManager::instance()->history(shownChanges);
+    QHash<QString, QString> trashed;
+    for (const Sorevan::TrashedCard &card : PersonManager::instance()->trashedCards()) {
+        trashed.insert(card.contactUri, card.name);
+    }
     QList<QTreeWidgetItem *> items;
     items.reserve(changes.size());
     for (const PersonChange &change : changes) {
@@ -106,7 +125,7 @@ void HistoryWindow::reload()
             what = tr("%1 (undone)").arg(what);
         }
         item->setText(1, what);
-        item->setText(2, contactsText(change.contactUris()));
+        item->setText(2, contactsText(change.contactUris(), trashed));
         // "name[pid]": the program is what a person recognises.
         item->setText(3, change.origin().section(QLatin1Char('['), 0, 0));
         item->setToolTip(3, change.origin());
