@@ -30,7 +30,10 @@ class Reader;
  * time, once prepareAll() is called) and dropped whenever the model reports
  * the person's row or one of its contact rows changed, inserted or removed:
  * the model tells every change of a contact through those signals, also
- * when a source changes the contact object in place.
+ * when a source changes the contact object in place. It tells of the
+ * contact's row before the person's, so a proxy that filters again on the
+ * person's row already finds the old keys gone, whichever was connected
+ * first.
  *
  * One object per model, a child of it (of()), used in the model's thread.
  */

@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
 using namespace Sorevan;
 
@@ -116,6 +117,26 @@ bool writeFile(const QString &path, const QString &text)
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0 && file.commit();
 }
 }
+
+// Lists the persons a search finds, as an address book does, filtering again whenever the model reports a change.
+class SearchedPersons : public QSortFilterProxyModel
+{
+public:
+    explicit SearchedPersons(const QString &text)
+        : m_search(text, QStringLiteral("DE"))
+    {
+        setDynamicSortFilter(true);
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override
+    {
+        return sourceParent.isValid() || m_search.matchesIndex(sourceModel()->index(sourceRow, 0, sourceParent));
+    }
+
+private:
+    Sorevan::PersonSearch m_search;
+};
 
 #define ANSWERS_AS_READING_EVERY_CARD(model, texts)                                                                                        \
     do {                                                                                                                                   \
@@ -230,6 +251,36 @@ private Q_SLOTS:
         const QModelIndex changed = model.indexForPersonUri(QStringLiteral("memory:/p5"));
         QVERIFY(PersonSearch(QStringLiteral("quist")).matchesIndex(changed));
         ANSWERS_AS_READING_EVERY_CARD(model, queries(&random));
+    }
+
+    // A filter that reruns while the model reports the change must already
+    // see the new keys, also when it was connected to the model before the
+    // keys were: the model tells of a contact's change first, then of its
+    // person's, and the keys go at the first.
+    void liveFilterSeesAChangeAtOnce()
+    {
+        QObject *source = PeopleFixture::memory();
+        TestSupport::addContact(source, QStringLiteral("memory:/live"), TestSupport::named(QStringLiteral("Ada Lovelace")));
+        TestSupport::addContact(source, QStringLiteral("memory:/other"), TestSupport::named(QStringLiteral("Bob Brown")));
+        PersonsModel model;
+        QSignalSpy initialized(&model, &PersonsModel::modelInitialized);
+        QVERIFY(model.isInitialized() || initialized.wait(10000));
+        SearchedPersons found(QStringLiteral("quist"));
+        found.setSourceModel(&model);
+        QCOMPARE(found.rowCount(), 0);
+
+        // The same contact object, new content.
+        TestSupport::changeContact(source, QStringLiteral("memory:/live"), TestSupport::named(QStringLiteral("Zacharias Quist")));
+        QCOMPARE(found.rowCount(), 1);
+        QCOMPARE(found.index(0, 0).data(PersonsModel::PersonUriRole).toString(), QStringLiteral("memory:/live"));
+        TestSupport::changeContact(source, QStringLiteral("memory:/live"), TestSupport::named(QStringLiteral("Ada Lovelace")));
+        QCOMPARE(found.rowCount(), 0);
+        // Merged with a person the search finds: the merged person is found.
+        TestSupport::changeContact(source, QStringLiteral("memory:/other"), TestSupport::named(QStringLiteral("Bob Quist")));
+        QCOMPARE(found.rowCount(), 1);
+        QVERIFY(!PeopleFixture::merge({QStringLiteral("memory:/live"), QStringLiteral("memory:/other")}).isEmpty());
+        QCOMPARE(found.rowCount(), 1);
+        QCOMPARE(model.rowCount(), 1);
     }
 
     void changedCardIsFoundByItsNewValue_data()
