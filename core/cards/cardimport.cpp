@@ -112,6 +112,10 @@ QString contactsDirectoryPath()
 
 CardImportPrivate::CardImportPrivate(CardImport *q)
     : q(q)
+    // Made once: a large export repeats them for thousands of cards.
+    , reasonUidPresent(i18n("its UID is already present"))
+    , reasonSameCard(i18n("the same card is already present"))
+    , reasonRepeatedUid(i18n("repeats the UID of an earlier card of this import"))
 {
 }
 
@@ -181,17 +185,15 @@ bool CardImportPrivate::takeSource()
         return false;
     }
     present = monitor->contacts();
-    presentAt = present.constBegin();
+    index.setPresent(present, vcardUriPrefix + contactsDirectory + QStringLiteral("/own/"));
     return true;
 }
 
 bool CardImportPrivate::indexSome(const QElapsedTimer &timer, qint64 budgetMs)
 {
-    for (int n = 0; presentAt != present.constEnd(); ++presentAt, ++n) {
-        if (budgetMs >= 0 && n % 64 == 63 && timer.elapsed() >= budgetMs) {
-            return false;
-        }
-        index.addPresent(presentAt.key(), presentAt.value());
+    // Nothing waits for the event loop when the import runs at once: every core reads the cards then.
+    if (!index.scanPresent(timer, budgetMs, budgetMs < 0)) {
+        return false;
     }
     indexFilesOnlyOnDisk();
     present.clear();
@@ -213,14 +215,13 @@ void CardImportPrivate::indexFilesOnlyOnDisk()
         if (name.startsWith('.') || !(name.endsWith(".vcard") || name.endsWith(".vcf"))) {
             continue;
         }
-        const QString fileName = VyFileUtils::decodeFileName(name.toByteArray());
-        const QString uri = prefix + fileName;
-        if (index.containsUri(uri)) {
+        const QString fileName = VyFileUtils::decodeFileName(name);
+        if (index.holdsOwnFile(fileName)) {
             continue;
         }
         const QByteArray text = readContactFile(ownDir + QLatin1Char('/') + fileName);
         if (!text.isEmpty()) {
-            index.addPresentText(uri, text);
+            index.addPresentText(prefix + fileName, text);
         }
     }
     ::closedir(dir);
@@ -381,45 +382,49 @@ CardImportOutcome CardImportPrivate::importCard(const QString &file, int positio
     if (card.isEmpty()) {
         return outcome(CardImportOutcome::Refused, QString(), i18n("the card holds nothing the vCard reader can use"));
     }
+    const QString uid = card.uid().trimmed();
+    QStringList holders;
+    if (!uid.isEmpty()) {
+        if (uidsSeen.contains(uid)) {
+            return outcome(CardImportOutcome::Skipped, index.uriForUid(uid), reasonRepeatedUid);
+        }
+        uidsSeen.insert(uid);
+        holders = index.urisForUid(uid);
+        // Nothing is written for it: a present UID is all there is to know.
+        if (!holders.isEmpty() && !update) {
+            return outcome(CardImportOutcome::Skipped, holders.first(), reasonUidPresent);
+        }
+    }
     const QByteArray vcard = converter.createVCard(card, VyContacts::VCardConverter::v3_0);
     if (vcard.size() > MaxContactFileSize) {
         return outcome(CardImportOutcome::Refused, QString(),
                        i18n("the card is too large for the vCard source, which reads files of at most %1 MiB")
                            .arg(MaxContactFileSize / (1024 * 1024)));
     }
-    const QString uid = card.uid().trimmed();
+    if (!holders.isEmpty()) {
+        // Every file that holds the UID gets the new card, not only the first.
+        CardImportOutcome combined = outcome(CardImportOutcome::Skipped, holders.first(), QString());
+        for (int i = 0; i < holders.size(); ++i) {
+            const CardImportOutcome one = updateCard(outcome(CardImportOutcome::Skipped, holders.at(i), QString()), vcard);
+            if (one.kind() == CardImportOutcome::Refused) {
+                return one;
+            }
+            if (i == 0 || one.kind() == CardImportOutcome::Updated) {
+                combined = outcome(one.kind(), holders.first(), one.reason());
+            }
+        }
+        return combined;
+    }
     if (!uid.isEmpty()) {
-        if (uidsSeen.contains(uid)) {
-            return outcome(CardImportOutcome::Skipped, index.uriForUid(uid), i18n("repeats the UID of an earlier card of this import"));
-        }
-        uidsSeen.insert(uid);
-        const QStringList holders = index.urisForUid(uid);
-        if (!holders.isEmpty()) {
-            if (!update) {
-                return outcome(CardImportOutcome::Skipped, holders.first(), i18n("its UID is already present"));
-            }
-            // Every file that holds the UID gets the new card, not only the first.
-            CardImportOutcome combined = outcome(CardImportOutcome::Skipped, holders.first(), QString());
-            for (int i = 0; i < holders.size(); ++i) {
-                const CardImportOutcome one = updateCard(outcome(CardImportOutcome::Skipped, holders.at(i), QString()), vcard);
-                if (one.kind() == CardImportOutcome::Refused) {
-                    return one;
-                }
-                if (i == 0 || one.kind() == CardImportOutcome::Updated) {
-                    combined = outcome(one.kind(), holders.first(), one.reason());
-                }
-            }
-            return combined;
-        }
         // A card with a UID can only equal a present card of the same UID.
-        return writeCard(outcome(CardImportOutcome::Skipped, QString(), QString()), uid, vcard, CardImportIndex::contentHash(vcard));
+        return writeCard(outcome(CardImportOutcome::Skipped, QString(), QString()), uid, vcard, CardImportIndex::Digest());
     }
-    const size_t hash = CardImportIndex::contentHash(vcard);
-    const QString same = index.uriForContent(vcard, hash);
+    const CardImportIndex::Digest digest = CardImportIndex::digestOf(vcard);
+    const QString same = index.uriForContent(digest);
     if (!same.isEmpty()) {
-        return outcome(CardImportOutcome::Skipped, same, i18n("the same card is already present"));
+        return outcome(CardImportOutcome::Skipped, same, reasonSameCard);
     }
-    return writeCard(outcome(CardImportOutcome::Skipped, QString(), QString()), uid, vcard, hash);
+    return writeCard(outcome(CardImportOutcome::Skipped, QString(), QString()), uid, vcard, digest);
 }
 
 CardImportOutcome CardImportPrivate::updateCard(const CardImportOutcome &outcome, const QByteArray &vcard)
@@ -459,12 +464,13 @@ CardImportOutcome CardImportPrivate::updateCard(const CardImportOutcome &outcome
     if (!VyFileUtils::replaceFile(path, vcard, &error, VyFileUtils::NoSync)) {
         return result(CardImportOutcome::Refused, error);
     }
-    index.insertWritten(outcome.uri(), path, QString(), CardImportIndex::contentHash(vcard));
+    index.insertWritten(outcome.uri(), path, QString(), CardImportIndex::digestOf(vcard));
     newFiles->noteWritten(QFileInfo(path).absolutePath());
     return result(CardImportOutcome::Updated, QString());
 }
 
-CardImportOutcome CardImportPrivate::writeCard(const CardImportOutcome &outcome, const QString &uid, const QByteArray &vcard, size_t hash)
+CardImportOutcome CardImportPrivate::writeCard(const CardImportOutcome &outcome, const QString &uid, const QByteArray &vcard,
+                                               const CardImportIndex::Digest &digest)
 {
     const auto result = [&](CardImportOutcome::Kind kind, const QString &uri, const QString &reason) {
         return CardImportOutcome(kind, outcome.file(), outcome.card(), outcome.name(), uri, reason);
@@ -477,7 +483,7 @@ CardImportOutcome CardImportPrivate::writeCard(const CardImportOutcome &outcome,
         const QString path = newFiles->write(name, vcard, &taken, &error);
         if (!path.isEmpty()) {
             const QString uri = vcardUriPrefix + path;
-            index.insertWritten(uri, path, uid, hash);
+            index.insertWritten(uri, path, uid, digest);
             return result(CardImportOutcome::Imported, uri, QString());
         }
         if (!taken) {
@@ -489,8 +495,8 @@ CardImportOutcome CardImportPrivate::writeCard(const CardImportOutcome &outcome,
             const QString takenPath = newFiles->directory() + QLatin1Char('/') + wanted;
             if (CardImportIndex::uidOfCard(readContactFile(takenPath)) == uid) {
                 const QString uri = vcardUriPrefix + takenPath;
-                index.insertWritten(uri, takenPath, uid, hash);
-                return result(CardImportOutcome::Skipped, uri, i18n("its UID is already present"));
+                index.insertWritten(uri, takenPath, uid, digest);
+                return result(CardImportOutcome::Skipped, uri, reasonUidPresent);
             }
         }
         if (attempt > 16) {

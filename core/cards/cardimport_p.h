@@ -48,10 +48,14 @@ public:
 
     CardImportOutcome importCard(const QString &file, int position, const VyContacts::Addressee &card);
     CardImportOutcome updateCard(const CardImportOutcome &outcome, const QByteArray &vcard);
-    CardImportOutcome writeCard(const CardImportOutcome &outcome, const QString &uid, const QByteArray &vcard, size_t hash);
+    CardImportOutcome writeCard(const CardImportOutcome &outcome, const QString &uid, const QByteArray &vcard,
+                                const CardImportIndex::Digest &digest);
     void record(const CardImportOutcome &outcome);
 
     CardImport *const q;
+    const QString reasonUidPresent;
+    const QString reasonSameCard;
+    const QString reasonRepeatedUid;
     bool update = false;
     Stage stage = NotStarted;
     bool running = false;
@@ -74,7 +78,6 @@ public:
     QPointer<AllContactsMonitor> monitorObject;
     QSharedPointer<AllContactsMonitor> monitor;
     QMap<QString, AbstractContact::Ptr> present;
-    QMap<QString, AbstractContact::Ptr>::const_iterator presentAt;
     CardImportIndex index;
     std::unique_ptr<NewCardFiles> newFiles;
     const VyContacts::VCardConverter converter;

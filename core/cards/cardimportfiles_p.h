@@ -49,14 +49,20 @@ private:
 /**
  * Writes new card files into one directory: the directory made once and
  * opened once, and each file created exclusively under its final name,
- * complete or not at all (an unnamed file written and then linked to its
- * name, where the file system can; else created, written and removed again
- * on any failure), with no flush of its own: flush() flushes every file
- * system written to once, at the end.
+ * with no flush of its own: flush() flushes every file system written to
+ * once, at the end. A card never shows half written: one of at most
+ * SmallCardSize bytes is created, written with one write() (which the
+ * kernel copies whole or not at all, also when the process is killed: at
+ * worst an empty file is left, which is no contact) and closed; a larger one is written unnamed and then linked to its name,
+ * where the file system can (else created, written and removed again on
+ * any failure).
  */
 class NewCardFiles
 {
 public:
+    /// One page.
+    static constexpr qsizetype SmallCardSize = 4096;
+
     explicit NewCardFiles(const QString &directory);
     NewCardFiles(const NewCardFiles &) = delete;
     NewCardFiles &operator=(const NewCardFiles &) = delete;

@@ -4,6 +4,12 @@
 #include <vcardconverter.h>
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <vector>
 
 namespace Sorevan
 {
@@ -90,9 +96,14 @@ bool plainUid(const QByteArray &text, QString *uid)
 }
 }
 
-size_t CardImportIndex::contentHash(const QByteArray &vcard)
+CardImportIndex::Digest CardImportIndex::digestOf(const QByteArray &text)
 {
-    return qHashBits(vcard.constData(), size_t(vcard.size()), 0);
+    // Two seeds give two independent hashes (and the fast hardware hash where there is one).
+    Digest digest;
+    digest.first = qHashBits(text.constData(), size_t(text.size()), 0x5eed0001);
+    digest.second = qHashBits(text.constData(), size_t(text.size()), 0x5eed0002);
+    digest.size = text.size();
+    return digest;
 }
 
 QString CardImportIndex::uidOfCard(const QByteArray &text)
@@ -104,52 +115,18 @@ QString CardImportIndex::uidOfCard(const QByteArray &text)
     return VyContacts::VCardConverter().parseVCard(text).uid().trimmed();
 }
 
-void CardImportIndex::addPresent(const QString &uri, const AbstractContact::Ptr &contact)
+CardImportIndex::Scanned CardImportIndex::scan(const QByteArray &text)
 {
-    if (!contact) {
-        return;
+    Scanned scanned;
+    scanned.uid = uidOfCard(text);
+    if (scanned.uid.isEmpty()) {
+        scanned.digest = digestOf(text);
     }
-    m_contacts.insert(uri, contact);
-    addText(uri, presentText(uri));
+    return scanned;
 }
 
-void CardImportIndex::addPresentText(const QString &uri, const QByteArray &text)
+QByteArray CardImportIndex::textOf(const AbstractContact::Ptr &contact)
 {
-    m_texts.insert(uri, text);
-    addText(uri, text);
-}
-
-bool CardImportIndex::containsUri(const QString &uri) const
-{
-    return m_contacts.contains(uri) || m_texts.contains(uri) || m_writtenPaths.contains(uri);
-}
-
-void CardImportIndex::addText(const QString &uri, const QByteArray &text)
-{
-    const QString uid = uidOfCard(text);
-    if (uid.isEmpty()) {
-        m_withoutUid.append(uri);
-        m_byBytes.insert(contentHash(text), uri);
-        m_writerFormsBuilt = false;
-        m_byWriterForm.clear();
-        return;
-    }
-    // The first holder of a UID wins, as the first card in scan order does.
-    const auto first = m_byUid.constFind(uid);
-    if (first == m_byUid.constEnd()) {
-        m_byUid.insert(uid, uri);
-    } else if (first.value() != uri) {
-        m_moreByUid[uid].append(uri);
-    }
-}
-
-QByteArray CardImportIndex::presentText(const QString &uri) const
-{
-    const auto text = m_texts.constFind(uri);
-    if (text != m_texts.constEnd()) {
-        return text.value();
-    }
-    const AbstractContact::Ptr contact = m_contacts.value(uri);
     if (!contact) {
         return QByteArray();
     }
@@ -158,6 +135,117 @@ QByteArray CardImportIndex::presentText(const QString &uri) const
         return card->cardText();
     }
     return contact->customProperty(AbstractContact::VCardProperty).toByteArray();
+}
+
+void CardImportIndex::setPresent(const QMap<QString, AbstractContact::Ptr> &contacts, const QString &ownPrefix)
+{
+    m_present = contacts;
+    m_scanAt = m_present.constBegin();
+    m_ownPrefix = ownPrefix;
+    m_ownFiles.reserve(m_present.size());
+}
+
+bool CardImportIndex::scanPresent(const QElapsedTimer &timer, qint64 budgetMs, bool parallel)
+{
+    // Below this, starting threads costs more than it saves.
+    if (parallel && m_scanAt == m_present.constBegin() && m_present.size() >= 2000 && QThread::idealThreadCount() > 1) {
+        scanInParallel();
+        return true;
+    }
+    for (int n = 0; m_scanAt != m_present.constEnd(); ++m_scanAt, ++n) {
+        if (budgetMs >= 0 && n % 64 == 63 && timer.elapsed() >= budgetMs) {
+            return false;
+        }
+        if (m_scanAt.value()) {
+            noteOwnFile(m_scanAt.key());
+            add(m_scanAt.key(), scan(textOf(m_scanAt.value())));
+        }
+    }
+    return true;
+}
+
+void CardImportIndex::scanInParallel()
+{
+    // Each card's text is unpacked and looked at on some core; the results
+    // are taken in the contacts' order, so the first holder of a UID is the
+    // same as in one pass.
+    const int threads = QThread::idealThreadCount();
+    std::vector<const AbstractContact::Ptr *> cards;
+    cards.reserve(size_t(m_present.size()));
+    for (auto it = m_present.constBegin(); it != m_present.constEnd(); ++it) {
+        cards.push_back(&it.value());
+    }
+    std::vector<Scanned> scanned(cards.size());
+    const size_t chunk = (cards.size() + size_t(threads) - 1) / size_t(threads);
+    const auto scanRange = [&cards, &scanned](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (*cards[i]) {
+                scanned[i] = scan(textOf(*cards[i]));
+            }
+        }
+    };
+    QSemaphore done;
+    int started = 0;
+    for (size_t from = chunk; from < cards.size(); from += chunk) {
+        const size_t to = std::min(cards.size(), from + chunk);
+        QThreadPool::globalInstance()->start([&scanRange, &done, from, to] {
+            scanRange(from, to);
+            done.release();
+        });
+        ++started;
+    }
+    scanRange(0, std::min(chunk, cards.size()));
+    done.acquire(started);
+    size_t i = 0;
+    for (m_scanAt = m_present.constBegin(); m_scanAt != m_present.constEnd(); ++m_scanAt, ++i) {
+        if (m_scanAt.value()) {
+            noteOwnFile(m_scanAt.key());
+            add(m_scanAt.key(), scanned[i]);
+        }
+    }
+}
+
+void CardImportIndex::addPresentText(const QString &uri, const QByteArray &text)
+{
+    m_texts.insert(uri, text);
+    add(uri, scan(text));
+}
+
+bool CardImportIndex::holdsOwnFile(const QString &fileName) const
+{
+    return m_ownFiles.contains(QStringView(fileName)) || m_texts.contains(m_ownPrefix + fileName);
+}
+
+void CardImportIndex::noteOwnFile(const QString &presentUri)
+{
+    if (!m_ownPrefix.isEmpty() && presentUri.startsWith(m_ownPrefix)) {
+        // A view into the URI the contacts map keeps, which lives as long as the index.
+        m_ownFiles.insert(QStringView(presentUri).sliced(m_ownPrefix.size()));
+    }
+}
+
+void CardImportIndex::add(const QString &uri, const Scanned &scanned)
+{
+    if (scanned.uid.isEmpty()) {
+        m_withoutUid.append(uri);
+        m_byBytes.insert(scanned.digest.first, Held {scanned.digest, uri});
+        m_writerFormsBuilt = false;
+        m_byWriterForm.clear();
+        return;
+    }
+    // The first holder of a UID wins, as the first card in scan order does.
+    const auto first = m_byUid.constFind(scanned.uid);
+    if (first == m_byUid.constEnd()) {
+        m_byUid.insert(scanned.uid, uri);
+    } else if (first.value() != uri) {
+        m_moreByUid[scanned.uid].append(uri);
+    }
+}
+
+QByteArray CardImportIndex::presentText(const QString &uri) const
+{
+    const auto text = m_texts.constFind(uri);
+    return text != m_texts.constEnd() ? text.value() : textOf(m_present.value(uri));
 }
 
 QStringList CardImportIndex::urisForUid(const QString &uid) const
@@ -171,37 +259,34 @@ void CardImportIndex::buildWriterForms()
     const VyContacts::VCardConverter converter;
     m_byWriterForm.reserve(m_withoutUid.size());
     for (const QString &uri : std::as_const(m_withoutUid)) {
-        m_byWriterForm.insert(contentHash(converter.createVCard(converter.parseVCard(presentText(uri)), VyContacts::VCardConverter::v3_0)),
-                              uri);
+        const Digest digest = digestOf(converter.createVCard(converter.parseVCard(presentText(uri)), VyContacts::VCardConverter::v3_0));
+        m_byWriterForm.insert(digest.first, Held {digest, uri});
     }
     m_writerFormsBuilt = true;
 }
 
-QString CardImportIndex::uriForContent(const QByteArray &vcard, size_t hash)
+QString CardImportIndex::uriForContent(const Digest &digest)
 {
-    for (auto it = m_byBytes.constFind(hash); it != m_byBytes.constEnd() && it.key() == hash; ++it) {
-        if (presentText(it.value()) == vcard) {
-            return it.value();
+    const auto find = [&digest](const QMultiHash<size_t, Held> &held) {
+        for (auto it = held.constFind(digest.first); it != held.constEnd() && it.key() == digest.first; ++it) {
+            if (it.value().digest == digest) {
+                return it.value().uri;
+            }
         }
-    }
-    for (auto it = m_written.constFind(hash); it != m_written.constEnd() && it.key() == hash; ++it) {
-        if (holds(it.value(), vcard)) {
-            return it.value();
-        }
+        return QString();
+    };
+    QString uri = find(m_byBytes);
+    if (uri.isEmpty()) {
+        uri = find(m_written);
     }
     // Not byte for byte: a card written by another program may still be this one in other words.
-    if (m_withoutUid.isEmpty()) {
-        return QString();
-    }
-    if (!m_writerFormsBuilt) {
-        buildWriterForms();
-    }
-    for (auto it = m_byWriterForm.constFind(hash); it != m_byWriterForm.constEnd() && it.key() == hash; ++it) {
-        if (holds(it.value(), vcard)) {
-            return it.value();
+    if (uri.isEmpty() && !m_withoutUid.isEmpty()) {
+        if (!m_writerFormsBuilt) {
+            buildWriterForms();
         }
+        uri = find(m_byWriterForm);
     }
-    return QString();
+    return uri;
 }
 
 bool CardImportIndex::holds(const QString &uri, const QByteArray &vcard) const
@@ -224,12 +309,14 @@ bool CardImportIndex::holds(const QString &uri, const QByteArray &vcard) const
     return converter.createVCard(converter.parseVCard(text), VyContacts::VCardConverter::v3_0) == vcard;
 }
 
-void CardImportIndex::insertWritten(const QString &uri, const QString &path, const QString &uid, size_t hash)
+void CardImportIndex::insertWritten(const QString &uri, const QString &path, const QString &uid, const Digest &digest)
 {
     if (!uid.isEmpty() && !m_byUid.contains(uid)) {
         m_byUid.insert(uid, uri);
     }
-    m_written.insert(hash, uri);
+    if (uid.isEmpty()) {
+        m_written.insert(digest.first, Held {digest, uri});
+    }
     m_writtenPaths.insert(uri, path);
 }
 }

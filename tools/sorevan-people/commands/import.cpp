@@ -144,7 +144,9 @@ int importFiles(const Invocation &invocation)
         QObject::connect(&import, &Sorevan::CardImport::waitingForOtherImport, [] {
             err() << "sorevan-people: " << i18n("waiting for another import to finish") << Qt::endl;
         });
-        Progress progress(QStringLiteral("KiB of cards imported"));
+        const QStringList files = import.files();
+        Progress progress(files.size() == 1 ? i18n("%1: KiB of cards imported").arg(cardFileName(files.first()))
+                                            : i18n("%1 files: KiB of cards imported").arg(files.size()));
         QObject::connect(&import, &Sorevan::CardImport::progress, [&progress](int, qint64 bytesRead, qint64 bytesTotal) {
             progress.update(bytesRead / 1024, bytesTotal / 1024);
         });
