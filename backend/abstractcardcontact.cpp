@@ -4,3 +4,8 @@ using namespace Sorevan;
 
 AbstractCardContact::AbstractCardContact() = default;
 AbstractCardContact::~AbstractCardContact() = default;
+
+QString AbstractCardContact::cardUri() const
+{
+    return QString();
+}

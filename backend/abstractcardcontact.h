@@ -37,6 +37,13 @@ public:
      * On success cardText() gives @p text at once.
      */
     virtual bool replaceCardText(const QByteArray &expected, const QByteArray &text, QString *errorString) = 0;
+    /**
+     * The contact URI of the card, by which the framework journals its edits
+     * (so that undo can take them back through the source's
+     * BasePersonsDataSourceV3::replaceCard()). Empty by default: edits of
+     * such a contact are not journalled.
+     */
+    virtual QString cardUri() const;
 };
 }
 

@@ -1,5 +1,7 @@
 #include "cardeditor.h"
 
+#include "../core_debug.h"
+#include "../store/personmanager.h"
 #include "../store/personpluginmanager.h"
 
 #include <abstractcardcontact.h>
@@ -21,6 +23,20 @@ bool failed(QString *errorString, const QString &message)
 AbstractCardContact *cardContact(const AbstractContact::Ptr &contact)
 {
     return contact ? dynamic_cast<AbstractCardContact *>(contact.data()) : nullptr;
+}
+
+// Every edit that was written is journalled, so that undo can take it back;
+// a journal that refuses leaves the edit written (it is the user's), and says so.
+void journalEdit(const AbstractCardContact *card, const QByteArray &before, const QByteArray &after)
+{
+    const QString uri = card->cardUri();
+    if (uri.isEmpty()) {
+        return;
+    }
+    const PersonResult recorded = PersonManager::instance()->recordCardEdit(uri, before, after);
+    if (!recorded.isOk()) {
+        qCWarning(LX_PEOPLE_CORE) << "The edit of" << uri << "was written but cannot be undone:" << recorded.text();
+    }
 }
 
 QString describe(const CardChange &change)
@@ -99,7 +115,10 @@ bool CardEditor::editContact(const AbstractContact::Ptr &contact, const QList<Ca
     const QByteArray after = applyChanges(before, changes, &error);
     if (after.isEmpty())
         return failed(errorString, QStringLiteral("%1: %2; nothing was written").arg(card->cardLocation(), error));
-    return card->replaceCardText(before, after, errorString);
+    if (!card->replaceCardText(before, after, errorString))
+        return false;
+    journalEdit(card, before, after);
+    return true;
 }
 
 bool CardEditor::replaceCard(const AbstractContact::Ptr &contact, const QByteArray &expected, const QByteArray &text, QString *errorString)
@@ -118,7 +137,11 @@ bool CardEditor::replaceCard(const AbstractContact::Ptr &contact, const QByteArr
         return true;
     doc.touchRevision();
     doc.convertWhereNeeded();
-    return card->replaceCardText(expected, doc.toText(), errorString);
+    const QByteArray written = doc.toText();
+    if (!card->replaceCardText(expected, written, errorString))
+        return false;
+    journalEdit(card, expected, written);
+    return true;
 }
 
 QByteArray CardEditor::newCard(const QList<CardChange> &fields, QString *errorString, const QDateTime &now)

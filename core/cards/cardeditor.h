@@ -32,6 +32,10 @@ namespace Sorevan
  * changed since it was read is never overwritten; the edit is refused with a
  * message naming the card's file, and nothing is written.
  *
+ * Every edit written so is journalled in the process's persons database
+ * (PersonManager::recordCardEdit()) when the contact names its URI
+ * (AbstractCardContact::cardUri()), so that undo takes it back.
+ *
  * Every function reports failure by its result and a message in
  * @p errorString (when given); none of them throws or logs.
  */

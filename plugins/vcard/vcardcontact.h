@@ -27,6 +27,7 @@ public:
     QString cardLocation() const override;
     /// Replaces the file atomically unless its bytes are no longer @p expected.
     bool replaceCardText(const QByteArray &expected, const QByteArray &text, QString *errorString) override;
+    QString cardUri() const override { return m_uri; }
 
     void setData(const VCardContactData &data);
     QString path() const;

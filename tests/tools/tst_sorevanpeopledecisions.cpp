@@ -466,6 +466,74 @@ private Q_SLOTS:
         r = run({QStringLiteral("undo")});
         QVERIFY2(r.status == 0 && r.out.contains(" undo "), r.err.constData());
     }
+
+    // Every change of a card is in the history under the card's name, and
+    // a plain undo takes back the newest: a deletion puts the card back
+    // into its person (not an older merge), an edit writes the text before,
+    // a new card goes to the trash; "trash" lists what it keeps, "trash
+    // empty" lets go of it, and undo then says the card is gone for good.
+    void cardChangesUndoneFromTheCommandLine()
+    {
+        Run r = run({QStringLiteral("merge"), QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/home/ann.vcf"),
+                     QStringLiteral("vcard:/") + m_data + QStringLiteral("/sorevanvcard/work/ann.vcf")});
+        QCOMPARE(r.status, 0);
+        const QString person = QString::fromUtf8(r.out.trimmed());
+        const QString homeFile = m_data + QStringLiteral("/sorevanvcard/home/ann.vcf");
+        QFile home(homeFile);
+        QVERIFY(home.open(QIODevice::ReadOnly));
+        const QByteArray homeCard = home.readAll();
+        home.close();
+
+        r = run({QStringLiteral("delete"), QStringLiteral("vcard:/") + homeFile});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("kept in the trash"), r.out.constData());
+        QVERIFY(!QFile::exists(homeFile));
+        r = run({QStringLiteral("history"), QStringLiteral("--limit"), QStringLiteral("1")});
+        QVERIFY2(r.out.contains("delete-card trashed") && r.out.contains("\"Ann Lee\"") && r.out.contains(person.toUtf8()),
+                 r.out.constData());
+        r = run({QStringLiteral("trash")});
+        QVERIFY2(r.out.contains("\"Ann Lee\"") && r.out.contains("kept until"), r.out.constData());
+
+        r = run({QStringLiteral("undo")});
+        QCOMPARE(r.status, 0);
+        QVERIFY(home.open(QIODevice::ReadOnly));
+        QCOMPARE(home.readAll(), homeCard);
+        home.close();
+        r = run({QStringLiteral("list"), QStringLiteral("--json")});
+        QVERIFY2(personsOf(r).contains(QStringLiteral("Ann Lee: home/ann.vcf, work/ann.vcf")),
+                 qPrintable(personsOf(r).join(QLatin1Char('\n'))));
+
+        // An edit, taken back by a plain undo.
+        r = run(
+            {QStringLiteral("edit"), QStringLiteral("vcard:/") + homeFile, QStringLiteral("--set"), QStringLiteral("NOTE=met in Leeds")});
+        QCOMPARE(r.status, 0);
+        r = run({QStringLiteral("history"), QStringLiteral("--limit"), QStringLiteral("1")});
+        QVERIFY2(r.out.contains("edit-card") && r.out.contains("\"Ann Lee\""), r.out.constData());
+        QCOMPARE(run({QStringLiteral("undo")}).status, 0);
+        QVERIFY(home.open(QIODevice::ReadOnly));
+        QCOMPARE(home.readAll(), homeCard);
+        home.close();
+
+        // A new card, moved to the trash by undo; the trash emptied for good.
+        r = run({QStringLiteral("new"), QStringLiteral("--set"), QStringLiteral("FN=Cy New")});
+        QCOMPARE(r.status, 0);
+        const QString created = QString::fromUtf8(r.out.trimmed());
+        r = run({QStringLiteral("undo")});
+        QCOMPARE(r.status, 0);
+        QVERIFY(!QFile::exists(created.mid(7)));
+        r = run({QStringLiteral("history"), QStringLiteral("--limit"), QStringLiteral("1")});
+        const QByteArray undoLine = r.out;
+        QVERIFY2(undoLine.contains("trashed") && undoLine.contains("\"Cy New\""), undoLine.constData());
+        const QString undoId = QString::fromUtf8(undoLine.split(' ').first());
+        r = run({QStringLiteral("trash"), QStringLiteral("empty")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("1 card"), r.out.constData());
+        QVERIFY(run({QStringLiteral("trash")}).out.contains("The trash is empty."));
+        r = run({QStringLiteral("undo"), undoId});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("no longer in the trash"), r.err.constData());
+        QVERIFY(!QFile::exists(created.mid(7)));
+    }
 };
 
 int main(int argc, char **argv)

@@ -22,6 +22,7 @@ const QList<CommandDefinition> &commandTable()
         commands << importCommand();
         commands << exportCommand();
         commands << deleteCommand();
+        commands << trashCommand();
         commands << watchCommand();
         commands << accountCommand();
         commands << syncCommand();

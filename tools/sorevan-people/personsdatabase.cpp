@@ -56,3 +56,11 @@ bool preparePersonsDatabase(DatabaseAccess access)
     }
     return true;
 }
+
+void recordNewCard(const QString &contactUri)
+{
+    const Sorevan::PersonResult recorded = PersonManager::instance()->recordNewCards({contactUri}, Sorevan::PersonChange::CardCreate);
+    if (!recorded.isOk()) {
+        warn(i18n("%1 was added, but undo cannot take it back: %2", terminalText(contactUri), terminalText(recorded.text())));
+    }
+}

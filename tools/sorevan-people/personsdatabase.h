@@ -32,6 +32,12 @@ bool preparePersonsDatabase(DatabaseAccess access);
  */
 QString personsDatabaseProblem(const QString &path);
 
+/**
+ * Journals the new card @p contactUri, so that undo moves it to the trash;
+ * a journal that cannot take it leaves the card added and says so on stderr.
+ */
+void recordNewCard(const QString &contactUri);
+
 /// Prints the text of a failed @p result as the program's error and returns the failure status (1).
 int failWith(const Sorevan::PersonResult &result);
 

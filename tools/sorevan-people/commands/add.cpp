@@ -5,6 +5,7 @@
 #include "../cardfile.h"
 #include "../datalocation.h"
 #include "../output.h"
+#include "../personsdatabase.h"
 #include "../session.h"
 
 #include <abstractcontact.h>
@@ -76,6 +77,7 @@ int add(const Invocation &invocation)
         return fail(i18n("%1 was added, but its new file is not in %2").arg(terminalText(path), terminalText(own.path())));
     }
     out() << "vcard:/" << terminalText(added) << Qt::endl;
+    recordNewCard(QStringLiteral("vcard:/") + added);
     return ExitSuccess;
 }
 }

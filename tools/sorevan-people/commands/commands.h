@@ -18,6 +18,7 @@ CommandDefinition editCommand();
 CommandDefinition importCommand();
 CommandDefinition exportCommand();
 CommandDefinition deleteCommand();
+CommandDefinition trashCommand();
 CommandDefinition watchCommand();
 CommandDefinition historyCommand();
 CommandDefinition undoCommand();

@@ -110,7 +110,8 @@ int edit(const Invocation &invocation)
     if (!cardChanges(invocation, &changes, &error)) {
         return misuse(error);
     }
-    Session session;
+    // Written: every edit is journalled, so that undo takes it back.
+    Session session(DatabaseAccess::ReadWrite);
     if (!session.load(invocation.verbose())) {
         return ExitFailure;
     }

@@ -2,6 +2,8 @@
 
 #include "../datalocation.h"
 #include "../output.h"
+#include "../personsdatabase.h"
+#include "../session.h"
 #include "cardchanges.h"
 
 #include <cardeditor.h>
@@ -47,6 +49,8 @@ int newContact(const Invocation &invocation)
         return fail(error);
     }
     out() << "vcard:/" << terminalText(path) << Qt::endl;
+    loadDataSources(false);
+    recordNewCard(QStringLiteral("vcard:/") + path);
     return ExitSuccess;
 }
 }
