@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -217,6 +218,50 @@ QStringList CardTrash::pendingIds() const
         ids << name.left(name.size() - int(sizeof pendingSuffix - 1));
     }
     return ids;
+}
+
+bool CardTrash::needsRecovery() const
+{
+    const QStringList names = QDir(m_directory).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QSet<QString> described;
+    QStringList cards;
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1String(pendingSuffix))) {
+            return true;
+        }
+        if (name.endsWith(QLatin1String(settledSuffix))) {
+            described.insert(name.chopped(int(sizeof settledSuffix - 1)));
+        } else if (name.endsWith(QLatin1String(cardSuffix))) {
+            cards << name.chopped(int(sizeof cardSuffix - 1));
+        }
+    }
+    for (const QString &id : std::as_const(cards)) {
+        if (!described.contains(id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int CardTrash::removeLeftovers()
+{
+    const QStringList names = QDir(m_directory).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QSet<QString> present(names.cbegin(), names.cend());
+    int removed = 0;
+    for (const QString &name : names) {
+        bool leftover = name.startsWith(QLatin1Char('.'));
+        if (!leftover && name.endsWith(QLatin1String(cardSuffix))) {
+            const QString id = name.chopped(int(sizeof cardSuffix - 1));
+            leftover = !present.contains(id + QLatin1String(settledSuffix)) && !present.contains(id + QLatin1String(pendingSuffix));
+        }
+        if (leftover && ::unlink(VyFileUtils::encodeFileName(m_directory + QLatin1Char('/') + name).constData()) == 0) {
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        syncDirectory(m_directory);
+    }
+    return removed;
 }
 
 int CardTrash::expire()

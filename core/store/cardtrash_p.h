@@ -77,6 +77,15 @@ public:
     QList<TrashItem> items(bool withPending = false) const;
     /// The ids of the pending entries.
     QStringList pendingIds() const;
+    /// Whether a write was cut short: a pending entry, a card without description, a temporary file.
+    bool needsRecovery() const;
+    /**
+     * Removes what a write cut short left that is no entry: temporary files
+     * and cards without a description (whose deletion never began). Only
+     * while no other program can be adding an entry (the caller holds the
+     * database's write lock).
+     */
+    int removeLeftovers();
     /// Removes the lasting entries older than KeepDays, by their names alone; the number removed.
     int expire();
     /// Removes every lasting entry; the number removed, or -1 when one could not be removed.

@@ -115,7 +115,7 @@ void PersonManagerPrivate::setUpTrash()
         trash->expire();
         // A deletion a killed program left unfinished is settled soon, not
         // in the middle of opening (its source may still have to be loaded).
-        if (!trash->pendingIds().isEmpty()) {
+        if (trash->needsRecovery()) {
             QTimer::singleShot(0, q, [this] {
                 recoverTrash();
             });
@@ -266,14 +266,17 @@ void PersonManagerPrivate::recoverTrash()
     if (!trash || !journal) {
         return;
     }
-    const QStringList pending = trash->pendingIds();
-    if (pending.isEmpty()) {
+    if (!trash->needsRecovery()) {
         return;
     }
     PersonTransaction transaction(this, PersonResult::Delete, {});
     if (!transaction.isActive()) {
         return;
     }
+    // Under the write lock no other program is writing an entry, so what
+    // is half-written is a leftover of one that was stopped.
+    trash->removeLeftovers();
+    const QStringList pending = trash->pendingIds();
     QStringList settle;
     // Per deletion cut short, the cards it did delete.
     QHash<QString, QList<TrashItem>> gone;

@@ -13,7 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,7 +111,28 @@ private:
     QString m_when;
 };
 
-// A second program: "undo DB ID [KILL-STEP]" or "delete DB URI KILL-STEP".
+// Deletes cards and undoes at random until killed, saying "started" once
+// a deletion is journalled.
+int runChurn(const QString &dbPath, const QString &contacts, int cards, quint32 seed)
+{
+    PersonManager db(dbPath);
+    QRandomGenerator random(seed);
+    bool started = false;
+    for (;;) {
+        const QString file = contacts + QStringLiteral("/c%1.vcf").arg(random.bounded(cards));
+        if (random.bounded(3) && QFile::exists(file)) {
+            db.deleteContacts({QStringLiteral("vcard:/") + file});
+        } else {
+            db.undo();
+        }
+        if (!started && !db.history(1).isEmpty() && db.history(1).first().changesCards()) {
+            started = true;
+            std::cout << "started" << std::endl;
+        }
+    }
+}
+
+// A second program: "undo DB ID [KILL-STEP]", "delete DB URI KILL-STEP" or "churn DB DIR CARDS SEED".
 int runChild(const QStringList &args)
 {
     BasePersonsDataSourceV3 *real = loadVCardSource();
@@ -119,6 +143,9 @@ int runChild(const QStringList &args)
     PersonPluginManager::setAutoloadDataSourcePlugins(false);
     const QString step = args.value(3);
     PersonPluginManager::addDataSource(QStringLiteral("vcard"), step.isEmpty() ? real : new KillingSource(real, step));
+    if (args.at(0) == QLatin1String("churn")) {
+        return runChurn(args.at(1), args.at(2), args.at(3).toInt(), args.at(4).toUInt());
+    }
     PersonManager db(args.at(1));
     PersonResult result;
     if (args.at(0) == QLatin1String("undo")) {
@@ -374,6 +401,95 @@ private Q_SLOTS:
         QVERIFY(db.undo().isOk());
         QCOMPARE(readFile(path(QStringLiteral("ada.vcf"))), ada);
         QCOMPARE(db.personUriForContact(adaUri), db.personUriForContact(uri(path(QStringLiteral("bob.vcf")))));
+    }
+
+    void noCardLostWhateverMomentAKillHits_data()
+    {
+        QTest::addColumn<int>("ms");
+        for (int ms : {30, 90, 170, 260, 400}) {
+            QTest::addRow("killed after %d ms", ms) << ms;
+        }
+    }
+
+    // A program deleting cards and undoing at random is killed at any
+    // moment: afterwards, once the next program has settled what it left,
+    // every card is at its place or in the trash, byte for byte, nothing
+    // is pending, and the persons table is what the journal says.
+    void noCardLostWhateverMomentAKillHits()
+    {
+        QFETCH(int, ms);
+        constexpr int cards = 12;
+        QList<QByteArray> texts;
+        {
+            PersonManager db(m_dbPath);
+            for (int i = 0; i < cards; ++i) {
+                texts << card("Card " + QByteArray::number(i)) + "NOTE:" + QByteArray::number(ms) + "\r\n";
+                QVERIFY(writeFile(path(QStringLiteral("c%1.vcf").arg(i)), texts.last()));
+            }
+            // Some in persons, so that deletions and undos move rows too.
+            for (int i = 0; i + 1 < cards; i += 3) {
+                QVERIFY(db.merge({uri(path(QStringLiteral("c%1.vcf").arg(i))), uri(path(QStringLiteral("c%1.vcf").arg(i + 1)))}).isOk());
+            }
+        }
+        QProcess worker;
+        worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        worker.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), QStringLiteral("churn"), m_dbPath, m_contacts, QString::number(cards), QString::number(ms)});
+        QVERIFY(worker.waitForReadyRead(30000));
+        QTest::qWait(ms);
+        worker.kill();
+        QVERIFY(worker.waitForFinished(10000));
+
+        PersonManager db(m_dbPath);
+        // Only whole entries are left: a card and its description each, nothing pending or half-written.
+        const auto onlyWholeEntries = [this] {
+            const QStringList files = trashFiles();
+            for (const QString &name : files) {
+                const QString id = name.section(QLatin1Char('.'), 0, 0);
+                if (id.isEmpty() || !(files.contains(id + QStringLiteral(".vcf")) && files.contains(id + QStringLiteral(".json")))) {
+                    return false;
+                }
+            }
+            return files.size() % 2 == 0;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(onlyWholeEntries(), qPrintable(trashFiles().join(QLatin1Char(' '))), 10000);
+        QSet<QByteArray> kept;
+        const QString trashDir = db.trashDirectory();
+        for (const QString &name : QDir(trashDir).entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+            kept.insert(readFile(trashDir + QLatin1Char('/') + name));
+        }
+        for (int i = 0; i < cards; ++i) {
+            const QString file = path(QStringLiteral("c%1.vcf").arg(i));
+            const bool inPlace = QFile::exists(file);
+            if (inPlace) {
+                QCOMPARE(readFile(file), texts.at(i));
+            }
+            QVERIFY2(inPlace || kept.contains(texts.at(i)), qPrintable(file));
+            // A card that is gone has no row: it would join its person again under a new card's URI.
+            if (!inPlace) {
+                QVERIFY(db.personUriForContact(uri(file)).isEmpty());
+            }
+        }
+        // The journal explains the table: replaying its moves gives the rows.
+        QMap<QString, QString> replayed;
+        QList<PersonChange> entries = db.history();
+        std::reverse(entries.begin(), entries.end());
+        for (const PersonChange &change : std::as_const(entries)) {
+            for (const ContactMove &move : change.moves()) {
+                if (move.toPersonUri.isEmpty()) {
+                    replayed.remove(move.contactUri);
+                } else {
+                    replayed.insert(move.contactUri, move.toPersonUri);
+                }
+            }
+        }
+        QMap<QString, QString> stored;
+        const QMultiHash<QString, QString> all = db.allPersons();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            stored.insert(it.value(), it.key());
+        }
+        QCOMPARE(stored, replayed);
     }
 
     // An undo killed after the card was back, before the journal said so:
