@@ -736,6 +736,13 @@ private Q_SLOTS:
                            {AbstractContact::VCardProperty, QVariant::fromValue(QImage())}};
         search.addPerson(ValueContact::make(typed));
         search.addPerson(person(QString(2000, u' ') + QStringLiteral(",")));
+        // Short names beside addresses that could complete them, or not.
+        const QString longLocal = QString(100000, u'j') + QStringLiteral("@example.org");
+        search.addPerson(person(QStringLiteral("J."),
+                                {longLocal, QStringLiteral("@example.org"), QStringLiteral("j@"), QStringLiteral("no address at all"),
+                                 QStringLiteral("j.@.")}));
+        search.addPerson(person(QStringLiteral("J. K. L. M. N."), {QStringLiteral("jklmn@example.org")}));
+        search.addPerson(person(QStringLiteral("J"), {QStringLiteral("j.j.j.j@example.org"), QString(5000, u'̈') + u'@'}));
         const QList<EvidenceSearch::Pair> pairs = search.findAll();
         // The two huge cards meet through their name; their 2000 addresses
         // and the third card's one are shared by few persons each.
