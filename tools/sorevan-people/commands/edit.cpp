@@ -135,7 +135,8 @@ CommandDefinition editCommand()
 {
     CommandDefinition definition;
     definition.name = QStringLiteral("edit");
-    definition.synopsis = QStringLiteral("URI [--set FIELD=VALUE] [--add FIELD=VALUE] [--remove FIELD[=VALUE]]");
+    // The options follow the synopsis in the help, as for every command.
+    definition.synopsis = QStringLiteral("URI");
     definition.summary = i18n("changes fields of a contact (or of a person of one contact), in the order given;\n"
                               "only the changed lines of its card are written anew, and a card another program\n"
                               "changed meanwhile is left alone. Without options opens $VISUAL or $EDITOR on the card");

@@ -85,9 +85,10 @@ CommandDefinition searchCommand()
     CommandDefinition definition;
     definition.name = QStringLiteral("search");
     definition.synopsis = QStringLiteral("TEXT");
-    definition.summary = i18n("the persons whose name, e-mail address or phone number contains TEXT,\n"
-                              "ignoring case and accents; phone numbers are compared by their digits\n"
-                              "(finding nobody is no failure)");
+    definition.summary = i18n("the persons one of whose contacts has a name, nickname, e-mail address,\n"
+                              "postal address or organisation containing TEXT, ignoring case and accents,\n"
+                              "or a phone number holding TEXT's number, numbers compared as numbers in\n"
+                              "your locale's country (finding nobody is no failure)");
     definition.options = {{{QStringLiteral("json")}, i18n("one JSON document, as list gives"), QString()}};
     definition.minArguments = 1;
     definition.maxArguments = 1;
