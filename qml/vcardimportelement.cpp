@@ -1,6 +1,7 @@
 #include "vcardimportelement.h"
 
 #include <cardimport.h>
+#include <personmanager.h>
 #include <personpluginmanager.h>
 
 VCardImportElement::VCardImportElement(QObject *parent)
@@ -40,8 +41,24 @@ QString VCardImportElement::lastError() const
     return m_lastError;
 }
 
+qint64 VCardImportElement::changeId() const
+{
+    return m_changeId;
+}
+
 bool VCardImportElement::undoImport()
 {
+    if (m_changeId != 0) {
+        // The journal's undo: the cards go to the trash, and the History page shows it.
+        const Sorevan::PersonResult result = PersonManager::instance()->undo(m_changeId);
+        m_lastError = result.isOk() ? QString() : result.text();
+        Q_EMIT lastErrorChanged();
+        if (result.isOk()) {
+            m_changeId = 0;
+            m_imported.clear();
+        }
+        return result.isOk();
+    }
     QStringList failed;
     for (const QString &uri : std::as_const(m_imported)) {
         if (!Sorevan::PersonPluginManager::deleteContact(uri)) {
@@ -84,6 +101,7 @@ void VCardImportElement::startNext()
     const QStringList paths = m_queue.takeFirst();
     m_imported.clear();
     m_problems.clear();
+    m_changeId = 0;
     m_cardsRead = 0;
     m_fraction = 0;
     m_import = new Sorevan::CardImport(this);
@@ -111,6 +129,7 @@ void VCardImportElement::onFinished()
     m_import = nullptr;
     import->deleteLater();
     m_imported = import->changedContacts();
+    m_changeId = import->changeId();
     m_problems << import->errors();
     for (const CardImportOutcome &outcome : import->outcomes()) {
         if (outcome.kind() == CardImportOutcome::Refused) {

@@ -45,6 +45,7 @@ class VCardImportElement : public QObject
     Q_PROPERTY(QStringList importedContacts READ importedContacts NOTIFY finished)
     Q_PROPERTY(QStringList problems READ problems NOTIFY finished)
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(qint64 changeId READ changeId NOTIFY finished)
 
 public:
     explicit VCardImportElement(QObject *parent = nullptr);
@@ -58,12 +59,14 @@ public:
     QStringList importedContacts() const;
     QStringList problems() const;
     QString lastError() const;
+    /// The journal entry of the last import (PersonHistory lists it); 0 when it wrote nothing.
+    qint64 changeId() const;
 
     /// Imports the files @p files (file URLs or paths).
     Q_INVOKABLE void importFiles(const QVariantList &files);
     /// Stops the running import after the card it is at; the cards written stay.
     Q_INVOKABLE void cancel();
-    /// Takes the last import back: the contacts it wrote go again. False, with lastError, when one could not.
+    /// Takes the last import back: the contacts it wrote go to the trash. False, with lastError, when refused.
     Q_INVOKABLE bool undoImport();
 
 Q_SIGNALS:
@@ -84,6 +87,7 @@ private:
     QStringList m_imported;
     QStringList m_problems;
     QString m_lastError;
+    qint64 m_changeId = 0;
 };
 
 #endif

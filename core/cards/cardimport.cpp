@@ -2,6 +2,7 @@
 
 #include "cardimport_p.h"
 
+#include "../store/personmanager.h"
 #include "../store/personpluginmanager.h"
 
 #include <allcontactsmonitor.h>
@@ -279,10 +280,33 @@ void CardImportPrivate::finish()
     if (newFiles && !newFiles->flush(&error)) {
         errors << error;
     }
+    recordChange();
     importLock.release();
     monitor.reset();
     present.clear();
     stage = Done;
+}
+
+void CardImportPrivate::recordChange()
+{
+    // One change for the whole import, whose undo moves its cards to the trash.
+    QStringList uris;
+    QStringList names;
+    for (const CardImportOutcome &outcome : std::as_const(outcomes)) {
+        if (outcome.kind() == CardImportOutcome::Imported) {
+            uris << outcome.uri();
+            names << outcome.name();
+        }
+    }
+    if (uris.isEmpty()) {
+        return;
+    }
+    const PersonResult recorded = PersonManager::instance()->recordNewCards(uris, PersonChange::CardImport, names);
+    if (recorded.isOk()) {
+        changeId = recorded.change().id();
+    } else {
+        errors << i18n("the import cannot be undone: %1").arg(recorded.text());
+    }
 }
 
 void CardImportPrivate::work(qint64 budgetMs)
@@ -657,6 +681,11 @@ int CardImport::count(CardImportOutcome::Kind kind) const
 QStringList CardImport::changedContacts() const
 {
     return d->changed;
+}
+
+qint64 CardImport::changeId() const
+{
+    return d->changeId;
 }
 
 QStringList CardImport::errors() const

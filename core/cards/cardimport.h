@@ -37,7 +37,9 @@ class CardImportPrivate;
  *   programs, take turns on the contacts directory (waitingForOtherImport()
  *   says so), and the later one finds what the earlier wrote;
  * - at the end, everything written is flushed to the disk once; a failed
- *   flush is an error().
+ *   flush is an error();
+ * - the cards it wrote are one change of the persons database's journal
+ *   (changeId()), which undo takes back by moving them to the trash.
  *
  * Files are read a card at a time, so an export of any size costs the
  * memory of its largest card. The import runs either in slices from the
@@ -104,6 +106,14 @@ public:
     int count(CardImportOutcome::Kind kind) const;
     /// The contacts written or updated, by URI.
     QStringList changedContacts() const;
+    /**
+     * The journal entry that records the import as one change of the persons
+     * database (PersonChange::CardImport: PersonManager::undo() of it moves
+     * the imported cards to the trash); 0 before the end, when nothing was
+     * imported or when it could not be recorded (then errors() says why).
+     * Cards updated in place are not part of it.
+     */
+    qint64 changeId() const;
     /**
      * What went wrong beside single cards, each naming the file: a file that
      * could not be read to its end, no vCard source, a failed flush. Empty

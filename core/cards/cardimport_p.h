@@ -45,6 +45,7 @@ public:
     void indexFilesOnlyOnDisk();
     bool readSome(const QElapsedTimer &timer, qint64 budgetMs);
     void finish();
+    void recordChange();
 
     CardImportOutcome importCard(const QString &file, int position, const VyContacts::Addressee &card);
     CardImportOutcome updateCard(const CardImportOutcome &outcome, const QByteArray &vcard);
@@ -87,6 +88,7 @@ public:
     int counts[4] = {0, 0, 0, 0};
     QStringList changed;
     QStringList errors;
+    qint64 changeId = 0;
 };
 }
 

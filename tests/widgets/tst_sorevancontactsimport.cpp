@@ -121,6 +121,14 @@ private Q_SLOTS:
             QCOMPARE(readAll(ownDir() + QLatin1Char('/') + name), before.value(name));
         }
         QCOMPARE(shown()->rowCount(), 3);
+
+        // Ctrl+Z takes the import back as one step: its cards go to the trash, Grace stays.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window->personsView(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(ownFiles().isEmpty());
+        QTRY_COMPARE(shown()->rowCount(), 1);
+        QVERIFY(QFile::exists(m_cards + QStringLiteral("/grace.vcf")));
     }
 
     void largeImportShowsProgressAndCancels()

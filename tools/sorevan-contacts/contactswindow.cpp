@@ -625,10 +625,8 @@ void ContactsWindow::importFiles(const QStringList &paths)
         statusBar()->showMessage(tr("Contacts are still loading; import them afterwards"), 5000);
         return;
     }
+    // The import is one change of the journal, which the undo history takes as a step of its own.
     const CardImportResult result = importVCardFiles(paths, this);
-
-    m_undo->recordImport(result.imported.size() == 1 ? tr("Imported 1 contact") : tr("Imported %1 contacts").arg(result.imported.size()),
-                         result.imported);
     if (result.imported.isEmpty()) {
         const QString text = result.skipped == 0 ? tr("No contact imported")
             : result.skipped == 1                ? tr("Nothing imported: the card is present already")

@@ -119,9 +119,13 @@ QString JournalUndo::describe(const QList<qint64> &entries) const
     int merges = 0;
     int splits = 0;
     int decisions = 0;
+    int imported = 0;
     for (const qint64 id : entries) {
         const PersonChange change = m_manager->change(id);
         switch (change.kind()) {
+        case PersonChange::CardImport:
+            imported += int(change.cards().size());
+            break;
         case PersonChange::Merge:
             ++merges;
             for (const QString &contact : m_manager->contactsForPersonUri(change.personUri())) {
@@ -138,6 +142,9 @@ QString JournalUndo::describe(const QList<qint64> &entries) const
         default:
             break;
         }
+    }
+    if (imported > 0 && merges == 0 && splits == 0 && decisions == 0) {
+        return imported == 1 ? tr("Imported 1 contact") : tr("Imported %1 contacts").arg(imported);
     }
     if (merges > 0 && splits == 0) {
         return merged.size() == 1 ? tr("Merged 1 contact") : tr("Merged %1 contacts").arg(merged.size());

@@ -9,6 +9,7 @@
 #include <basepersonsdatasource.h>
 #include <cardimport.h>
 #include <cardimportindex_p.h>
+#include <personmanager.h>
 #include <personpluginmanager.h>
 #include <vcardconverter.h>
 #include <vcardreader.h>
@@ -188,6 +189,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(finished.size(), 1);
         QVERIFY(!import.isRunning() && import.isFinished());
+        QVERIFY(import.changeId() > 0);
 
         CardImport again;
         QVERIFY(again.addFile(file));
@@ -195,7 +197,45 @@ private Q_SLOTS:
         QCOMPARE(again.count(CardImportOutcome::Imported), 0);
         QCOMPARE(again.count(CardImportOutcome::Skipped), 41);
         QCOMPARE(ownFiles().size(), 40);
+        // Nothing written, nothing to take back.
+        QCOMPARE(again.changeId(), 0);
         QFile::remove(m_contacts + QStringLiteral("/hand.vcf"));
+    }
+
+    // The import is one change of the journal; taken back by another
+    // program (as `sorevan-people undo` after a restart), its cards go to the
+    // trash, whole, and the cards that were there stay.
+    void undoMovesTheImportToTheTrash()
+    {
+        const QString file = exportFile(QStringLiteral("undo.vcf"), exportOf(6, "Undo"));
+        CardImport import;
+        QVERIFY(import.addFile(file));
+        QVERIFY(import.exec());
+        QCOMPARE(import.count(CardImportOutcome::Imported), 6);
+        const PersonChange change = PersonManager::instance()->change(import.changeId());
+        QCOMPARE(change.kind(), PersonChange::CardImport);
+        QStringList recorded;
+        for (const CardStep &step : change.cards()) {
+            recorded << step.contactUri;
+        }
+        QStringList written = import.changedContacts();
+        recorded.sort();
+        written.sort();
+        QCOMPARE(recorded, written);
+
+        QProcess undo;
+        undo.start(QStringLiteral(SOREVAN_PEOPLE_BIN),
+                   {QStringLiteral("--data-dir"), m_data.path(), QStringLiteral("undo"), QString::number(import.changeId())});
+        QVERIFY(undo.waitForFinished(30000));
+        QVERIFY2(undo.exitCode() == 0, undo.readAllStandardError().constData());
+        QVERIFY(ownFiles().isEmpty());
+        QStringList trashed;
+        for (const TrashedCard &card : PersonManager::instance()->trashedCards()) {
+            trashed << card.contactUri;
+        }
+        for (const QString &uri : std::as_const(written)) {
+            QVERIFY2(trashed.contains(uri), qPrintable(uri));
+        }
     }
 
     // Another program imported the same cards a moment ago and this
