@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -110,6 +111,21 @@ Figures measure(int rounds, int avatarSide)
         QEventLoop loop;
         QObject::connect(&model, &Sorevan::PersonsModel::modelInitialized, &loop, &QEventLoop::quit);
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // Timed once the start's work is done: a cold start writes the cache
+    // (and packs its cards) a second after it, on another thread.
+    const QDir store(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sorevan"));
+    QElapsedTimer settling;
+    settling.start();
+    while (store.entryList({QStringLiteral("vcardcache-*")}, QDir::Files).isEmpty() && settling.elapsed() < 60000) {
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
         loop.exec();
     }
     const int rows = model.rowCount();

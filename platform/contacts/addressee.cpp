@@ -125,8 +125,26 @@ static QString namePart(const QList<PropertyData> &properties, int part)
     const PropertyData *p = findProperty(properties, "N");
     if (!p)
         return QString();
-    const QStringList raw = splitRawComponents(p->value);
-    return part < raw.size() ? VCardProperty::unescape(raw.at(part)).trimmed() : QString();
+    // The part found in place: asked for five times a card, splitting the
+    // whole value into a list for each would cost an allocation a part.
+    const QString &raw = p->value;
+    const qsizetype n = raw.size();
+    qsizetype start = 0;
+    int index = 0;
+    for (qsizetype i = 0; i < n && index < part + 1; ++i) {
+        const char16_t c = raw.at(i).unicode();
+        if (c == u'\\') {
+            ++i;
+        } else if (c == u';') {
+            if (index == part)
+                return VCardProperty::unescape(raw.mid(start, i - start)).trimmed();
+            ++index;
+            start = i + 1;
+        }
+    }
+    if (index == part)
+        return VCardProperty::unescape(raw.mid(start)).trimmed();
+    return QString();
 }
 
 void Addressee::setNamePart(int part, const QString &value)

@@ -316,20 +316,23 @@ QString VCardProperty::escape(const QString &text)
 
 QString VCardProperty::unescape(const QString &text)
 {
-    const qsizetype first = text.indexOf(QLatin1Char('\\'));
-    if (first < 0)
+    qsizetype from = text.indexOf(QLatin1Char('\\'));
+    if (from < 0)
         return text;
     QString out;
     out.reserve(text.size());
-    out.append(QStringView(text).left(first));
+    const QStringView all(text);
     const qsizetype n = text.size();
-    for (qsizetype i = first; i < n; ++i) {
-        const QChar ch = text.at(i);
-        if (ch != QLatin1Char('\\') || i + 1 == n) {
-            out.append(ch);
-            continue;
+    qsizetype copied = 0; // what is in out already
+    // The text between two escapes goes over in one piece.
+    while (from >= 0) {
+        out.append(all.mid(copied, from - copied));
+        if (from + 1 == n) {
+            out.append(QLatin1Char('\\'));
+            copied = n;
+            break;
         }
-        const QChar next = text.at(++i);
+        const QChar next = text.at(from + 1);
         switch (next.unicode()) {
         case 'n':
         case 'N':
@@ -343,11 +346,14 @@ QString VCardProperty::unescape(const QString &text)
             break;
         default:
             // Not an escape we know: keep it as written.
-            out.append(ch);
+            out.append(QLatin1Char('\\'));
             out.append(next);
             break;
         }
+        copied = from + 2;
+        from = copied < n ? text.indexOf(QLatin1Char('\\'), copied) : -1;
     }
+    out.append(all.mid(copied));
     return out;
 }
 

@@ -80,6 +80,8 @@ class TestVCardConverter : public QObject
 private Q_SLOTS:
     void readNames_data();
     void readNames();
+    void namePartsAsComponents_data();
+    void namePartsAsComponents();
     void readEmailsAndPhones_data();
     void readEmailsAndPhones();
     void phoneTypes_data();
@@ -240,6 +242,34 @@ void TestVCardConverter::readNames()
     QCOMPARE(a.realName(), realName);
     QCOMPARE(a.givenName(), given);
     QCOMPARE(a.familyName(), family);
+}
+
+void TestVCardConverter::namePartsAsComponents_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("all five") << QByteArray("Doe;John;Quincy;Dr.;Jr.");
+    QTest::newRow("two") << QByteArray("Doe;John");
+    QTest::newRow("one") << QByteArray("Doe");
+    QTest::newRow("only a suffix") << QByteArray(";;;;Jr.");
+    QTest::newRow("more than five") << QByteArray("a;b;c;d;e;f;g");
+    QTest::newRow("escaped separator") << QByteArray("Doe\\;Smith;Ann\\,Marie");
+    QTest::newRow("escaped backslash before a separator") << QByteArray("Doe\\\\;Ann");
+    QTest::newRow("trailing backslash") << QByteArray("Doe;Ann\\");
+    QTest::newRow("spaces around parts") << QByteArray("  Doe ; Ann ;;;");
+    QTest::newRow("escapes of lines") << QByteArray("Doe;Ann\\nLine");
+}
+
+void TestVCardConverter::namePartsAsComponents()
+{
+    // Each name part is the N property's component of its place, trimmed.
+    QFETCH(QByteArray, value);
+    const Addressee a = VCardConverter().parseVCard("BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + value + "\r\nEND:VCARD\r\n");
+    const QStringList parts = a.property("N").components();
+    QCOMPARE(a.familyName(), parts.value(0).trimmed());
+    QCOMPARE(a.givenName(), parts.value(1).trimmed());
+    QCOMPARE(a.additionalName(), parts.value(2).trimmed());
+    QCOMPARE(a.prefix(), parts.value(3).trimmed());
+    QCOMPARE(a.suffix(), parts.value(4).trimmed());
 }
 
 void TestVCardConverter::readEmailsAndPhones_data()
