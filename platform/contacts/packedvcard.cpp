@@ -7,6 +7,8 @@
 
 #include <zstd.h>
 
+#include <sys/mman.h>
+
 namespace VyContacts
 {
 namespace
@@ -145,12 +147,24 @@ PackedVCard PackedVCard::unpacked(const QByteArray &text)
     return card;
 }
 
-PackedVCard PackedVCard::unpackedIn(const QByteArray &block, qsizetype offset, qsizetype size)
+std::shared_ptr<char> PackedVCard::newTextBlock(qsizetype size)
 {
-    Q_ASSERT(offset >= 0 && size >= 0 && offset + size <= block.size());
+    const size_t bytes = size_t(qMax<qsizetype>(size, 1));
+    void *const pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
+        return nullptr;
+    }
+    return std::shared_ptr<char>(static_cast<char *>(pages), [bytes](char *p) {
+        ::munmap(p, bytes);
+    });
+}
+
+PackedVCard PackedVCard::unpackedIn(const std::shared_ptr<char> &block, qsizetype offset, qsizetype size)
+{
+    Q_ASSERT(block && offset >= 0 && size >= 0);
     PackedVCard card;
     card.m_block = block;
-    card.m_packed = QByteArray::fromRawData(block.constData() + offset, size);
+    card.m_packed = QByteArray::fromRawData(block.get() + offset, size);
     card.m_size = size;
     card.m_pending = true;
     return card;
@@ -167,7 +181,7 @@ QByteArray PackedVCard::text() const
 {
     if (!m_compressed) {
         // A part of a block is handed out as a copy, which outlives the block.
-        return m_block.isNull() ? m_packed : QByteArray(m_packed.constData(), m_packed.size());
+        return m_block ? QByteArray(m_packed.constData(), m_packed.size()) : m_packed;
     }
     ZSTD_DCtx *const dctx = threadContexts().decompressor;
     const ZSTD_DDict *const dictionary = decompressionDictionary();

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 class QDataStream;
 
 namespace VyContacts
@@ -33,12 +35,17 @@ public:
      */
     static PackedVCard unpacked(const QByteArray &text);
     /**
-     * The same for the @p size bytes at @p offset of @p block, which the card
-     * keeps (shared) until it is packed: the texts of many cards read at once
-     * kept in one block go back to the system together once they are packed,
-     * where a block each would be scattered among what lives on.
+     * Room for the texts of many cards read at once, in pages of its own:
+     * given back to the system as a whole once no card holds it any more,
+     * where texts in a thread's heap would leave that heap as large as they
+     * made it. Null when there is no memory.
      */
-    static PackedVCard unpackedIn(const QByteArray &block, qsizetype offset, qsizetype size);
+    static std::shared_ptr<char> newTextBlock(qsizetype size);
+    /**
+     * The same as unpacked() for the @p size bytes at @p offset of @p block
+     * (from newTextBlock()), which the card holds until it is packed.
+     */
+    static PackedVCard unpackedIn(const std::shared_ptr<char> &block, qsizetype offset, qsizetype size);
     /// Both are this very card (the same bytes in memory, not only the same text).
     bool isSameCard(const PackedVCard &other) const
     {
@@ -62,7 +69,7 @@ public:
     qsizetype packedSize() const { return m_packed.size(); }
 
     /// The packed form, for storing it elsewhere: the bytes, and whether they are compressed.
-    QByteArray packedBytes() const { return m_block.isNull() ? m_packed : QByteArray(m_packed.constData(), m_packed.size()); }
+    QByteArray packedBytes() const { return m_block ? QByteArray(m_packed.constData(), m_packed.size()) : m_packed; }
     bool isCompressed() const { return m_compressed; }
     /**
      * A card from a packed form that packedBytes() and isCompressed() gave for a
@@ -88,7 +95,7 @@ private:
     bool m_compressed = false;
     bool m_pending = false;
     // What m_packed lies in when it is a part of a block (unpackedIn()).
-    QByteArray m_block;
+    std::shared_ptr<char> m_block;
 };
 
 /// Writes the packed form, so that reading it back needs no packing again.

@@ -202,7 +202,7 @@ VCardContactData VCardContactData::packed() const
     return data;
 }
 
-void VCardContactData::keepTextIn(const QByteArray &block, qsizetype offset)
+void VCardContactData::keepTextIn(const std::shared_ptr<char> &block, qsizetype offset)
 {
     Q_ASSERT(needsPacking());
     m_card = VyContacts::PackedVCard::unpackedIn(block, offset, m_card.size());

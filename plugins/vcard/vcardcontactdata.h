@@ -48,8 +48,8 @@ public:
     bool needsPacking() const { return !m_card.isPacked(); }
     /// The same data with its text packed.
     VCardContactData packed() const;
-    /// Keeps the text still to be packed as the @p size bytes at @p offset of @p block, which hold the same text.
-    void keepTextIn(const QByteArray &block, qsizetype offset);
+    /// Keeps the text still to be packed at @p offset of @p block (PackedVCard::newTextBlock()), which holds the same text.
+    void keepTextIn(const std::shared_ptr<char> &block, qsizetype offset);
 
     QString fullName() const;
     // The name parts are kept only when there is no full name, the one case

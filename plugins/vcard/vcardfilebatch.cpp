@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <cstring>
+
 namespace
 {
 // Below this the threads cost more than they bring.
@@ -127,14 +129,19 @@ void VCardFileBatch::readChunk(Chunk *chunk)
     if (total == 0) {
         return;
     }
-    QByteArray block;
-    block.reserve(total);
+    const std::shared_ptr<char> block = VyContacts::PackedVCard::newTextBlock(total);
+    if (!block) {
+        return; // each keeps its own
+    }
     std::vector<qsizetype> offsets;
     offsets.reserve(chunk->reads.size());
+    qsizetype filled = 0;
     for (const VCardFileRead &read : chunk->reads) {
-        offsets.push_back(block.size());
+        offsets.push_back(filled);
         if (read.data.needsPacking()) {
-            block.append(read.data.card().text());
+            const QByteArray text = read.data.card().text();
+            std::memcpy(block.get() + filled, text.constData(), size_t(text.size()));
+            filled += text.size();
         }
     }
     for (size_t i = 0; i < chunk->reads.size(); ++i) {

@@ -163,11 +163,18 @@ private Q_SLOTS:
         const QList<QByteArray> texts = {"BEGIN:VCARD\r\nFN:Short\r\nEND:VCARD\r\n", photoCard(3), photoCard(40), noise, QByteArray()};
         QList<PackedVCard> packed;
         {
-            QByteArray block;
-            QList<qsizetype> offsets;
+            qsizetype total = 0;
             for (const QByteArray &text : texts) {
-                offsets << block.size();
-                block += text;
+                total += text.size();
+            }
+            std::shared_ptr<char> block = PackedVCard::newTextBlock(total);
+            QVERIFY(block);
+            QList<qsizetype> offsets;
+            qsizetype filled = 0;
+            for (const QByteArray &text : texts) {
+                offsets << filled;
+                memcpy(block.get() + filled, text.constData(), size_t(text.size()));
+                filled += text.size();
             }
             QList<PackedVCard> cards;
             for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -176,7 +183,7 @@ private Q_SLOTS:
                 QCOMPARE(cards.last().text(), texts.at(i));
                 QVERIFY(cards.last() == PackedVCard(texts.at(i)));
             }
-            block.fill('#'); // a block still held is only detached by this
+            block.reset(); // the cards hold it now
             for (const PackedVCard &card : cards) {
                 packed << card.packed();
                 QVERIFY(packed.last().isPacked());
@@ -184,7 +191,7 @@ private Q_SLOTS:
                 QVERIFY(!packed.last().isSameCard(card));
             }
         }
-        // The block is gone; what it held is overwritten by what comes next.
+        // The block is gone (its pages unmapped: a read of them would crash); what comes next takes the memory.
         QList<QByteArray> filler;
         for (int i = 0; i < 64; ++i) {
             filler << QByteArray(4096, char('A' + i % 26));
