@@ -14,6 +14,11 @@ constexpr qsizetype chunkSize = 128;
 // 100,000 cards only waits for the listing, and each thread keeps memory
 // of its own.
 constexpr int maxReaders = 16;
+// Up to this many readers the cards are packed after the start: on few
+// cores packing them first costs a start a fifth of its time. With more,
+// the readers pack at no cost in time, and putting it off (pages of their
+// own for the texts, taken by every reader at once) costs more than it saves.
+constexpr int packLaterUpTo = 3;
 }
 
 VCardFileBatch::VCardFileBatch(qsizetype pathOffset, Progress progress)
@@ -22,6 +27,7 @@ VCardFileBatch::VCardFileBatch(qsizetype pathOffset, Progress progress)
 {
     // The thread that lists, and later waits for the results, is one of the readers.
     m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, maxReaders - 1));
+    m_packing = m_pool.maxThreadCount() + 1 <= packLaterUpTo ? VCardContactData::PackLater : VCardContactData::PackNow;
 }
 
 VCardFileBatch::~VCardFileBatch()
@@ -113,9 +119,7 @@ void VCardFileBatch::readChunk(Chunk *chunk)
     chunk->reads.reserve(size_t(chunk->keys.size()));
     VCardFileReader::DirectoryHandle directory;
     for (const QString &key : std::as_const(chunk->keys)) {
-        // Packed after the start, when the cache is written: packing every
-        // card first would cost a start on two cores a fifth of its time.
-        chunk->reads.push_back(VCardFileReader::readOrTake(key, m_pathOffset, m_cache, &directory, VCardContactData::PackLater));
+        chunk->reads.push_back(VCardFileReader::readOrTake(key, m_pathOffset, m_cache, &directory, m_packing));
         const qsizetype done = ++m_done;
         if (m_progress && m_totalKnown.load(std::memory_order_acquire)) {
             m_progress(done, m_total.load(std::memory_order_relaxed));

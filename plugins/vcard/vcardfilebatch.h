@@ -61,6 +61,8 @@ private:
 
     const qsizetype m_pathOffset;
     const Progress m_progress;
+    // Whether the cards read are packed at once or when the cache is written.
+    VCardContactData::Packing m_packing = VCardContactData::PackNow;
     // Owned by the thread that adds.
     QStringList m_pending;
     std::vector<std::unique_ptr<Chunk>> m_chunks;

@@ -20,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,10 +294,27 @@ private Q_SLOTS:
         QCOMPARE(cached, reference);
     }
 
-    // A start reads its cards unpacked and packs them once the cache is
-    // written: every answer, the card's own bytes and an edit stay as they were.
+    // On few cores a start reads its cards unpacked and packs them once the
+    // cache is written: every answer, the card's own bytes and an edit stay
+    // as they were.
     void cardsPackedAfterTheStartAnswerAsBefore()
     {
+        // Two cores, as such a machine has them.
+        cpu_set_t all;
+        QCOMPARE(sched_getaffinity(0, sizeof all, &all), 0);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        }
+        QCOMPARE(sched_setaffinity(0, sizeof two, &two), 0);
+        const auto restore = qScopeGuard([&all] {
+            sched_setaffinity(0, sizeof all, &all);
+        });
+        QVERIFY(QThread::idealThreadCount() <= 2);
         writeEveryKindOfCard();
         QVERIFY(writeFile(file(QStringLiteral("big.vcf")),
                           card("FN:Big\r\nNOTE:" + QByteArray(3000, 'x')
