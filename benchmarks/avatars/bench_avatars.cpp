@@ -37,16 +37,19 @@
 
 namespace
 {
-// A photo of its own for card @p index: smooth shades with some noise, as a
-// face's photo compresses, JPEG quality 80.
+// A photo of its own for card @p index: smooth shades with some noise,
+// JPEG quality 80, about as large as a photo of that size is: 4.8 KB at a
+// phone's 106 pixels, 30 KB at 512 (the larger, the less each pixel differs
+// from the next).
 QByteArray photoBase64(int index, int side)
 {
     QImage image(side, side, QImage::Format_RGB32);
     quint32 noise = 2654435761u * quint32(index + 1);
+    const int noiseShift = side > 200 ? 29 : 27;
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             noise = noise * 1664525u + 1013904223u;
-            const int n = int(noise >> 27);
+            const int n = int(noise >> noiseShift);
             image.setPixel(
                 x, y, qRgb((index * 7 + x * 255 / side + n) & 0xFF, (index * 13 + y * 255 / side + n) & 0xFF, (200 - x / 2 + n) & 0xFF));
         }
