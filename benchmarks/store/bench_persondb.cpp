@@ -1,12 +1,17 @@
 // Timings of the persons database on a real file:
 //  - allPersons() over 100,000 rows (50,000 persons of two contacts);
-//  - 1,000 two-contact merges one after another, each synced to disk.
+//  - 1,000 two-contact merges one after another, each synced to disk;
+//  - opening a database whose trash holds 10,000 deleted cards, against one without.
 // Usage: bench_persondb [directory for the database files, default: a temporary one]
 
 #include <personmanager.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -95,6 +100,46 @@ int main(int argc, char **argv)
             ms.push_back(timer.nsecsElapsed() / 1e6);
         }
         report("1,000 merges (rollback journal, synchronous=FULL)", ms, "< 3000 ms");
+    }
+    {
+        // Opening with a full trash: the expiry reads the names of its files
+        // and no file, so a month of deletions costs the start next to nothing.
+        const auto openMs = [](const QString &path) {
+            std::vector<double> ms;
+            for (int run = 0; run < 10; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                PersonManager manager(path);
+                ms.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            return ms;
+        };
+        const QString bare = tmp.filePath(QStringLiteral("trashless/persondb"));
+        QDir().mkpath(QFileInfo(bare).absolutePath());
+        {
+            PersonManager create(bare);
+        }
+        report("open, no trash", openMs(bare), "(reference)");
+
+        const QString full = tmp.filePath(QStringLiteral("trashful/persondb"));
+        QDir().mkpath(QFileInfo(full).absolutePath() + QStringLiteral("/trash"));
+        {
+            PersonManager create(full);
+        }
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Someone Deleted\r\nEND:VCARD\r\n";
+        for (int i = 0; i < 10000; ++i) {
+            const QString id =
+                QStringLiteral("%1-%2").arg(now - qint64(i) * 60000, 13, 10, QLatin1Char('0')).arg(i, 16, 16, QLatin1Char('0'));
+            for (const char *suffix : {".vcf", ".json"}) {
+                QFile file(QFileInfo(full).absolutePath() + QStringLiteral("/trash/") + id + QLatin1String(suffix));
+                if (!file.open(QIODevice::WriteOnly) || file.write(card) != card.size()) {
+                    std::fprintf(stderr, "cannot seed the trash\n");
+                    return 1;
+                }
+            }
+        }
+        report("open, 10,000 cards in the trash", openMs(full), "< 20 ms");
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,14 +26,6 @@ namespace
 const char cardSuffix[] = ".vcf";
 const char settledSuffix[] = ".json";
 const char pendingSuffix[] = ".pending";
-
-// The time an id begins with: milliseconds since the epoch, then "-".
-qint64 stampOf(const QString &id)
-{
-    bool ok = false;
-    const qint64 stamp = id.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-    return ok ? stamp : -1;
-}
 
 bool syncDirectory(const QString &directory)
 {
@@ -264,28 +257,59 @@ int CardTrash::removeLeftovers()
     return removed;
 }
 
-int CardTrash::expire()
+bool CardTrash::expireAndCheck(int *expired)
 {
     const qint64 limit = now().addDays(-KeepDays).toMSecsSinceEpoch();
-    const QDir dir(m_directory);
-    int removed = 0;
-    // Only lasting entries: a pending one is a deletion cut short, which the
-    // next change finishes or drops.
-    const QStringList names = dir.entryList({QStringLiteral("*") + QLatin1String(settledSuffix)}, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        const QString id = name.left(name.size() - int(sizeof settledSuffix - 1));
-        const qint64 stamp = stampOf(id);
-        if (stamp < 0) {
+    DIR *dir = ::opendir(VyFileUtils::encodeFileName(m_directory).constData());
+    if (expired) {
+        *expired = 0;
+    }
+    if (!dir) {
+        return false; // no trash yet
+    }
+    bool cutShort = false;
+    qsizetype cards = 0;
+    qsizetype descriptions = 0;
+    QList<QByteArray> old;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..") {
             continue;
         }
-        if (stamp >= limit) {
-            break; // sorted by name, and so by time
-        }
-        if (remove(id)) {
-            ++removed;
+        if (name.startsWith('.') || name.endsWith(pendingSuffix)) {
+            cutShort = true;
+        } else if (name.endsWith(cardSuffix)) {
+            ++cards;
+        } else if (name.endsWith(settledSuffix)) {
+            ++descriptions;
+            bool ok = false;
+            const qint64 stamp = name.first(name.indexOf('-') < 0 ? 0 : name.indexOf('-')).toLongLong(&ok);
+            if (ok && stamp < limit) {
+                old.append(name.chopped(int(sizeof settledSuffix - 1)).toByteArray());
+            }
         }
     }
-    return removed;
+    ::closedir(dir);
+    // Each description goes before its card, as remove() does; one flush for all.
+    int removed = 0;
+    for (const QByteArray &id : std::as_const(old)) {
+        const QByteArray base = VyFileUtils::encodeFileName(m_directory) + '/' + id;
+        if (::unlink((base + settledSuffix).constData()) == 0) {
+            ++removed;
+            --descriptions;
+            if (::unlink((base + cardSuffix).constData()) == 0) {
+                --cards;
+            }
+        }
+    }
+    if (removed > 0) {
+        syncDirectory(m_directory);
+    }
+    if (expired) {
+        *expired = removed;
+    }
+    // A card without a description is a write cut short (or a removal).
+    return cutShort || cards != descriptions;
 }
 
 int CardTrash::empty(QString *errorString)

@@ -86,8 +86,13 @@ public:
      * database's write lock).
      */
     int removeLeftovers();
-    /// Removes the lasting entries older than KeepDays, by their names alone; the number removed.
-    int expire();
+    /**
+     * What opening needs, in one pass over the directory's names and no
+     * file read: the lasting entries older than KeepDays removed (their
+     * number in @p expired), and whether a write was cut short
+     * (needsRecovery()).
+     */
+    bool expireAndCheck(int *expired = nullptr);
     /// Removes every lasting entry; the number removed, or -1 when one could not be removed.
     int empty(QString *errorString = nullptr);
 

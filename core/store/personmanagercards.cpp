@@ -83,15 +83,6 @@ QString newBatch()
     return QString::number(QRandomGenerator::system()->generate64(), 16);
 }
 
-QStringList contactsOfMoves(const QList<ContactMove> &moves)
-{
-    QStringList contacts;
-    for (const ContactMove &move : moves) {
-        contacts << move.contactUri;
-    }
-    return contacts;
-}
-
 QStringList contactsOfRecords(const QList<CardRecord> &records)
 {
     QStringList contacts;
@@ -112,10 +103,9 @@ void PersonManagerPrivate::setUpTrash()
     trash = std::make_unique<CardTrash>(QFileInfo(path).absolutePath() + QStringLiteral("/trash"));
     if (!readOnly) {
         // One listing of the directory, no file read: cheap at every start.
-        trash->expire();
         // A deletion a killed program left unfinished is settled soon, not
         // in the middle of opening (its source may still have to be loaded).
-        if (trash->needsRecovery()) {
+        if (trash->expireAndCheck()) {
             QTimer::singleShot(0, q, [this] {
                 recoverTrash();
             });

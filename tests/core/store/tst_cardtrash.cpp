@@ -588,6 +588,42 @@ private Q_SLOTS:
         QVERIFY(db.trashedCards().isEmpty());
     }
 
+    // A database from before cards were journalled opens as it did: its
+    // deletions stay refused for undo, programs that only read it see its
+    // history, and it gains the trash with its first deletion of a card.
+    void olderDatabaseKeepsItsDeletions()
+    {
+        const QString ada = path(QStringLiteral("ada.vcf"));
+        const QString bob = path(QStringLiteral("bob.vcf"));
+        QVERIFY(writeFile(ada, card("Ada")));
+        qint64 oldDeletion = 0;
+        {
+            PersonManager db(m_dbPath);
+            QVERIFY(db.merge({uri(ada), uri(bob)}).isOk());
+            // As deletions were journalled before: the rows forgotten, the card not kept.
+            oldDeletion = db.forgetContacts({uri(bob)}).change().id();
+            QVERIFY(oldDeletion > 0);
+        }
+        {
+            StoreTest::RawDatabase raw(m_dbPath);
+            QCOMPARE(raw.exec(QStringLiteral("DROP TABLE journalCards")), QString());
+        }
+        {
+            PersonManager reader(m_dbPath, PersonManager::ReadOnly);
+            QVERIFY(reader.isOpen());
+            QCOMPARE(reader.history().size(), 2);
+            QCOMPARE(reader.history().first().kind(), PersonChange::Delete);
+            QVERIFY(reader.trashedCards().isEmpty());
+        }
+        PersonManager db(m_dbPath);
+        const PersonResult refused = db.undo(oldDeletion);
+        QCOMPARE(refused.code(), PersonResult::CannotUndo);
+        const PersonResult deleted = db.deleteContacts({uri(ada)});
+        QVERIFY2(deleted.isOk(), qPrintable(deleted.text()));
+        QVERIFY(db.undo(deleted.change().id()).isOk());
+        QCOMPARE(readFile(ada), card("Ada"));
+    }
+
     // Cards stay 30 days: older entries go when a program opens the
     // database (judged by their stored times), and emptying lets go of all;
     // undo of their deletions then says the card has left the trash.
