@@ -200,15 +200,25 @@ bool PersonManagerPrivate::restoreFromTrash(const CardRecord &record, CardWork *
         source->removeCard(uri, text);
     });
     work->usedTrash << record.trashId;
-    // Into the person of the contacts it was merged with, wherever they are now.
+    // Into the person of the contacts it was merged with, wherever they are
+    // now; when none is in a person (the whole person was deleted, and its
+    // cards come back one by one), into its own person again, whose id no
+    // one else can have been given.
     bool read = false;
     if (personOfContact(uri, &read).isEmpty() && read) {
+        QString target;
         for (const QString &other : item.mergedWith) {
-            const QString person = personOfContact(other);
-            if (!person.isEmpty()) {
-                work->moves.append(ContactMove {uri, QString(), person});
+            target = personOfContact(other);
+            if (!target.isEmpty()) {
                 break;
             }
+        }
+        if (target.isEmpty() && !item.personUri.isEmpty() && !item.mergedWith.isEmpty()
+            && contactsOfPerson(PersonUri::validId(item.personUri)).isEmpty()) {
+            target = item.personUri;
+        }
+        if (!target.isEmpty()) {
+            work->moves.append(ContactMove {uri, QString(), target});
         }
     }
     CardRecord back;

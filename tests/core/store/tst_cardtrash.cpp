@@ -279,6 +279,33 @@ private Q_SLOTS:
         QCOMPARE(db.personUriForContact(home), person);
     }
 
+    // A person deleted whole comes back whole: its cards at their places,
+    // joined again under the person's own id.
+    void deletedPersonComesBackWhole()
+    {
+        QStringList contacts;
+        for (const char *name : {"a", "b", "c"}) {
+            const QString file = path(QStringLiteral("%1.vcf").arg(QLatin1String(name)));
+            QVERIFY(writeFile(file, card(name)));
+            contacts << uri(file);
+        }
+        PersonManager db(m_dbPath);
+        const QString person = db.merge(contacts).personUri();
+        const PersonResult deleted = db.deleteContacts({person});
+        QVERIFY2(deleted.isOk(), qPrintable(deleted.text()));
+        QCOMPARE(deleted.contactUris(), contacts);
+        QVERIFY(db.contactsForPersonUri(person).isEmpty());
+        QCOMPARE(db.trashedCards().size(), 3);
+
+        QVERIFY(db.undo().isOk());
+        QStringList back = db.contactsForPersonUri(person);
+        back.sort();
+        QCOMPARE(back, contacts);
+        for (const QString &contact : std::as_const(contacts)) {
+            QVERIFY(QFile::exists(contact.mid(7)));
+        }
+    }
+
     // Undo never puts a card over a file that is at its place now; the card
     // stays in the trash for a later try.
     void undoRefusedWhenAnotherFileIsThere()
