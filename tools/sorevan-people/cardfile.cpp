@@ -4,6 +4,7 @@
 
 #include <cardimport.h>
 #include <vyfileutils.h>
+#include <vyi18n.h>
 
 #include <QFile>
 
@@ -25,7 +26,7 @@ namespace
 {
 QString tooLarge(const QString &shown, qint64 maxSize)
 {
-    return QStringLiteral("%1 is too large for a vCard file (at most %2 MiB)").arg(shown).arg(maxSize / (1024 * 1024));
+    return i18n("%1 is too large for a vCard file (at most %2 MiB)").arg(shown).arg(maxSize / (1024 * 1024));
 }
 
 /// Reads @p fd to its end, but never past @p maxSize, in case it grows meanwhile.
@@ -47,7 +48,7 @@ bool readBounded(int fd, qint64 sizeHint, qint64 maxSize, const QString &shown, 
             continue;
         }
         if (n < 0) {
-            *error = QStringLiteral("cannot read %1: %2").arg(shown, systemError());
+            *error = i18n("cannot read %1: %2").arg(shown, systemError());
             return false;
         }
         if (n == 0) {
@@ -63,14 +64,14 @@ bool readBounded(int fd, qint64 sizeHint, qint64 maxSize, const QString &shown, 
 
 QString cardFileName(const QString &path)
 {
-    return path == QLatin1String("-") ? QStringLiteral("standard input") : terminalText(path);
+    return path == QLatin1String("-") ? i18n("standard input") : terminalText(path);
 }
 
 bool readCardFile(const QString &path, QByteArray *data, QString *error, qint64 maxSize)
 {
     if (path == QLatin1String("-")) {
         // Asked for explicitly, so a pipe is fine here.
-        return readBounded(STDIN_FILENO, 64 * 1024, maxSize, QStringLiteral("standard input"), data, error);
+        return readBounded(STDIN_FILENO, 64 * 1024, maxSize, i18n("standard input"), data, error);
     }
     // Opened as an import opens its files: regular files only, never blocking.
     QString openError;
