@@ -1,5 +1,6 @@
 // End-to-end tests of the sorevan-people program on a throw-away data directory.
 
+#include <QCollator>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -911,6 +913,49 @@ private Q_SLOTS:
         };
         QCOMPARE(order("pl_PL.UTF-8"), QStringLiteral("ada Çağla Émile Lara Łukasz Maria Zoe"));
         QCOMPARE(order("C"), QStringLiteral("ada Çağla Émile Lara Łukasz Maria Zoe"));
+    }
+
+    // A book large enough to be sorted in parts on several cores and merged:
+    // the order is still the one collation over the whole book, equal names
+    // by URI.
+    void largeListingKeepsOneOrder()
+    {
+        QTemporaryDir root;
+        const QString data = root.path() + QStringLiteral("/data");
+        const QStringList pool {QStringLiteral("Zoe"),     QStringLiteral("zoë"),      QStringLiteral("Łukasz"), QStringLiteral("Émile"),
+                                QStringLiteral("emile"),   QStringLiteral("ada"),      QStringLiteral("Çağla"),  QStringLiteral("Item 9"),
+                                QStringLiteral("Item 10"), QStringLiteral("item 100"), QStringLiteral("Åsa"),    QStringLiteral("Ängel"),
+                                QStringLiteral("Maria"),   QStringLiteral("maría"),    QStringLiteral("O'Neil"), QStringLiteral("Øystein")};
+        QRandomGenerator random(5000);
+        const int count = 5000;
+        for (int i = 0; i < count; ++i) {
+            const QString name = pool.at(random.bounded(int(pool.size())))
+                + (random.bounded(3) == 0 ? QString() : QStringLiteral(" %1").arg(random.bounded(40)));
+            QVERIFY(writeFile(data + QStringLiteral("/sorevanvcard/%1-%2.vcf").arg(random.generate(), 8, 16, QLatin1Char('0')).arg(i),
+                              card(name.toUtf8(), "x@example.org")));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SOREVAN_PEOPLE_BIN), {QStringLiteral("--data-dir"), data, QStringLiteral("list"), QStringLiteral("--json")});
+        QVERIFY(p.waitForFinished(60000));
+        const QJsonArray persons = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QLatin1String("persons")).toArray();
+        QCOMPARE(persons.size(), count);
+        QList<QPair<QString, QString>> listed;
+        for (const QJsonValue &person : persons) {
+            listed.append({person[QLatin1String("name")].toString(), person[QLatin1String("uri")].toString()});
+        }
+        // The C locale collates as English does.
+        QCollator collator {QLocale(QLocale::English, QLocale::UnitedStates)};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        QList<QPair<QString, QString>> expected = listed;
+        std::sort(expected.begin(), expected.end(), [&](const QPair<QString, QString> &a, const QPair<QString, QString> &b) {
+            const int byName = collator.compare(a.first, b.first);
+            return byName != 0 ? byName < 0 : a.second < b.second;
+        });
+        QCOMPARE(listed, expected);
     }
 
     // A name cannot break a listing into fake lines nor talk to the terminal.

@@ -143,13 +143,14 @@ struct PersonSummary
 
 PersonRow personRowOf(const QModelIndex &index)
 {
-    return PersonRow {index, index.data(PersonsModel::PersonUriRole).toString(), index.data(PersonsModel::FormattedNameRole).toString()};
+    return PersonRow {index, index.data(PersonsModel::PersonUriRole).toString(), index.data(PersonsModel::FormattedNameRole).toString(),
+                      index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>()};
 }
 
 PersonSummary personSummaryOf(const Session &session, const PersonRow &row)
 {
     PersonSummary p;
-    const auto combined = row.index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    const AbstractContact::Ptr &combined = row.contact;
     p.person = summaryOf(row.uri, combined, true, &row.name);
     const auto contacts = session.contactsOfRow(row.uri, combined);
     p.contacts.reserve(contacts.size());
@@ -327,7 +328,7 @@ void appendPersonJson(QString &out, const Session &session, const PersonRow &per
 void appendPersonText(QString &text, const Session &session, const PersonRow &person)
 {
     // Only what the lines show is asked of the contacts.
-    const auto combined = person.index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    const AbstractContact::Ptr &combined = person.contact;
     appendTextSummary(text, summaryOf(person.uri, combined, false, &person.name));
     for (const auto &contact : session.contactsOfRow(person.uri, combined)) {
         appendContactLine(text, contact.first, QString());

@@ -1,6 +1,8 @@
 #ifndef SOREVAN_SOREVAN_PEOPLE_PERSONORDER_H
 #define SOREVAN_SOREVAN_PEOPLE_PERSONORDER_H
 
+#include <abstractcontact.h>
+
 #include <QList>
 #include <QModelIndex>
 #include <QString>
@@ -24,10 +26,11 @@ struct PersonRow
 {
     QModelIndex index;
     QString uri; ///< PersonsModel::PersonUriRole
-    QString name; ///< PersonsModel::FormattedNameRole
+    QString name; ///< PersonsModel::FormattedNameRole, its contact's name
+    Sorevan::AbstractContact::Ptr contact; ///< PersonsModel::PersonVCardRole
 };
 
-/// The rows of sortedPersons(), each with its URI and name, which listings need again.
+/// The rows of sortedPersons(), each with its URI, contact and name, which listings need again.
 std::vector<PersonRow> sortedPersonRows(const Sorevan::PersonsModel *model);
 
 #endif

@@ -46,7 +46,9 @@ bool choosePersons(const Session &session, const QStringList &uris, std::vector<
         }
         if (!chosen.contains(personUri)) {
             chosen.insert(personUri);
-            persons->push_back(PersonRow {session.model()->indexForPersonUri(personUri), personUri, QString()});
+            const QModelIndex index = session.model()->indexForPersonUri(personUri);
+            persons->push_back(
+                PersonRow {index, personUri, QString(), index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>()});
         }
     }
     return true;
@@ -72,7 +74,7 @@ QByteArray personVCard(const CardParts &card, const VyContacts::VCardConverter &
 CardParts cardPartsOf(const Session &session, const PersonRow &person, const VyContacts::VCardConverter &converter)
 {
     CardParts card;
-    const auto rowContact = person.index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    const AbstractContact::Ptr &rowContact = person.contact;
     const auto contacts = session.contactsOfRow(person.uri, rowContact);
     card.parts.reserve(contacts.size());
     for (const auto &[uri, contact] : contacts) {
