@@ -112,24 +112,25 @@ QJsonObject summaryToJson(const Summary &s)
 // writes them at @p depth: the keys in the order a JSON object sorts them.
 void appendSummaryMembers(QString &out, const Summary &s, int depth)
 {
-    JsonText::appendIndent(out, depth);
-    out += QLatin1String("\"emails\": ");
+    // Every member but the last ends with a comma.
+    const auto key = [&out, depth](QLatin1String name, bool first) {
+        if (!first) {
+            out += QLatin1String(",\n");
+        }
+        JsonText::appendIndent(out, depth);
+        out += u'"';
+        out += name;
+        out += QLatin1String("\": ");
+    };
+    key(QLatin1String("emails"), true);
     JsonText::appendStringArray(out, s.emails, depth);
-    out += QLatin1String(",\n");
-    JsonText::appendIndent(out, depth);
-    out += QLatin1String("\"name\": ");
+    key(QLatin1String("name"), false);
     JsonText::appendString(out, s.name);
-    out += QLatin1String(",\n");
-    JsonText::appendIndent(out, depth);
-    out += QLatin1String("\"phoneNumber\": ");
+    key(QLatin1String("phoneNumber"), false);
     JsonText::appendString(out, s.phoneNumber);
-    out += QLatin1String(",\n");
-    JsonText::appendIndent(out, depth);
-    out += QLatin1String("\"phoneNumbers\": ");
+    key(QLatin1String("phoneNumbers"), false);
     JsonText::appendStringArray(out, s.phoneNumbers, depth);
-    out += QLatin1String(",\n");
-    JsonText::appendIndent(out, depth);
-    out += QLatin1String("\"uri\": ");
+    key(QLatin1String("uri"), false);
     JsonText::appendString(out, s.uri);
     out += u'\n';
 }
