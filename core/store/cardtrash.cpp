@@ -96,7 +96,7 @@ bool CardTrash::ensureDirectory(QString *errorString)
     return VyFileUtils::makePrivatePath(m_directory, errorString);
 }
 
-bool CardTrash::add(TrashItem *item, const QByteArray &cardText, QString *errorString)
+bool CardTrash::add(TrashItem *item, const QByteArray &cardText, QString *errorString, VyFileUtils::WriteOptions options)
 {
     if (!ensureDirectory(errorString)) {
         return false;
@@ -121,7 +121,7 @@ bool CardTrash::add(TrashItem *item, const QByteArray &cardText, QString *errorS
         return false;
     }
     const QString description = VyFileUtils::writeNewFile(m_directory, item->id + QLatin1String(pendingSuffix), describe(*item),
-                                                          errorString, VyFileUtils::PrivateFile);
+                                                          errorString, options | VyFileUtils::PrivateFile);
     if (description != path(item->id, pendingSuffix)) {
         if (!description.isEmpty()) {
             QFile::remove(description);
@@ -132,17 +132,41 @@ bool CardTrash::add(TrashItem *item, const QByteArray &cardText, QString *errorS
     return true;
 }
 
-bool CardTrash::settle(const QString &id, QString *errorString)
+bool CardTrash::sync(QString *errorString)
 {
-    const QByteArray from = VyFileUtils::encodeFileName(path(id, pendingSuffix));
-    const QByteArray to = VyFileUtils::encodeFileName(path(id, settledSuffix));
-    if (::rename(from.constData(), to.constData()) != 0 || !syncDirectory(m_directory)) {
-        if (errorString) {
-            *errorString = QStringLiteral("%1: %2").arg(path(id, pendingSuffix), QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        return false;
+    // One flush of the file system for a whole batch of entries, instead
+    // of one per file and directory.
+    const int fd = ::open(VyFileUtils::encodeFileName(m_directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
     }
-    return true;
+    if (!ok && errorString) {
+        *errorString = QStringLiteral("%1: %2").arg(m_directory, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return ok;
+}
+
+bool CardTrash::settle(const QStringList &ids)
+{
+    // The journal holds these deletions already: an entry whose renaming a
+    // crash undid is pending again and settled by the next recovery, so one
+    // flush of the directory serves them all.
+    bool ok = true;
+    for (const QString &id : ids) {
+        const QByteArray from = VyFileUtils::encodeFileName(path(id, pendingSuffix));
+        const QByteArray to = VyFileUtils::encodeFileName(path(id, settledSuffix));
+        // Another program's recovery may have settled it first.
+        if (::rename(from.constData(), to.constData()) != 0 && errno != ENOENT) {
+            qCWarning(LX_PEOPLE_CORE) << "Could not settle" << path(id, pendingSuffix) << "in the trash:" << std::strerror(errno);
+            ok = false;
+        }
+    }
+    if (!ids.isEmpty()) {
+        syncDirectory(m_directory);
+    }
+    return ok;
 }
 
 bool CardTrash::cardText(const QString &id, QByteArray *text) const
@@ -170,17 +194,26 @@ TrashItem CardTrash::item(const QString &id) const
 
 bool CardTrash::remove(const QString &id)
 {
+    return remove(QStringList {id});
+}
+
+bool CardTrash::remove(const QStringList &ids)
+{
     // The description first: an entry without it is no entry, and its card
-    // left behind is removed with it here or by the next empty().
+    // left behind is removed with it here or by the next recovery.
     bool ok = true;
-    for (const char *suffix : {settledSuffix, pendingSuffix, cardSuffix}) {
-        const QString file = path(id, suffix);
-        if (::unlink(VyFileUtils::encodeFileName(file).constData()) != 0 && errno != ENOENT) {
-            qCWarning(LX_PEOPLE_CORE) << "Could not remove" << file << "from the trash:" << std::strerror(errno);
-            ok = false;
+    for (const QString &id : ids) {
+        for (const char *suffix : {settledSuffix, pendingSuffix, cardSuffix}) {
+            const QString file = path(id, suffix);
+            if (::unlink(VyFileUtils::encodeFileName(file).constData()) != 0 && errno != ENOENT) {
+                qCWarning(LX_PEOPLE_CORE) << "Could not remove" << file << "from the trash:" << std::strerror(errno);
+                ok = false;
+            }
         }
     }
-    syncDirectory(m_directory);
+    if (!ids.isEmpty()) {
+        syncDirectory(m_directory);
+    }
     return ok;
 }
 

@@ -3,6 +3,8 @@
 
 #include "lx6people_export.h"
 
+#include <vyfileutils.h>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -63,15 +65,20 @@ public:
      * entry's id goes into @p item. False, with the reason, when any write failed
      * (nothing is left behind then).
      */
-    bool add(TrashItem *item, const QByteArray &cardText, QString *errorString);
-    /// The pending entry @p id becomes a lasting one (the journal holds its deletion).
-    bool settle(const QString &id, QString *errorString = nullptr);
+    bool add(TrashItem *item, const QByteArray &cardText, QString *errorString,
+             VyFileUtils::WriteOptions options = VyFileUtils::SyncToDisk);
+    /// Flushes every entry added without syncing to the device; false, with the reason, when the disk refused.
+    bool sync(QString *errorString = nullptr);
+    /// The pending entries @p ids become lasting ones (the journal holds their deletions).
+    bool settle(const QStringList &ids);
     /// The entry's card bytes; false when it is gone.
     bool cardText(const QString &id, QByteArray *text) const;
     /// The entry @p id, or one with an empty id when it is gone.
     TrashItem item(const QString &id) const;
     /// Removes the entry (card and description); true when it is gone afterwards.
     bool remove(const QString &id);
+    /// Removes the entries @p ids, with one flush of the directory.
+    bool remove(const QStringList &ids);
 
     /// Every entry, oldest first (pending ones too when @p withPending).
     QList<TrashItem> items(bool withPending = false) const;

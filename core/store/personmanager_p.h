@@ -28,6 +28,7 @@ namespace Sorevan
 class BasePersonsDataSourceV3;
 class PersonChangeFollower;
 struct CardWork;
+struct KeptCard;
 }
 
 /**
@@ -237,8 +238,16 @@ public:
     void recoverTrash();
     /// Undo (or redo) of a change of cards, inside @p transaction.
     PersonResult undoCards(const Sorevan::PersonChange &change, PersonTransaction &transaction, const QStringList &arguments);
-    /// Moves @p uri's card into the trash, as one step of @p work; false with @p work's failure set.
-    bool removeToTrash(const QString &uri, const QString &batch, Sorevan::CardWork *work);
+    /**
+     * Keeps @p uri's card in the trash (unflushed) when its source would
+     * delete it, as one step of @p work; false with @p work's failure set
+     * (NotFound for a card that is gone).
+     */
+    bool keepInTrash(const QString &uri, const QString &batch, Sorevan::CardWork *work, Sorevan::KeptCard *kept);
+    /// Flushes what keepInTrash() wrote; false with @p work's failure set.
+    bool syncTrash(Sorevan::CardWork *work);
+    /// Deletes the kept card from its source; false with @p work's failure set.
+    bool removeKept(const Sorevan::KeptCard &kept, Sorevan::CardWork *work);
     /// Puts the card of @p record back from the trash; false with @p work's failure set.
     bool restoreFromTrash(const Sorevan::CardRecord &record, Sorevan::CardWork *work);
     /// Writes @p record's text before over its text after; false with @p work's failure set.

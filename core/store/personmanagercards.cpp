@@ -58,11 +58,23 @@ struct CardWork
             step();
         }
         takeBack.clear();
-        for (const QString &id : std::as_const(newTrash)) {
-            trash->remove(id);
-        }
+        trash->remove(newTrash);
         newTrash.clear();
     }
+};
+}
+
+namespace Sorevan
+{
+/// A card kept in the trash and not yet deleted from its source.
+struct KeptCard
+{
+    BasePersonsDataSourceV3 *source = nullptr;
+    QString uri;
+    QByteArray text;
+    /// Its person when it was kept.
+    QString person;
+    CardRecord record;
 };
 }
 
@@ -118,7 +130,7 @@ QString PersonManager::trashDirectory() const
     return d->trash ? d->trash->directory() : QString();
 }
 
-bool PersonManagerPrivate::removeToTrash(const QString &uri, const QString &batch, CardWork *work)
+bool PersonManagerPrivate::keepInTrash(const QString &uri, const QString &batch, CardWork *work, KeptCard *kept)
 {
     BasePersonsDataSourceV3 *const source = cardSourceOf(uri);
     if (!source) {
@@ -144,29 +156,48 @@ bool PersonManagerPrivate::removeToTrash(const QString &uri, const QString &batc
         item.mergedWith.removeAll(uri);
     }
     QString error;
-    if (!trash->add(&item, check.cardText(), &error)) {
+    // Flushed for the whole batch at once (CardTrash::sync()) before any card is deleted.
+    if (!trash->add(&item, check.cardText(), &error, VyFileUtils::NoSync)) {
         return work->fail(PersonResult::Failed, i18n("%1 could not be kept in the trash, so it was not deleted: %2", uri, error));
     }
-    const CardResult removed = source->removeCard(uri, check.cardText());
+    work->newTrash << item.id;
+    kept->source = source;
+    kept->uri = uri;
+    kept->text = check.cardText();
+    kept->person = person;
+    kept->record.step = CardStep {uri, CardStep::Removed, item.name, item.location};
+    kept->record.trashId = item.id;
+    return true;
+}
+
+bool PersonManagerPrivate::syncTrash(CardWork *work)
+{
+    QString error;
+    if (!trash->sync(&error)) {
+        return work->fail(PersonResult::Failed, i18n("The trash could not be written to the disk, so nothing was deleted: %1", error));
+    }
+    return true;
+}
+
+bool PersonManagerPrivate::removeKept(const KeptCard &kept, CardWork *work)
+{
+    const CardResult removed = kept.source->removeCard(kept.uri, kept.text);
     if (!removed.isOk()) {
-        trash->remove(item.id);
         return work->fail(removed.status() == CardResult::Failed ? PersonResult::Failed : PersonResult::Refused, removed.errorString());
     }
-    const QByteArray text = check.cardText();
+    BasePersonsDataSourceV3 *const source = kept.source;
+    const QString uri = kept.uri;
+    const QByteArray text = kept.text;
     work->takeBack.prepend([source, uri, text] {
         const CardResult back = source->restoreCard(uri, text);
         if (!back.isOk()) {
             qCWarning(LX_PEOPLE_CORE) << "A deleted card could not be put back after a failure:" << back.errorString();
         }
     });
-    work->newTrash << item.id;
-    if (!person.isEmpty()) {
-        work->moves.append(ContactMove {uri, person, QString()});
+    if (!kept.person.isEmpty()) {
+        work->moves.append(ContactMove {uri, kept.person, QString()});
     }
-    CardRecord record;
-    record.step = CardStep {uri, CardStep::Removed, item.name, item.location};
-    record.trashId = item.id;
-    work->records.append(record);
+    work->records.append(kept.record);
     return true;
 }
 
@@ -343,9 +374,7 @@ void PersonManagerPrivate::recoverTrash()
     if (!transaction.commit()) {
         return;
     }
-    for (const QString &id : std::as_const(settle)) {
-        trash->settle(id);
-    }
+    trash->settle(settle);
     for (qint64 id : std::as_const(entries)) {
         const PersonChange change = journal->entry(id);
         announce(q, change);
@@ -388,23 +417,23 @@ PersonResult PersonManager::deleteContacts(const QStringList &uris)
             }
         }
     }
-    // All or none: every card is asked before any goes.
-    for (const QString &contact : std::as_const(contacts)) {
-        BasePersonsDataSourceV3 *const source = cardSourceOf(contact);
-        if (!source) {
-            return transaction.fail(PersonResult::Refused,
-                                    i18n("No data source keeps %1 as a card that can be deleted with undo. Nothing was deleted.", contact));
-        }
-        const CardResult check = source->checkRemoval(contact);
-        if (!check.isOk()) {
-            return transaction.fail(check.status() == CardResult::NotFound ? PersonResult::NotFound : PersonResult::Refused,
-                                    contacts.size() > 1 ? i18n("%1 Nothing was deleted.", check.errorString()) : check.errorString());
-        }
-    }
+    // All or none: every card is kept in the trash (which asks its source
+    // whether it may go) before any goes.
     CardWork work;
     const QString batch = newBatch();
-    for (const QString &contact : std::as_const(contacts)) {
-        if (!d->removeToTrash(contact, batch, &work)) {
+    QList<KeptCard> kept(contacts.size());
+    for (int i = 0; i < contacts.size(); ++i) {
+        if (!d->keepInTrash(contacts.at(i), batch, &work, &kept[i])) {
+            work.rollBack(d->trash.get());
+            return transaction.fail(work.code, contacts.size() > 1 ? i18n("%1 Nothing was deleted.", work.text) : work.text);
+        }
+    }
+    if (!d->syncTrash(&work)) {
+        work.rollBack(d->trash.get());
+        return transaction.fail(work.code, work.text);
+    }
+    for (const KeptCard &card : std::as_const(kept)) {
+        if (!d->removeKept(card, &work)) {
             work.rollBack(d->trash.get());
             return transaction.fail(work.code, contacts.size() > 1 ? i18n("%1 Nothing was deleted.", work.text) : work.text);
         }
@@ -424,9 +453,7 @@ PersonResult PersonManager::deleteContacts(const QStringList &uris)
         work.rollBack(d->trash.get());
         return transaction.failure();
     }
-    for (const QString &trashId : std::as_const(work.newTrash)) {
-        d->trash->settle(trashId);
-    }
+    d->trash->settle(work.newTrash);
     PersonManagerPrivate::announce(this, PersonChange::CardDelete, work.moves);
     d->recorded(id);
     const QString text = contacts.size() == 1 ? i18n("Deleted %1; undo puts it back.", contacts.first())
@@ -530,7 +557,32 @@ PersonResult PersonManagerPrivate::undoCards(const PersonChange &change, PersonT
     }
     CardWork work;
     const QString batch = newBatch();
-    for (const CardRecord &record : records) {
+    const auto failed = [&] {
+        work.rollBack(trash.get());
+        return transaction.fail(work.code, i18n("Change %1 cannot be undone: %2", id, work.text), work.text);
+    };
+    // The cards this undo deletes are kept in the trash first, flushed all
+    // at once, before any of them goes.
+    QList<KeptCard> kept(records.size());
+    QList<bool> keptHere(records.size(), false);
+    for (int i = 0; i < records.size(); ++i) {
+        const CardStep::Action action = records.at(i).step.action;
+        if (action != CardStep::Created && action != CardStep::Restored) {
+            continue;
+        }
+        if (keepInTrash(records.at(i).step.contactUri, batch, &work, &kept[i])) {
+            keptHere[i] = true;
+        } else if (work.code == PersonResult::NotFound) {
+            work.code = PersonResult::Done; // gone already: nothing left to take back
+        } else {
+            return failed();
+        }
+    }
+    if (!work.newTrash.isEmpty() && !syncTrash(&work)) {
+        return failed();
+    }
+    for (int i = 0; i < records.size(); ++i) {
+        const CardRecord &record = records.at(i);
         bool ok = true;
         switch (record.step.action) {
         case CardStep::Removed:
@@ -538,19 +590,14 @@ PersonResult PersonManagerPrivate::undoCards(const PersonChange &change, PersonT
             break;
         case CardStep::Created:
         case CardStep::Restored:
-            ok = removeToTrash(record.step.contactUri, batch, &work);
-            if (!ok && work.code == PersonResult::NotFound) {
-                ok = true; // gone already: nothing left to take back
-                work.code = PersonResult::Done;
-            }
+            ok = !keptHere.at(i) || removeKept(kept.at(i), &work);
             break;
         case CardStep::Replaced:
             ok = replaceBack(record, &work);
             break;
         }
         if (!ok) {
-            work.rollBack(trash.get());
-            return transaction.fail(work.code, i18n("Change %1 cannot be undone: %2", id, work.text), work.text);
+            return failed();
         }
     }
     if (work.records.isEmpty()) {
@@ -583,12 +630,8 @@ PersonResult PersonManagerPrivate::undoCards(const PersonChange &change, PersonT
         work.rollBack(trash.get());
         return transaction.failure();
     }
-    for (const QString &trashId : std::as_const(work.newTrash)) {
-        trash->settle(trashId);
-    }
-    for (const QString &trashId : std::as_const(work.usedTrash)) {
-        trash->remove(trashId);
-    }
+    trash->settle(work.newTrash);
+    trash->remove(work.usedTrash);
     PersonManagerPrivate::announce(q, kind, work.moves);
     recorded(undoId);
     const QString text = kind == PersonChange::Redo ? i18n("Did change %1 again.", change.undoes()) : i18n("Took back change %1.", id);
