@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -85,6 +86,10 @@ void chooseInDialog(QFileDialog *dialog, const QString &path)
     QVERIFY(name);
     name->clear();
     QTest::keyClicks(name, QFileInfo(path).fileName());
+    // Once the directory is read, typing offers its names in a popup, which takes the Return; Escape closes it first.
+    if (name->completer() && name->completer()->popup() && name->completer()->popup()->isVisible()) {
+        QTest::keyClick(name->completer()->popup(), Qt::Key_Escape);
+    }
     QTest::keyClick(name, Qt::Key_Return);
 }
 
@@ -242,7 +247,9 @@ private Q_SLOTS:
         QVERIFY(openWindow());
         QPointer<ContactEditor> editor = editorOn(QStringLiteral("Ada Lovelace"));
         QVERIFY(editor);
-        // The form starts from the card.
+        // The form starts from the card, and says which card that is.
+        QVERIFY2(editor->sourceLabel()->text().startsWith(QStringLiteral("ada.vcf — vCard files on this computer")),
+                 qPrintable(editor->sourceLabel()->text()));
         QCOMPARE(editor->nameEdit(QStringLiteral("given"))->text(), QStringLiteral("Ada"));
         QCOMPARE(editor->phoneNumbers()->rowCount(), 1);
         QCOMPARE(editor->phoneNumbers()->kindBox(0)->currentText(), QStringLiteral("Mobile"));

@@ -2,6 +2,7 @@
 
 #include "cardaccess.h"
 #include "cardconflictdialog.h"
+#include "contactsource.h"
 #include "fieldcheck.h"
 #include "photoeditor.h"
 #include "valuerowseditor.h"
@@ -70,6 +71,13 @@ void ContactEditor::build()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    m_source = new QLabel;
+    m_source->setObjectName(QStringLiteral("cardSource"));
+    m_source->setTextFormat(Qt::PlainText);
+    m_source->setWordWrap(true);
+    m_source->setForegroundRole(QPalette::PlaceholderText);
+    m_source->hide();
+    outer->addWidget(m_source);
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
     scroll->setWidget(page);
@@ -183,6 +191,10 @@ bool ContactEditor::setContact(const QString &uri, const AbstractContact::Ptr &c
     m_photo->setPhoto(pixmapFromPicture(contact->customProperty(AbstractContact::PictureProperty)));
     const QString name = m_details.formattedName();
     setWindowTitle(name.isEmpty() ? tr("Edit Contact") : tr("Edit “%1”").arg(name));
+    // A person of several cards is edited one card at a time: say which one.
+    const QString file = QFileInfo(m_location).fileName();
+    m_source->setText(file.isEmpty() ? ContactSource::describe(uri) : tr("%1 — %2").arg(file, ContactSource::describe(uri)));
+    m_source->show();
     check();
     return true;
 }

@@ -60,6 +60,8 @@ public:
 
     QPushButton *saveButton() const;
     QLabel *problemLabel() const { return m_problem; }
+    /// Which card the form edits, and where it lives.
+    QLabel *sourceLabel() const { return m_source; }
     QLineEdit *nameEdit(const QString &part) const { return m_names.value(part); }
     ValueRowsEditor *phoneNumbers() const { return m_phones; }
     ValueRowsEditor *emails() const { return m_emails; }
@@ -140,6 +142,7 @@ private:
     QList<SingleField> m_single;
     PhotoEditor *m_photo = nullptr;
     QLabel *m_problem = nullptr;
+    QLabel *m_source = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
     QPointer<CardConflictDialog> m_conflict;
     /// The user chose to drop the changes (or there is nothing left to keep): closing asks no more.
