@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -90,7 +91,13 @@ void chooseInDialog(QFileDialog *dialog, const QString &path)
     if (name->completer() && name->completer()->popup() && name->completer()->popup()->isVisible()) {
         QTest::keyClick(name->completer()->popup(), Qt::Key_Escape);
     }
-    QTest::keyClick(name, Qt::Key_Return);
+    // The dialog takes the name once it has looked at the file (a slow machine sees it later).
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QPushButton *open = buttons->button(QDialogButtonBox::Open);
+    QVERIFY(open);
+    QTRY_VERIFY(open->isEnabled());
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
 }
 
 template<typename T>

@@ -1,6 +1,7 @@
 #include "photoeditor.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -67,7 +68,11 @@ void PhotoEditor::setPhoto(const QPixmap &photo)
 
 void PhotoEditor::chooseFile()
 {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // The pictures folder when there is one; a folder that does not exist would open on nothing.
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(pictures).isDir()) {
+        pictures = QDir::homePath();
+    }
     const QString path = QFileDialog::getOpenFileName(this, tr("Choose a Photo"), pictures,
                                                       tr("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.webp);;All files (*)"));
     if (path.isEmpty()) {
