@@ -105,7 +105,16 @@ void chooseInDialog(QFileDialog *dialog, const QString &path)
     QVERIFY(name);
     name->clear();
     QTest::keyClicks(name, QFileInfo(path).fileName());
-    QTest::keyClick(name, Qt::Key_Return);
+    // Once the dialog has listed the directory, its name completer may pop up
+    // while the name is typed; that popup takes Enter (the field then ignores
+    // it), so Enter goes to whatever has the keyboard, again while the dialog
+    // stays open, as a person presses it a second time.
+    const QPointer<QFileDialog> shown(dialog);
+    for (int attempt = 0; attempt < 100 && shown && shown->isVisible(); ++attempt) {
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : static_cast<QWidget *>(name), Qt::Key_Return);
+        QTest::qWait(20);
+    }
 }
 
 /// Runs @p handle on the next modal dialog of type T once it shows (a file dialog, a message box).
