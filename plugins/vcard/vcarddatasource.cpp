@@ -112,21 +112,37 @@ Sorevan::CardResult VCardDataSource::checkRemoval(const QString &uri)
     return found.isOk() ? place.read() : found;
 }
 
-Sorevan::CardResult VCardDataSource::removeCard(const QString &uri, const QByteArray &expectedText)
+Sorevan::CardResult VCardDataSource::tooLarge(const QString &uri)
 {
-    VCardCardPlace place;
-    const Sorevan::CardResult found = place.find(uri, VCardCardPlace::Removable);
+    return Sorevan::CardResult::failure(Sorevan::CardResult::Refused,
+                                        i18n("The card for %1 is larger than %2 MiB, which the directory does not read.", uri,
+                                             VCardFileReader::MaxFileSize / (1024 * 1024)));
+}
+
+Sorevan::CardResult VCardDataSource::findUnchanged(const QString &uri, const QByteArray &expectedText, VCardCardPlace *place)
+{
+    const Sorevan::CardResult found = place->find(uri, VCardCardPlace::Removable);
     if (!found.isOk()) {
         return found;
     }
-    const Sorevan::CardResult current = place.read();
+    const Sorevan::CardResult current = place->read();
     if (!current.isOk()) {
         return current;
     }
     if (current.cardText() != expectedText) {
-        return Sorevan::CardResult::failure(Sorevan::CardResult::Conflict,
-                                            i18n("%1 was changed by another program since it was read; it was not deleted.", place.path()),
-                                            place.path());
+        return Sorevan::CardResult::failure(
+            Sorevan::CardResult::Conflict,
+            i18n("%1 was changed by another program since it was read; it was left as it is.", place->path()), place->path());
+    }
+    return current;
+}
+
+Sorevan::CardResult VCardDataSource::removeCard(const QString &uri, const QByteArray &expectedText)
+{
+    VCardCardPlace place;
+    const Sorevan::CardResult current = findUnchanged(uri, expectedText, &place);
+    if (!current.isOk()) {
+        return current;
     }
     if (::unlinkat(place.directory(), place.name().constData(), 0) != 0) {
         return Sorevan::CardResult::failure(Sorevan::CardResult::Failed,
@@ -142,9 +158,7 @@ Sorevan::CardResult VCardDataSource::removeCard(const QString &uri, const QByteA
 Sorevan::CardResult VCardDataSource::restoreCard(const QString &uri, const QByteArray &cardText)
 {
     if (cardText.size() > VCardFileReader::MaxFileSize) {
-        return Sorevan::CardResult::failure(Sorevan::CardResult::Refused,
-                                            i18n("The card for %1 is larger than %2 MiB, which the directory does not read.", uri,
-                                                 VCardFileReader::MaxFileSize / (1024 * 1024)));
+        return tooLarge(uri);
     }
     VCardCardPlace place;
     const Sorevan::CardResult found = place.find(uri, VCardCardPlace::NewFile);
@@ -215,23 +229,12 @@ Sorevan::CardResult VCardDataSource::restoreCard(const QString &uri, const QByte
 Sorevan::CardResult VCardDataSource::replaceCard(const QString &uri, const QByteArray &expectedText, const QByteArray &cardText)
 {
     if (cardText.size() > VCardFileReader::MaxFileSize) {
-        return Sorevan::CardResult::failure(Sorevan::CardResult::Refused,
-                                            i18n("The card for %1 is larger than %2 MiB, which the directory does not read.", uri,
-                                                 VCardFileReader::MaxFileSize / (1024 * 1024)));
+        return tooLarge(uri);
     }
     VCardCardPlace place;
-    const Sorevan::CardResult found = place.find(uri, VCardCardPlace::Removable);
-    if (!found.isOk()) {
-        return found;
-    }
-    const Sorevan::CardResult current = place.read();
+    const Sorevan::CardResult current = findUnchanged(uri, expectedText, &place);
     if (!current.isOk()) {
         return current;
-    }
-    if (current.cardText() != expectedText) {
-        return Sorevan::CardResult::failure(Sorevan::CardResult::Conflict,
-                                            i18n("%1 was changed by another program since; nothing was written.", place.path()),
-                                            place.path());
     }
     QString error;
     if (!VyFileUtils::replaceFile(place.path(), cardText, &error)) {

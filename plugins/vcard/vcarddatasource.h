@@ -3,6 +3,8 @@
 
 #include <basepersonsdatasourcev3.h>
 
+class VCardCardPlace;
+
 /**
  * The vCard data source: contacts are the vCard files below the contacts
  * directory; new contacts are written to its "own" subdirectory. Cards are
@@ -31,6 +33,11 @@ public:
 
 protected:
     Sorevan::AllContactsMonitor *createAllContactsMonitor() override;
+
+private:
+    static Sorevan::CardResult tooLarge(const QString &uri);
+    // The card @p uri as it is now, in @p place, provided it is still @p expectedText (else Conflict).
+    static Sorevan::CardResult findUnchanged(const QString &uri, const QByteArray &expectedText, VCardCardPlace *place);
 };
 
 #endif
