@@ -5,6 +5,7 @@
 #include <abstractcontact.h>
 #include <allcontactsmonitor.h>
 #include <basepersonsdatasource.h>
+#include <basepersonsdatasourcev3.h>
 #include <cardchange.h>
 #include <cardeditor.h>
 #include <contactdetails.h>
@@ -15,6 +16,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QSet>
+#include <QVariantMap>
 
 using Sorevan::AbstractContact;
 using Sorevan::CardChange;
@@ -116,6 +119,124 @@ QByteArray withPhoto(const QByteArray &card, const QString &base64)
     return card.left(start) + folded + card.mid(end > 0 ? end : card.size());
 }
 
+// The contact as its source holds it now: the monitor's newest object, whose
+// conditional write compares against what the source last read.
+AbstractContact::Ptr heldContact(const QString &uri)
+{
+    Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QUrl(uri).scheme());
+    return source ? source->allContactsMonitor()->contacts().value(uri) : AbstractContact::Ptr();
+}
+
+// The card's bytes as its storage holds them now, which may be newer than
+// what the source's monitor has reported; empty when it is gone.
+enum CurrentFrom { CardsOrMonitor, CardsOnly };
+
+QByteArray currentText(const QString &uri, const AbstractContact::Ptr &known, CurrentFrom from = CardsOrMonitor)
+{
+    auto *cards = dynamic_cast<Sorevan::BasePersonsDataSourceV3 *>(Sorevan::PersonPluginManager::dataSource(QUrl(uri).scheme()));
+    if (cards) {
+        const Sorevan::CardResult read = cards->readCard(uri);
+        return read.isOk() ? read.cardText() : QByteArray();
+    }
+    // Asking for the monitor may start a whole scan when nobody holds it: only after a refusal.
+    if (from == CardsOnly) {
+        return QByteArray();
+    }
+    const AbstractContact::Ptr held = heldContact(uri);
+    return CardEditor::cardText(held ? held : known);
+}
+
+QString typeWord(const QString &type)
+{
+    const QString lower = type.toLower();
+    if (lower == QLatin1String("cell"))
+        return ContactEditor::tr("Mobile");
+    if (lower == QLatin1String("home"))
+        return ContactEditor::tr("Home");
+    if (lower == QLatin1String("work"))
+        return ContactEditor::tr("Work");
+    if (lower == QLatin1String("fax"))
+        return ContactEditor::tr("Fax");
+    // Said by the field's own label already.
+    if (lower == QLatin1String("voice") || lower == QLatin1String("internet") || lower == QLatin1String("pref"))
+        return QString();
+    return lower;
+}
+
+struct VersionRow
+{
+    QString label;
+    QString value;
+    // What tells two rows apart: the value shown, or the picture's bytes.
+    QString key;
+};
+
+// A card as a person reads it, one row per value, in the order the form shows them.
+QList<VersionRow> versionRows(const QByteArray &card)
+{
+    QList<VersionRow> rows;
+    const ContactDetails details = ContactDetails::fromCard(card);
+    const auto add = [&rows](const QString &label, const QString &value, const QString &key = QString()) {
+        if (!value.trimmed().isEmpty()) {
+            rows << VersionRow {label, value, label + QLatin1Char('\n') + (key.isEmpty() ? value : key)};
+        }
+    };
+    add(ContactEditor::tr("Name"), details.formattedName());
+    // By kind, so that the two versions read in the same order beside each other.
+    QList<ContactField> listed;
+    for (const QString &name : listedFields) {
+        listed << details.fields(name);
+    }
+    for (const ContactField &field : std::as_const(listed)) {
+        QStringList words;
+        for (const QString &type : field.types()) {
+            const QString word = typeWord(type);
+            if (!word.isEmpty() && !words.contains(word)) {
+                words << word;
+            }
+        }
+        const QString label = words.isEmpty() ? labelOf(field.name())
+                                              : ContactEditor::tr("%1 (%2)").arg(labelOf(field.name()), words.join(QStringLiteral(", ")));
+        QString value = field.value();
+        if (isAddress(field.name())) {
+            QStringList parts;
+            for (const QString &part : field.parts()) {
+                if (!part.trimmed().isEmpty()) {
+                    parts << part.trimmed();
+                }
+            }
+            value = parts.join(QStringLiteral(", "));
+        }
+        add(label, value);
+    }
+    add(ContactEditor::tr("Birthday"), details.birthday().value());
+    add(ContactEditor::tr("Organization"), details.organization().join(QStringLiteral(", ")));
+    add(ContactEditor::tr("Title"), details.title());
+    add(ContactEditor::tr("Note"), details.note());
+    add(ContactEditor::tr("Categories"), details.categories().join(QStringLiteral(", ")));
+    add(ContactEditor::tr("Nickname"), details.nicknames().join(QStringLiteral(", ")));
+    const ContactField photo = details.field(QStringLiteral("PHOTO"));
+    if (!photo.isNull()) {
+        add(ContactEditor::tr("Photo"), ContactEditor::tr("A picture"), QString::number(qHash(photo.value())));
+    }
+    return rows;
+}
+
+QVariantList shownRows(const QList<VersionRow> &rows, const QList<VersionRow> &other)
+{
+    QSet<QString> keys;
+    for (const VersionRow &row : other) {
+        keys.insert(row.key);
+    }
+    QVariantList shown;
+    for (const VersionRow &row : rows) {
+        shown << QVariantMap {{QStringLiteral("label"), row.label},
+                              {QStringLiteral("value"), row.value},
+                              {QStringLiteral("differs"), !keys.contains(row.key)}};
+    }
+    return shown;
+}
+
 // "Ada King Lovelace" as N: the last word the family name, the rest given names.
 QString structuredName(const QString &formatted)
 {
@@ -152,6 +273,10 @@ public:
     // A new contact's card, until its source reports the contact.
     QByteArray pendingCard;
     QList<QSharedPointer<Sorevan::AllContactsMonitor>> watched;
+    // A refused save: the card as it is now, and the user's version of it.
+    bool inConflict = false;
+    QByteArray theirs;
+    QByteArray mine;
 };
 
 ContactEditor::ContactEditor(QObject *parent)
@@ -212,6 +337,7 @@ void ContactEditor::setContactUri(const QString &uri)
         return;
     }
     d->contactUri = uri;
+    leaveConflict();
     load();
     Q_EMIT contactUriChanged();
 }
@@ -560,6 +686,9 @@ bool ContactEditor::save()
     const QByteArray after = withPhoto(CardEditor::applyChanges(d->original, changes, &error), d->photo);
     if (after.isEmpty() || !CardEditor::replaceCard(d->contact, d->original, after, &error)) {
         setLastError(error.isEmpty() ? tr("%1 could not be written.").arg(location()) : error);
+        if (!after.isEmpty()) {
+            enterConflictIfChanged(d->original, after);
+        }
         return false;
     }
     d->beforeSave = d->original;
@@ -604,10 +733,91 @@ bool ContactEditor::undoSave()
 
 void ContactEditor::reload()
 {
+    leaveConflict();
     load();
 }
 
-void ContactEditor::load()
+bool ContactEditor::inConflict() const
+{
+    return d->inConflict;
+}
+
+QVariantList ContactEditor::theirVersion() const
+{
+    return d->inConflict ? shownRows(versionRows(d->theirs), versionRows(d->mine)) : QVariantList();
+}
+
+QVariantList ContactEditor::myVersion() const
+{
+    return d->inConflict ? shownRows(versionRows(d->mine), versionRows(d->theirs)) : QVariantList();
+}
+
+bool ContactEditor::enterConflictIfChanged(const QByteArray &expected, const QByteArray &mine)
+{
+    const QByteArray now = currentText(d->contactUri, d->contact);
+    // Gone, or unchanged (the write failed for another cause): no version to choose.
+    if (now.isEmpty() || now == expected) {
+        return false;
+    }
+    d->theirs = now;
+    d->mine = mine;
+    d->inConflict = true;
+    Q_EMIT conflictChanged();
+    return true;
+}
+
+void ContactEditor::leaveConflict()
+{
+    if (!d->inConflict) {
+        return;
+    }
+    d->inConflict = false;
+    d->theirs.clear();
+    d->mine.clear();
+    Q_EMIT conflictChanged();
+}
+
+void ContactEditor::keepTheirs()
+{
+    if (!d->inConflict) {
+        return;
+    }
+    const QByteArray theirs = d->theirs;
+    leaveConflict();
+    setLastError(QString());
+    load(theirs);
+}
+
+bool ContactEditor::keepMine()
+{
+    if (!d->inConflict) {
+        setLastError(tr("There is no conflict to resolve."));
+        return false;
+    }
+    const QByteArray theirs = d->theirs;
+    const QByteArray mine = d->mine;
+    const AbstractContact::Ptr held = heldContact(d->contactUri);
+    const AbstractContact::Ptr contact = held ? held : d->contact;
+    QString error;
+    // Written only while the card is still the version shown as theirs.
+    if (!CardEditor::replaceCard(contact, theirs, mine, &error)) {
+        setLastError(error.isEmpty() ? tr("%1 could not be written.").arg(location()) : error);
+        enterConflictIfChanged(theirs, mine);
+        return false;
+    }
+    const QByteArray written = CardEditor::cardText(contact);
+    leaveConflict();
+    d->beforeSave = theirs;
+    d->afterSave = written;
+    d->createdLast = false;
+    setLastError(QString());
+    load(written);
+    Q_EMIT savedChanged();
+    Q_EMIT saved(tr("Saved %1").arg(name()));
+    return true;
+}
+
+void ContactEditor::load(const QByteArray &knownText)
 {
     beginResetModel();
     d->rows.clear();
@@ -628,7 +838,20 @@ void ContactEditor::load()
         Sorevan::BasePersonsDataSource *source = Sorevan::PersonPluginManager::dataSource(QUrl(d->contactUri).scheme());
         d->monitor = source ? source->contactMonitor(d->contactUri) : nullptr;
         d->contact = d->monitor ? d->monitor->contact() : AbstractContact::Ptr();
-        d->original = CardEditor::cardText(d->contact);
+        if (!knownText.isEmpty()) {
+            // Newer than the monitor may have reported yet: edits start from it.
+            if (const AbstractContact::Ptr held = heldContact(d->contactUri)) {
+                d->contact = held;
+            }
+            d->original = knownText;
+        } else {
+            // What is stored now, though the source may not have reported a
+            // change yet: an edit from an older text would only be refused.
+            d->original = currentText(d->contactUri, d->contact, CardsOnly);
+            if (d->original.isEmpty()) {
+                d->original = CardEditor::cardText(d->contact);
+            }
+        }
         const ContactDetails details = ContactDetails::fromCard(d->original, d->contactUri);
         const auto put = [this](const QString &field, const QString &value) {
             d->singles[field] = Single {value, value};

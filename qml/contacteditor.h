@@ -4,6 +4,7 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqml.h>
 
 #include <memory>
@@ -29,6 +30,17 @@ class ContactEditorPrivate;
  * program edited it): reload() then reads it again. After a save,
  * undoSave() puts the card back as it was, when nobody changed it since.
  * A new contact's URI is in contactUri once its source reports it.
+ *
+ * When a save is refused because the card changed meanwhile (another
+ * program wrote the file, a server answered that its copy changed),
+ * inConflict turns true and nothing of the user's is dropped:
+ * theirVersion is the card as it is now and myVersion the unsaved one, each
+ * a list of rows ("label", "value", and "differs" when the other version
+ * lacks that row) a person reads. keepTheirs() drops the user's changes and
+ * shows the card as it is now; keepMine() writes the user's version in its
+ * place, again only while the card is still the one shown as theirs: a
+ * further change meanwhile is refused the same way, and becomes the new
+ * theirVersion.
  *
  * @code
  * ContactEditor {
@@ -57,6 +69,9 @@ class ContactEditor : public QAbstractListModel
     Q_PROPERTY(QString organization READ organization WRITE setOrganization NOTIFY valuesChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY valuesChanged)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY valuesChanged)
+    Q_PROPERTY(bool inConflict READ inConflict NOTIFY conflictChanged)
+    Q_PROPERTY(QVariantList theirVersion READ theirVersion NOTIFY conflictChanged)
+    Q_PROPERTY(QVariantList myVersion READ myVersion NOTIFY conflictChanged)
 
 public:
     enum Role {
@@ -100,6 +115,13 @@ public:
     void setTitle(const QString &title);
     bool hasPhoto() const;
 
+    /// True while a refused save waits for the user to choose a version.
+    bool inConflict() const;
+    /// The card as its source holds it now, as rows of "label", "value" and "differs".
+    QVariantList theirVersion() const;
+    /// The user's unsaved version, as the same rows.
+    QVariantList myVersion() const;
+
     Q_INVOKABLE void setValue(int row, const QString &value);
     /// Part @p part (0 to 6) of the address of @p row.
     Q_INVOKABLE void setPart(int row, int part, const QString &value);
@@ -116,6 +138,14 @@ public:
     Q_INVOKABLE bool undoSave();
     /// Reads the card again, dropping unsaved changes.
     Q_INVOKABLE void reload();
+    /// Ends a conflict by dropping the user's changes: the editor shows the card as it is now.
+    Q_INVOKABLE void keepTheirs();
+    /**
+     * Ends a conflict by writing the user's version over the card as it is
+     * now; false, with lastError, when that failed, or when the card changed
+     * once more (the conflict then stays, with that change as theirVersion).
+     */
+    Q_INVOKABLE bool keepMine();
 
 Q_SIGNALS:
     void contactUriChanged();
@@ -124,11 +154,15 @@ Q_SIGNALS:
     void savedChanged();
     void lastErrorChanged();
     void valuesChanged();
+    void conflictChanged();
     /// A save wrote the card; @p text says what.
     void saved(const QString &text);
 
 private:
-    void load();
+    void load(const QByteArray &knownText = QByteArray());
+    // After a refused write: true (and in conflict) when the card is no longer @p expected.
+    bool enterConflictIfChanged(const QByteArray &expected, const QByteArray &mine);
+    void leaveConflict();
     void setModified(bool modified);
     void setLastError(const QString &error);
     void setSingle(const QString &field, const QString &value);

@@ -28,7 +28,16 @@ Pane {
         editor.reload();
         page.personUri = uri;
         photoFile.text = "";
+        page.showValues();
+    }
+
+    // The editor's values in the fields, over what was typed before.
+    function showValues() {
         nameField.text = editor.name;
+        birthdayField.text = editor.birthday;
+        organizationField.text = editor.organization;
+        titleField.text = editor.title;
+        noteField.text = editor.note;
     }
 
     function usePhoto() {
@@ -40,6 +49,8 @@ Pane {
         editor.name = nameField.text;
         if (editor.save()) {
             page.done(editor.isNew ? qsTr("Added %1").arg(nameField.text) : qsTr("Saved %1").arg(nameField.text));
+        } else if (editor.inConflict) {
+            conflict.focusFirstControl();
         }
     }
 
@@ -51,8 +62,24 @@ Pane {
         id: editor
     }
 
+    // Over the form while a save waits for the choice between two versions.
+    ConflictPage {
+        id: conflict
+
+        anchors.fill: parent
+        visible: page.editor.inConflict
+        editor: page.editor
+        onKeptMine: page.done(qsTr("Saved %1").arg(page.editor.name))
+        onKeptTheirs: {
+            page.showValues();
+            page.focusFirstControl();
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
+        // Hidden, so that keys reach only the choice.
+        visible: !page.editor.inConflict
         spacing: 8
 
         RowLayout {
@@ -215,6 +242,8 @@ Pane {
                 }
 
                 TextField {
+                    id: birthdayField
+
                     objectName: "birthdayField"
                     width: parent.width
                     text: editor.birthday
@@ -227,6 +256,8 @@ Pane {
                 }
 
                 TextField {
+                    id: organizationField
+
                     objectName: "organizationField"
                     width: parent.width
                     text: editor.organization
@@ -238,6 +269,8 @@ Pane {
                 }
 
                 TextField {
+                    id: titleField
+
                     objectName: "titleField"
                     width: parent.width
                     text: editor.title
@@ -249,6 +282,8 @@ Pane {
                 }
 
                 TextArea {
+                    id: noteField
+
                     objectName: "noteField"
                     width: parent.width
                     // A box like the fields': the style draws none for a text area.
