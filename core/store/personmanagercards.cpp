@@ -678,5 +678,5 @@ PersonResult PersonManager::emptyTrash()
         return PersonResultData::make(PersonResult::EmptyTrash, PersonResult::Unchanged, {}, i18n("The trash is empty."));
     }
     return PersonResultData::make(PersonResult::EmptyTrash, PersonResult::Done, {},
-                                  i18n("Removed %1 card(s) from the trash for good.", removed));
+                                  i18np("Removed %1 card from the trash for good.", "Removed %1 cards from the trash for good.", removed));
 }

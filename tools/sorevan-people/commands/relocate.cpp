@@ -81,10 +81,9 @@ int relocate(const Invocation &invocation)
         }
         if (!missing.isEmpty()) {
             missing.sort();
-            return fail(i18n("the new place lacks %1 of the %2 stored card(s), for example %3; nothing changed")
-                            .arg(missing.size())
-                            .arg(stored.size())
-                            .arg(terminalText(missing.first())));
+            return fail(i18np("the new place lacks %1 of the %3 stored cards, %2; nothing changed",
+                              "the new place lacks %1 of the %3 stored cards, for example %2; nothing changed", missing.size(),
+                              terminalText(missing.first()), stored.size()));
         }
     }
     QString error;

@@ -58,10 +58,9 @@ QString renameUndoProblem(const Sorevan::PersonChange &change)
         return QString();
     }
     missing.sort();
-    return i18n("change %1 moved %2 card(s) that are not back at their old place, for example %3; nothing changed")
-        .arg(change.id())
-        .arg(missing.size())
-        .arg(terminalText(missing.first()));
+    return i18np("change %2 moved %1 card that is not back at its old place, %3; nothing changed",
+                 "change %2 moved %1 cards that are not back at their old place, for example %3; nothing changed", missing.size(),
+                 change.id(), terminalText(missing.first()));
 }
 
 int undo(const Invocation &invocation)
