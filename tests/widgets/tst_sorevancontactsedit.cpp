@@ -4,6 +4,8 @@
 // photo, and a card another program changed while the form was open. After
 // each step the card's file is read back.
 
+#include "contactsappdriving.h"
+
 #include <cardconflictdialog.h>
 #include <contacteditor.h>
 #include <contactswindow.h>
@@ -50,21 +52,10 @@
 #include <memory>
 
 using namespace Sorevan;
+using namespace ContactsAppDriving;
 
 namespace
 {
-bool write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 /// The card's lines but REV, which every edit sets.
 QList<QByteArray> linesBesidesRev(const QByteArray &card)
 {
@@ -73,46 +64,6 @@ QList<QByteArray> linesBesidesRev(const QByteArray &card)
         return line.startsWith("REV:");
     });
     return lines;
-}
-
-QModelIndex rowNamed(const QAbstractItemModel *model, const QString &name)
-{
-    return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly).value(0);
-}
-
-void chooseInDialog(QFileDialog *dialog, const QString &path)
-{
-    dialog->setDirectory(QFileInfo(path).absolutePath());
-    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    name->clear();
-    QTest::keyClicks(name, QFileInfo(path).fileName());
-    // Once the directory is read, typing offers its names in a popup, which takes the Return; Escape closes it first.
-    if (name->completer() && name->completer()->popup() && name->completer()->popup()->isVisible()) {
-        QTest::keyClick(name->completer()->popup(), Qt::Key_Escape);
-    }
-    // The dialog takes the name once it has looked at the file (a slow machine sees it later).
-    auto *buttons = dialog->findChild<QDialogButtonBox *>();
-    QVERIFY(buttons);
-    QPushButton *open = buttons->button(QDialogButtonBox::Open);
-    QVERIFY(open);
-    QTRY_VERIFY(open->isEnabled());
-    QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
-}
-
-template<typename T>
-void whenModal(const std::function<void(T *)> &handle)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, handle] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            handle(dialog);
-        }
-    });
-    timer->start();
 }
 
 // A card as a phone exports it: a folded note, a grouped label, an X- field the form knows nothing of.

@@ -4,6 +4,8 @@
 // in a dialog whose Cancel, clicked, stops it between two cards, leaving
 // whole cards only. The files are checked after each step.
 
+#include "contactsappdriving.h"
+
 #include <contactswindow.h>
 #include <messagebar.h>
 
@@ -24,28 +26,13 @@
 
 #include <memory>
 
+using namespace ContactsAppDriving;
+
 namespace
 {
 QByteArray card(const QByteArray &name, const QByteArray &more = QByteArray())
 {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\n" + more + "END:VCARD\r\n";
-}
-
-bool write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QModelIndex rowNamed(const QAbstractItemModel *model, const QString &name)
-{
-    return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly).value(0);
 }
 }
 

@@ -5,6 +5,8 @@
 // clicks and keys over the real vCard source in a temporary data location;
 // after each step the files and the persons database are checked.
 
+#include "contactsappdriving.h"
+
 #include <contacteditor.h>
 #include <contactswindow.h>
 #include <historywindow.h>
@@ -54,24 +56,13 @@
 #include <memory>
 
 using namespace Sorevan;
+using namespace ContactsAppDriving;
 
 namespace
 {
 QByteArray card(const QString &name, const QString &email)
 {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEMAIL:" + email.toUtf8() + "\r\nEND:VCARD\r\n";
-}
-
-bool write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /// Stored persons as "contact,contact|...", each group and the list sorted; file names only.
@@ -92,46 +83,6 @@ QString storedGroups()
     return groups.join(QLatin1Char('|'));
 }
 
-QModelIndex rowNamed(const QAbstractItemModel *model, const QString &name)
-{
-    return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly).value(0);
-}
-
-/// Types @p path into a file dialog's name field and presses Enter.
-void chooseInDialog(QFileDialog *dialog, const QString &path)
-{
-    dialog->setDirectory(QFileInfo(path).absolutePath());
-    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    name->clear();
-    QTest::keyClicks(name, QFileInfo(path).fileName());
-    // Once the dialog has listed the directory, its name completer may pop up
-    // while the name is typed; that popup takes Enter (the field then ignores
-    // it), so Enter goes to whatever has the keyboard, again while the dialog
-    // stays open, as a person presses it a second time.
-    const QPointer<QFileDialog> shown(dialog);
-    for (int attempt = 0; attempt < 100 && shown && shown->isVisible(); ++attempt) {
-        QWidget *popup = QApplication::activePopupWidget();
-        QTest::keyClick(popup ? popup : static_cast<QWidget *>(name), Qt::Key_Return);
-        QTest::qWait(20);
-    }
-}
-
-/// Runs @p handle on the next modal dialog of type T once it shows (a file dialog, a message box).
-template<typename T>
-void whenModal(const std::function<void(T *)> &handle)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, handle] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            handle(dialog);
-        }
-    });
-    timer->start();
-}
 }
 
 class SorevanContactsUseTest : public QObject

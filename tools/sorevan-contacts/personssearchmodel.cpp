@@ -79,12 +79,12 @@ QStringList stringsOf(const QVariant &value)
 
 PersonsSearchModel::PersonsSearchModel(QObject *parent)
     : Sorevan::PersonsSortFilterProxyModel(parent)
+    , m_region(Sorevan::PersonSearch(QString()).region())
     , m_icons(2000)
     // sorevan-people's order: the C locale states no preference, and Qt
     // collates it by code point ("Zoe" before "ada"); the Unicode default
     // order, which English uses, is what such a user expects instead.
     , m_collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale())
-    , m_region(Sorevan::PersonSearch(QString()).region())
     , m_prefill(new QTimer(this))
 {
     m_prefill->setInterval(0);
